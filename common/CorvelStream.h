@@ -1,0 +1,50 @@
+#pragma once
+// Byte streams with a position and a size: the sources that StreamSaveToFile copies from.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace CorvelUtils {
+
+class TStream {
+public:
+    virtual ~TStream() = default;
+    virtual std::int64_t Position() const = 0;
+    virtual void Seek(std::int64_t NewPosition) = 0; // raises EStreamError outside 0..Size()
+    virtual std::int64_t Size() const = 0;
+    // Reads up to Count bytes at the position and advances it; returns the bytes read.
+    virtual std::size_t Read(void* Buffer, std::size_t Count) = 0;
+
+    // Reads exactly Count bytes or raises EStreamError.
+    void ReadBuffer(void* Buffer, std::size_t Count);
+};
+
+// A read-only view over bytes that live elsewhere (a resource in the loaded image,
+// a test fixture). Nothing is copied when the stream is made.
+class TBytesStream : public TStream {
+public:
+    TBytesStream(const void* Data, std::size_t Length);
+    std::int64_t Position() const override { return Pos; }
+    void Seek(std::int64_t NewPosition) override;
+    std::int64_t Size() const override { return static_cast<std::int64_t>(Length); }
+    std::size_t Read(void* Buffer, std::size_t Count) override;
+
+private:
+    const std::uint8_t* Data;
+    std::size_t Length;
+    std::int64_t Pos = 0;
+};
+
+// A stream that owns its bytes.
+class TMemoryStream final : public TBytesStream {
+public:
+    explicit TMemoryStream(std::vector<std::uint8_t> Bytes);
+    TMemoryStream(const TMemoryStream&) = delete;
+    TMemoryStream& operator=(const TMemoryStream&) = delete;
+
+private:
+    // Moving the vector in keeps its buffer's address, which the view already points at.
+    std::vector<std::uint8_t> Owned;
+};
+
+} // namespace CorvelUtils

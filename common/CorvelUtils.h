@@ -1,0 +1,67 @@
+#pragma once
+// CorvelUtils: the services both programs share. Running a command line with captured
+// output, finding a program file, free disk space, saving a stream to a file.
+#include "CorvelErrors.h"
+#include "CorvelStream.h"
+#include "CorvelStrings.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace CorvelUtils {
+
+// The program installs the routine that lets its window process pending messages; the
+// utilities call it while they wait. Without one they just wait.
+void SetMessagePump(std::function<void()> Pump);
+void ProcessMessages();
+
+// Runs CommandLine as a hidden child and appends the command, the captured output and the
+// marker lines to Output. True exactly when the child's exit code is 0. Raises
+// EProcessError when the child cannot be started or its output cannot be collected.
+bool Execute(const std::wstring& CommandLine, TStrings& Output);
+
+// Leaves TargetPath naming an existing program file and returns true, or empties it and
+// returns false. A failure of the drive search passes through.
+bool EnsureExePath(std::wstring& TargetPath, const std::wstring& DefaultPath);
+
+// Free bytes on the volume that holds Fn, or -1 when the system will not tell.
+std::int64_t AppDiskGetFreeSpace(const std::wstring& Fn);
+
+// Copies Stream from its position to its end into FileName; one result line in Output.
+void StreamSaveToFile(TStream& Stream, const std::wstring& FileName, TStrings& Output);
+
+// The starter's builds: its runner swallows a failure to collect output, and its lookup
+// returns nothing.
+namespace StarterBuild {
+bool Execute(const std::wstring& CommandLine, TStrings& Output);
+void EnsureExePath(std::wstring& TargetPath, const std::wstring& DefaultPath);
+} // namespace StarterBuild
+
+// A read stream over a file, for the installer's own executable and for tests.
+class TFileStream final : public TStream {
+public:
+    // Opens FileName for reading; raises EStreamError when it cannot.
+    explicit TFileStream(const std::wstring& FileName);
+    ~TFileStream() override;
+    TFileStream(const TFileStream&) = delete;
+    TFileStream& operator=(const TFileStream&) = delete;
+
+    std::int64_t Position() const override { return Pos; }
+    void Seek(std::int64_t NewPosition) override;
+    std::int64_t Size() const override { return FileSize; }
+    std::size_t Read(void* Buffer, std::size_t Count) override;
+
+private:
+    void* Handle;
+    std::int64_t FileSize = 0;
+    std::int64_t Pos = 0;
+};
+
+// Text of a Win32 error code, for messages: "error N: <system text>".
+std::wstring DescribeWin32Error(unsigned long Code);
+
+std::wstring AnsiToWide(const std::string& Bytes);
+std::string WideToAnsi(const std::wstring& Text);
+
+} // namespace CorvelUtils

@@ -1,0 +1,54 @@
+#pragma once
+// The command runner's logic, independent of the operating system: which lines go into
+// the log, how the child's output is drained, and how each program's build reacts to
+// failures. CorvelUtils_win.cpp supplies the real child processes.
+#include "CorvelStrings.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace CorvelUtils {
+
+inline const std::wstring EXECUTE_PREFIX = L"Execute: ";
+inline const std::wstring EXECUTE_START_FAILED = L"Could not execute command!";
+inline const std::wstring EXECUTE_EXCEPTION_PREFIX = L"Exception: ";
+inline const std::wstring OUTPUT_OPEN_MARKER(48, L'>');
+inline const std::wstring OUTPUT_CLOSE_MARKER(48, L'<');
+
+// The longest the runner waits between two passes: the window gets its pending
+// messages processed at least this often.
+constexpr unsigned MAX_PASS_WAIT_MS = 100;
+
+// A started child whose standard output and error share one pipe. Every call may
+// raise EProcessError.
+class IChildProcess {
+public:
+    virtual ~IChildProcess() = default;
+    virtual bool IsRunning() = 0;
+    virtual std::size_t BytesWaiting() = 0;
+    virtual std::size_t Read(char* Buffer, std::size_t Count) = 0;
+    virtual bool ExitedWithZero() = 0;
+    // Sleeps up to Milliseconds; may return early when the child ends or input arrives.
+    virtual void WaitForActivity(unsigned Milliseconds) = 0;
+};
+
+class IProcessLauncher {
+public:
+    virtual ~IProcessLauncher() = default;
+    // Starts the command line without a console window; raises EProcessError when it cannot.
+    virtual std::unique_ptr<IChildProcess> Start(const std::wstring& CommandLine) = 0;
+    // Turns the captured bytes into text (the system's ANSI code page on Windows).
+    virtual std::wstring BytesToText(const std::string& Bytes) = 0;
+};
+
+// The installer's build raises every failure; the starter's build raises only when the
+// child cannot be started, and then writes no line of its own.
+enum class TRunnerBuild { Installer, Starter };
+
+bool ExecuteWith(IProcessLauncher& Launcher, const std::function<void()>& Pump,
+                 const std::wstring& CommandLine, TStrings& Output, TRunnerBuild Build);
+
+} // namespace CorvelUtils

@@ -1,0 +1,43 @@
+#include "StreamSave.h"
+
+#include <vector>
+
+namespace CorvelUtils {
+
+void StreamSaveToFileWith(TStream& Stream, const std::wstring& FileName, TStrings& Output,
+                          const TFileCreator& CreateFile, const std::function<void()>& Pump) noexcept
+{
+    // The copy goes through one block-sized buffer whatever the payload's size.
+    auto CopyUnblocked = [&Pump](TStream& FromStream, IWriteFile& ToStream) {
+        std::vector<std::uint8_t> Block(Byte_Count);
+        while (FromStream.Position() + Byte_Count < FromStream.Size()) {
+            FromStream.ReadBuffer(Block.data(), Byte_Count);
+            ToStream.Write(Block.data(), Byte_Count);
+            if (Pump)
+                Pump();
+        }
+        const std::int64_t Rest = FromStream.Size() - FromStream.Position();
+        if (Rest > 0) {
+            FromStream.ReadBuffer(Block.data(), static_cast<std::size_t>(Rest));
+            ToStream.Write(Block.data(), static_cast<std::size_t>(Rest));
+        }
+    };
+
+    try {
+        std::unique_ptr<IWriteFile> FileStream = CreateFile(FileName);
+        CopyUnblocked(Stream, *FileStream);
+        FileStream->Close();
+        FileStream.reset();
+        Output.Add(STREAM_SAVED_PREFIX + FileName);
+        return;
+    } catch (...) {
+        // The file, if opened, was closed by its destructor on the way here.
+    }
+    try {
+        Output.Add(STREAM_NOT_SAVED_PREFIX + FileName);
+    } catch (...) {
+        // Nothing is left to report the failure to.
+    }
+}
+
+} // namespace CorvelUtils

@@ -1,0 +1,71 @@
+#include "CorvelErrors.h"
+#include "CorvelStream.h"
+#include "DiskRoot.h"
+#include "SystemTool.h"
+#include "TextConv.h"
+
+#include <gtest/gtest.h>
+
+using namespace CorvelUtils;
+
+TEST(DiskRootOf, Table)
+{
+    struct TCase {
+        std::wstring Fn;
+        std::optional<std::wstring> Root;
+    };
+    const TCase Cases[] = {
+        {L"c:\\users\\x", L"C:\\"}, {L"C:\\users\\x", L"C:\\"}, {L"d:", L"D:\\"},    {L"q:relative", L"Q:\\"},
+        {L"\\\\server\\share", std::nullopt},                    {L"//server/share", std::nullopt},
+        {L"relative\\path", L"\\"}, {L"\\rooted", L"\\"},        {L"x", L"\\"},     {L"", L"\\"},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(DiskRootOf(C.Fn), C.Root) << std::string(C.Fn.begin(), C.Fn.end());
+}
+
+TEST(SystemToolFileName, OnlyBareSystemToolsAreRedirected)
+{
+    struct TCase {
+        std::wstring CommandLine;
+        std::optional<std::wstring> Tool;
+    };
+    const TCase Cases[] = {
+        {L"cmd.exe /c \"\"C:\\w\\vcredist.exe\" /install\"", L"cmd.exe"},
+        {L"CMD /c echo", L"cmd.exe"},
+        {L"msiexec /i \"C:\\w\\CorvelStarter.msi\"", L"msiexec.exe"},
+        {L"where /r C:\\ VBoxManage.exe", L"where.exe"},
+        {L"\"where.exe\" /r C:\\ x", L"where.exe"},
+        {L"  cmd.exe /c x", L"cmd.exe"},
+        {L"C:\\tools\\cmd.exe /c x", std::nullopt},
+        {L".\\cmd.exe /c x", std::nullopt},
+        {L"\"C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe\" list vms", std::nullopt},
+        {L"cmdx /c", std::nullopt},
+        {L"", std::nullopt},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(SystemToolFileName(C.CommandLine), C.Tool) << std::string(C.CommandLine.begin(), C.CommandLine.end());
+}
+
+TEST(TextConv, RoundTripsAndReplacesBrokenInput)
+{
+    const std::string Samples[] = {"", "plain", "Gr\xC3\xBC\xC3\x9F" "e", "\xE2\x82\xAC 5", "\xF0\x9F\x98\x80"};
+    for (const auto& S : Samples)
+        EXPECT_EQ(WideToUtf8(Utf8ToWide(S)), S);
+    EXPECT_EQ(Utf8ToWide("\xE2\x82"), std::wstring(1, wchar_t(0xFFFD)));
+    EXPECT_EQ(Utf8ToWide("a\xFF" "b"), (std::wstring{L'a', wchar_t(0xFFFD), L'b'}));
+}
+
+TEST(TBytesStream, ReadsSeeksAndRefusesOutOfRange)
+{
+    const char Data[] = "0123456789";
+    TBytesStream S(Data, 10);
+    char B[4] = {};
+    S.Seek(8);
+    EXPECT_EQ(S.Read(B, 4), 2u);
+    EXPECT_EQ(std::string(B, 2), "89");
+    EXPECT_EQ(S.Read(B, 4), 0u);
+    EXPECT_THROW(S.Seek(11), EStreamError);
+    EXPECT_THROW(S.Seek(-1), EStreamError);
+    S.Seek(8);
+    EXPECT_THROW(S.ReadBuffer(B, 4), EStreamError);
+}

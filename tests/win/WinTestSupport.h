@@ -1,0 +1,50 @@
+#pragma once
+// Helpers for tests that run under Wine against real files and processes.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace WinTest {
+
+// The folder of the running test executable, with a trailing backslash; the stand-ins and
+// helper programs are built beside it.
+std::wstring OwnFolder();
+
+// A fresh, empty folder C:\corvel-tests\<Name>\ (trailing backslash).
+std::wstring FreshFolder(const std::wstring& Name);
+
+void DeleteTree(const std::wstring& Folder);
+void WriteBytes(const std::wstring& Path, const std::string& Bytes);
+std::string ReadBytes(const std::wstring& Path);
+bool FileExists(const std::wstring& Path);
+void CopyFileOrFail(const std::wstring& From, const std::wstring& To);
+
+std::wstring Quote(const std::wstring& S);
+
+// Puts a stand-in in place of a system-folder tool for the life of the object and puts
+// the original back afterwards.
+class TSystemToolSwap {
+public:
+    TSystemToolSwap(const std::wstring& ToolFileName, const std::wstring& StandinPath);
+    ~TSystemToolSwap();
+    TSystemToolSwap(const TSystemToolSwap&) = delete;
+    TSystemToolSwap& operator=(const TSystemToolSwap&) = delete;
+
+private:
+    std::wstring Target;
+    std::wstring Backup;
+};
+
+// The journal file the stand-ins write to, set in this process's environment so children
+// inherit it; emptied on creation.
+class TJournal {
+public:
+    explicit TJournal(const std::wstring& Path);
+    ~TJournal();
+    std::vector<std::string> Lines() const;
+
+private:
+    std::wstring Path;
+};
+
+} // namespace WinTest

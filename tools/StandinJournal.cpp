@@ -35,5 +35,9 @@ std::wstring OwnCommandLineArguments()
     }
     while (I < Line.size() && (Line[I] == L' ' || Line[I] == L'\t'))
         ++I;
-    return Line.substr(I);
+    // cmd.exe leaves the blanks of a redirection it removed at the end of the line.
+    std::size_t End = Line.size();
+    while (End > I && (Line[End - 1] == L' ' || Line[End - 1] == L'\t'))
+        --End;
+    return Line.substr(I, End - I);
 }

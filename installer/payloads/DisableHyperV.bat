@@ -1,0 +1,179 @@
+@echo off
+setlocal ENABLEEXTENSIONS
+
+rem DisableHyperV.bat: see the explanation printed below, or run it without arguments.
+rem Quiet mode, as the Corvel installer runs it: DisableHyperV.bat /q
+rem (no warning, no pauses and no waiting before each action).
+rem Every tool runs from the Windows system folder by its full path, so that a file
+rem of the same name in the current folder can never run in its place.
+
+rem The version is the fourth and fifth field of ver's output: 10.0 on Windows 10 and 11.
+for /f "tokens=4-5 delims=. " %%i in ('ver') do set WINVER=%%i.%%j
+if not "%WINVER%" == "10.0" (
+    echo This system is not running Windows 10 or higher. Hyper-V generally does not need to be disabled on these systems.
+    if not "%1" == "/q" pause
+    exit
+)
+
+rem Changing the boot configuration and Windows features needs administrator rights.
+"%SystemRoot%\System32\net.exe" session >nul 2>&1
+if %ERRORLEVEL% NEQ 0 (
+    echo This script must be run as administrator. Right-click it, and click "Open as administrator".
+    if not "%1" == "/q" pause
+    exit
+)
+
+if not "%1" == "/q" (
+    echo WARNING: Please read this entire message before proceeding, or you may unintentionally lock yourself out of your system!
+    echo NOTE: To exit this script, press Ctrl+C, then answer "Y" when asked if you want to terminate a batch job.
+    echo.
+    echo This script disables Hyper-V on a Windows 10 or Windows 11 device.
+    echo Without Hyper-V, Corvel may run noticeably faster in VirtualBox.
+    echo.
+    echo These Windows features stop working once Hyper-V is disabled:
+    echo   - Windows Hello
+    echo   - Windows Subsystem for Linux 2
+    echo   - Memory Integrity
+    echo   - Credential Guard
+    echo   - Virtualization-based security
+    echo   - System Guard Secure Launch
+    echo   - Windows Hypervisor Platform
+    echo   - Hyper-V Manager
+    echo.
+    echo At the next start, Windows may show the BitLocker recovery screen
+    echo and ask for your BitLocker recovery key.
+    echo.
+    echo The overall security of this computer will be lower afterwards.
+    echo The security of Corvel itself is not substantially affected.
+    echo.
+    echo Before you go on, make sure that:
+    echo   - you can sign in to Windows without Windows Hello, for example with a password;
+    echo   - you can get to your BitLocker recovery key, if this device uses BitLocker;
+    echo   - you need none of the features listed above.
+    echo.
+    echo This script cannot change settings that Group Policy, Intune or App Control
+    echo enforce, and it cannot turn off Credential Guard where Credential Guard
+    echo was enabled with UEFI lock.
+    echo.
+    pause
+    echo.
+    echo FINAL CONFIRMATION: Are you sure you want to disable Hyper-V?
+    echo.
+    pause
+    echo OK, disabling Hyper-V.
+)
+
+echo =========================================================================
+echo -------------------------------------------------------------------------
+echo =========================================================================
+echo Setting "hypervisorlaunchtype" in Boot Configuration Data to "auto", then to "off", by running:
+echo     bcdedit /set hypervisorlaunchtype auto
+echo     bcdedit /set hypervisorlaunchtype off
+if not "%1" == "/q" "%SystemRoot%\System32\timeout.exe" 10 /nobreak
+"%SystemRoot%\System32\bcdedit.exe" /set hypervisorlaunchtype auto
+"%SystemRoot%\System32\bcdedit.exe" /set hypervisorlaunchtype off
+echo.
+
+echo =========================================================================
+echo -------------------------------------------------------------------------
+echo =========================================================================
+echo Uninstalling Hyper-V Manager, by running:
+echo     dism /Online /Disable-Feature:Microsoft-Hyper-V /NoRestart
+echo NOTE: This command may print error messages if you are using Windows Home. This is expected and can be safely ignored.
+if not "%1" == "/q" "%SystemRoot%\System32\timeout.exe" 10 /nobreak
+"%SystemRoot%\System32\dism.exe" /Online /Disable-Feature:Microsoft-Hyper-V /NoRestart
+echo.
+
+echo =========================================================================
+echo -------------------------------------------------------------------------
+echo =========================================================================
+echo Uninstalling Windows Subsystem for Linux, by running:
+echo     dism /Online /Disable-Feature:Microsoft-Windows-Subsystem-Linux /NoRestart
+if not "%1" == "/q" "%SystemRoot%\System32\timeout.exe" 10 /nobreak
+"%SystemRoot%\System32\dism.exe" /Online /Disable-Feature:Microsoft-Windows-Subsystem-Linux /NoRestart
+echo.
+
+echo =========================================================================
+echo -------------------------------------------------------------------------
+echo =========================================================================
+echo Uninstalling Windows Hypervisor Platform, by running:
+echo     dism /Online /Disable-Feature:HypervisorPlatform /NoRestart
+if not "%1" == "/q" "%SystemRoot%\System32\timeout.exe" 10 /nobreak
+"%SystemRoot%\System32\dism.exe" /Online /Disable-Feature:HypervisorPlatform /NoRestart
+echo.
+
+echo =========================================================================
+echo -------------------------------------------------------------------------
+echo =========================================================================
+echo Uninstalling Virtual Machine Platform, by running:
+echo     dism /Online /Disable-Feature:VirtualMachinePlatform /NoRestart
+if not "%1" == "/q" "%SystemRoot%\System32\timeout.exe" 10 /nobreak
+"%SystemRoot%\System32\dism.exe" /Online /Disable-Feature:VirtualMachinePlatform /NoRestart
+echo.
+
+echo =========================================================================
+echo -------------------------------------------------------------------------
+echo =========================================================================
+echo Disabling Memory Integrity, by running:
+echo     reg add HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\DeviceGuard\Scenarios\HypervisorEnforcedCodeIntegrity
+echo         /v Enabled /t REG_DWORD /d 0 /f
+echo     reg add HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\DeviceGuard\Scenarios\HypervisorEnforcedCodeIntegrity
+echo         /v WasEnabledBy /t REG_DWORD /d 2 /f
+if not "%1" == "/q" "%SystemRoot%\System32\timeout.exe" 10 /nobreak
+"%SystemRoot%\System32\reg.exe" add HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\DeviceGuard\Scenarios\HypervisorEnforcedCodeIntegrity /v Enabled /t REG_DWORD /d 0 /f
+"%SystemRoot%\System32\reg.exe" add HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\DeviceGuard\Scenarios\HypervisorEnforcedCodeIntegrity /v WasEnabledBy /t REG_DWORD /d 2 /f
+echo.
+
+echo =========================================================================
+echo -------------------------------------------------------------------------
+echo =========================================================================
+echo Disabling Virtualization-Based Security in the registry, by running:
+echo     reg delete HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\DeviceGuard /v EnableVirtualizationBasedSecurity /f
+echo     reg delete HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\DeviceGuard /v RequirePlatformSecurityFeatures /f
+echo NOTE: These commands may print error messages. They may be safely ignored.
+if not "%1" == "/q" "%SystemRoot%\System32\timeout.exe" 10 /nobreak
+"%SystemRoot%\System32\reg.exe" delete HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\DeviceGuard /v EnableVirtualizationBasedSecurity /f
+"%SystemRoot%\System32\reg.exe" delete HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\DeviceGuard /v RequirePlatformSecurityFeatures /f
+echo.
+
+echo =========================================================================
+echo -------------------------------------------------------------------------
+echo =========================================================================
+echo Disabling Virtualization-Based Security in boot configuration data, by running:
+echo     bcdedit /set {0cb3b571-2f2e-4343-a879-d86a476d7215} loadoptions DISABLE-LSA-ISO,DISABLE-VBS
+echo     bcdedit /set vsmlaunchtype off
+echo NOTE These commands may print error messages. They may be safely ignored.
+if not "%1" == "/q" "%SystemRoot%\System32\timeout.exe" 10 /nobreak
+"%SystemRoot%\System32\bcdedit.exe" /set {0cb3b571-2f2e-4343-a879-d86a476d7215} loadoptions DISABLE-LSA-ISO,DISABLE-VBS
+"%SystemRoot%\System32\bcdedit.exe" /set vsmlaunchtype off
+echo.
+
+echo =========================================================================
+echo -------------------------------------------------------------------------
+echo =========================================================================
+echo Disabling Credential Guard in registry, by running:
+echo     reg add HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Lsa
+echo         /v LsaCfgFlags /t REG_DWORD /d 0 /f
+echo     reg add HKEY_LOCAL_MACHINE\SOFTWARE\Policies\Microsoft\Windows\DeviceGuard
+echo         /v LsaCfgFlags /t REG_DWORD /d 0 /f
+if not "%1" == "/q" "%SystemRoot%\System32\timeout.exe" 10 /nobreak
+"%SystemRoot%\System32\reg.exe" add HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Lsa /v LsaCfgFlags /t REG_DWORD /d 0 /f
+"%SystemRoot%\System32\reg.exe" add HKEY_LOCAL_MACHINE\SOFTWARE\Policies\Microsoft\Windows\DeviceGuard /v LsaCfgFlags /t REG_DWORD /d 0 /f
+echo.
+
+echo =========================================================================
+echo -------------------------------------------------------------------------
+echo =========================================================================
+echo Disabling System Guard Secure Launch, by running:
+echo     reg add HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\DeviceGuard\Scenarios\SystemGuard
+echo         /v Enabled /t REG_DWORD /d 0 /f
+if not "%1" == "/q" "%SystemRoot%\System32\timeout.exe" 10 /nobreak
+"%SystemRoot%\System32\reg.exe" add HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\DeviceGuard\Scenarios\SystemGuard /v Enabled /t REG_DWORD /d 0 /f
+echo.
+
+echo =========================================================================
+echo -------------------------------------------------------------------------
+echo =========================================================================
+echo All done. Hyper-V should now be disabled.
+echo Reboot your system for the above changes to take effect.
+if not "%1" == "/q" pause

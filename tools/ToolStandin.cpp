@@ -1,0 +1,37 @@
+// Stands in for a Windows tool that the Hyper-V scripts run (bcdedit, dism, reg, net,
+// timeout): copied under the tool's file name, it records its arguments in the journal,
+// prints them as "STANDIN <tool> <arguments>" so tests can see the order among the
+// script's own output, and changes nothing. The `net` stand-in exits with the error level
+// in CORVEL_STANDIN_NET_ERRORLEVEL (0 when unset); the others exit with 0.
+#include "StandinJournal.h"
+#include "TextConv.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+int wmain()
+{
+    wchar_t Self[MAX_PATH];
+    const DWORD N = GetModuleFileNameW(nullptr, Self, MAX_PATH);
+    std::wstring Tool(Self, N);
+    Tool = Tool.substr(Tool.find_last_of(L'\\') + 1);
+    if (const auto Dot = Tool.find_last_of(L'.'); Dot != std::wstring::npos)
+        Tool.resize(Dot);
+    CharLowerBuffW(Tool.data(), static_cast<DWORD>(Tool.size()));
+
+    const std::wstring Args = OwnCommandLineArguments();
+    JournalAppend(Tool, L"args " + Args);
+    const std::string Line = "STANDIN " + CorvelUtils::WideToUtf8(Tool + L" " + Args) + "\r\n";
+    std::fwrite(Line.data(), 1, Line.size(), stdout);
+    std::fflush(stdout);
+
+    if (Tool == L"net") {
+        wchar_t Level[32];
+        if (GetEnvironmentVariableW(L"CORVEL_STANDIN_NET_ERRORLEVEL", Level, 32) > 0)
+            return _wtoi(Level);
+    }
+    return 0;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// Small pieces both programs' windows share: DPI scaling, fonts, the message pump.
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+
+namespace CorvelUtils {
+
+inline int ScaleForDpi(int Pixels96, UINT Dpi) { return MulDiv(Pixels96, static_cast<int>(Dpi), 96); }
+
+UINT DpiOfWindow(HWND Window);
+
+// Owns a GDI font.
+class TFont {
+public:
+    TFont() = default;
+    explicit TFont(HFONT F) : F(F) {}
+    TFont(const TFont&) = delete;
+    TFont& operator=(const TFont&) = delete;
+    TFont(TFont&& O) noexcept : F(std::exchange(O.F, nullptr)) {}
+    TFont& operator=(TFont&& O) noexcept
+    {
+        if (this != &O) {
+            Reset();
+            F = std::exchange(O.F, nullptr);
+        }
+        return *this;
+    }
+    ~TFont() { Reset(); }
+    HFONT Get() const { return F; }
+    void Reset()
+    {
+        if (F)
+            DeleteObject(F);
+        F = nullptr;
+    }
+
+private:
+    HFONT F = nullptr;
+};
+
+struct TFontSpec {
+    bool Bold = false;
+    bool Underline = false;
+    const wchar_t* Face = nullptr; // nullptr: the system's message font
+    int CharHeight96 = 0;          // character height without internal leading; 0: the message font's
+};
+
+TFont CreateUiFont(const TFontSpec& Spec, UINT Dpi);
+
+// Height of Text drawn with Font, wrapped at Width pixels.
+int MeasureTextHeight(HWND Window, HFONT Font, const std::wstring& Text, int Width);
+
+// Handles every pending message of this thread, through the dialog manager of the active
+// window so keyboard use keeps working during long operations. A WM_QUIT taken here is
+// put back for the main loop.
+// PreTranslate, when given, sees each message first and returns true when it handled it.
+void PumpPendingMessages(const std::function<bool(MSG&)>& PreTranslate = {});
+
+} // namespace CorvelUtils

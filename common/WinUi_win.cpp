@@ -1,0 +1,70 @@
+#include "WinUi.h"
+
+namespace CorvelUtils {
+
+UINT DpiOfWindow(HWND Window)
+{
+    using TGetDpiForWindow = UINT(WINAPI*)(HWND);
+    static const auto GetDpi = reinterpret_cast<TGetDpiForWindow>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    if (GetDpi && Window) {
+        if (const UINT Dpi = GetDpi(Window))
+            return Dpi;
+    }
+    const HDC Screen = GetDC(nullptr);
+    const int Dpi = GetDeviceCaps(Screen, LOGPIXELSY);
+    ReleaseDC(nullptr, Screen);
+    return Dpi > 0 ? static_cast<UINT>(Dpi) : 96;
+}
+
+TFont CreateUiFont(const TFontSpec& Spec, UINT Dpi)
+{
+    NONCLIENTMETRICSW Metrics{};
+    Metrics.cbSize = sizeof(Metrics);
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(Metrics), &Metrics, 0);
+    LOGFONTW Font = Metrics.lfMessageFont;
+    // The system metrics are for the system DPI; bring them to 96, then to this window's DPI.
+    const HDC Screen = GetDC(nullptr);
+    const int SystemDpi = GetDeviceCaps(Screen, LOGPIXELSY);
+    ReleaseDC(nullptr, Screen);
+    Font.lfHeight = MulDiv(Font.lfHeight, static_cast<int>(Dpi), SystemDpi > 0 ? SystemDpi : 96);
+    if (Spec.CharHeight96 > 0)
+        Font.lfHeight = -ScaleForDpi(Spec.CharHeight96, Dpi);
+    if (Spec.Face)
+        lstrcpynW(Font.lfFaceName, Spec.Face, LF_FACESIZE);
+    Font.lfWeight = Spec.Bold ? FW_BOLD : FW_NORMAL;
+    Font.lfUnderline = Spec.Underline ? TRUE : FALSE;
+    return TFont(CreateFontIndirectW(&Font));
+}
+
+int MeasureTextHeight(HWND Window, HFONT Font, const std::wstring& Text, int Width)
+{
+    const HDC Dc = GetDC(Window);
+    const HGDIOBJ Old = SelectObject(Dc, Font);
+    RECT R{0, 0, Width, 0};
+    const std::wstring Sample = Text.empty() ? L"Ag" : Text;
+    DrawTextW(Dc, Sample.c_str(), static_cast<int>(Sample.size()), &R, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(Dc, Old);
+    ReleaseDC(Window, Dc);
+    return R.bottom - R.top;
+}
+
+void PumpPendingMessages(const std::function<bool(MSG&)>& PreTranslate)
+{
+    MSG Msg;
+    while (PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (Msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(Msg.wParam));
+            return;
+        }
+        if (PreTranslate && PreTranslate(Msg))
+            continue;
+        const HWND Active = GetActiveWindow();
+        if (Active && IsDialogMessageW(Active, &Msg))
+            continue;
+        TranslateMessage(&Msg);
+        DispatchMessageW(&Msg);
+    }
+}
+
+} // namespace CorvelUtils

@@ -1,0 +1,18 @@
+#pragma once
+// A modal question box with a question icon and chosen buttons, and a plain information box.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace CorvelInstaller {
+
+enum class TDialogButton { Yes = IDYES, No = IDNO, Close = IDCLOSE };
+
+// Returns the button pressed, or 0 when the box was dismissed (Esc, close box).
+int MessageDlg(HWND Owner, const std::wstring& Title, const std::wstring& Text,
+               const std::vector<TDialogButton>& Buttons);
+
+void ShowMessage(HWND Owner, const std::wstring& Title, const std::wstring& Text);
+
+} // namespace CorvelInstaller

@@ -1,0 +1,146 @@
+#include "MessageDlg.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace CorvelInstaller {
+
+namespace {
+
+constexpr WORD ID_TEXT = 1000;
+constexpr WORD ID_ICON = 1001;
+
+// Builds a dialog template in memory: DLGTEMPLATE followed by its items, each DWORD-aligned.
+class TTemplate {
+public:
+    void Header(DWORD Style, int Items, short W, short H, const std::wstring& Title)
+    {
+        Align();
+        Put<DWORD>(Style);
+        Put<DWORD>(0);
+        Put<WORD>(static_cast<WORD>(Items));
+        Put<short>(0);
+        Put<short>(0);
+        Put<short>(W);
+        Put<short>(H);
+        Put<WORD>(0); // no menu
+        Put<WORD>(0); // default class
+        String(Title);
+        Put<WORD>(8);
+        String(L"MS Shell Dlg");
+    }
+    void Item(DWORD Style, short X, short Y, short W, short H, WORD Id, WORD Class, const std::wstring& Text)
+    {
+        Align();
+        Put<DWORD>(Style | WS_CHILD | WS_VISIBLE);
+        Put<DWORD>(0);
+        Put<short>(X);
+        Put<short>(Y);
+        Put<short>(W);
+        Put<short>(H);
+        Put<WORD>(Id);
+        Put<WORD>(0xFFFF);
+        Put<WORD>(Class);
+        String(Text);
+        Put<WORD>(0);
+    }
+    const DLGTEMPLATE* Get() const { return reinterpret_cast<const DLGTEMPLATE*>(Bytes.data()); }
+
+private:
+    template <typename T>
+    void Put(T Value)
+    {
+        const auto* P = reinterpret_cast<const std::uint8_t*>(&Value);
+        Bytes.insert(Bytes.end(), P, P + sizeof(T));
+    }
+    void String(const std::wstring& S)
+    {
+        for (wchar_t C : S)
+            Put<WORD>(static_cast<WORD>(C));
+        Put<WORD>(0);
+    }
+    void Align()
+    {
+        while (Bytes.size() % 4)
+            Bytes.push_back(0);
+    }
+    std::vector<std::uint8_t> Bytes;
+};
+
+const wchar_t* Caption(TDialogButton B)
+{
+    switch (B) {
+    case TDialogButton::Yes:
+        return L"&Yes";
+    case TDialogButton::No:
+        return L"&No";
+    case TDialogButton::Close:
+        return L"&Close";
+    }
+    return L"";
+}
+
+INT_PTR CALLBACK DialogProc(HWND Dialog, UINT Msg, WPARAM W, LPARAM)
+{
+    switch (Msg) {
+    case WM_INITDIALOG:
+        SendDlgItemMessageW(Dialog, ID_ICON, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconW(nullptr, IDI_QUESTION)),
+                            0);
+        MessageBeep(MB_ICONQUESTION);
+        return TRUE;
+    case WM_COMMAND: {
+        const WORD Id = LOWORD(W);
+        if (Id == IDYES || Id == IDNO || Id == IDCLOSE) {
+            EndDialog(Dialog, Id);
+            return TRUE;
+        }
+        if (Id == IDCANCEL) {
+            EndDialog(Dialog, 0);
+            return TRUE;
+        }
+        break;
+    }
+    case WM_CLOSE:
+        EndDialog(Dialog, 0);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+} // namespace
+
+int MessageDlg(HWND Owner, const std::wstring& Title, const std::wstring& Text,
+               const std::vector<TDialogButton>& Buttons)
+{
+    // Sizes in dialog units: the text wraps in a column sized to its length.
+    const short ButtonW = 50, ButtonH = 14, Gap = 6, Margin = 8, IconSize = 21;
+    const short TextW = static_cast<short>(std::clamp<int>(static_cast<int>(Text.size()) * 4, 120, 240));
+    const short TextH = static_cast<short>(8 * (1 + static_cast<int>(Text.size()) * 4 / TextW));
+    const short RowW = static_cast<short>(Buttons.size() * ButtonW + (Buttons.size() - 1) * Gap);
+    const short W = static_cast<short>(std::max<int>(Margin + IconSize + Gap + TextW + Margin, RowW + 2 * Margin));
+    const short BodyH = std::max(TextH, IconSize);
+    const short H = static_cast<short>(Margin + BodyH + 2 * Gap + ButtonH + Margin);
+
+    TTemplate T;
+    T.Header(DS_MODALFRAME | DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU, 2 + int(Buttons.size()), W,
+             H, Title);
+    T.Item(SS_ICON, Margin, Margin, IconSize, IconSize, ID_ICON, 0x0082, L"");
+    T.Item(SS_LEFT | SS_NOPREFIX, static_cast<short>(Margin + IconSize + Gap),
+           static_cast<short>(Margin + (BodyH - TextH) / 2), TextW, TextH, ID_TEXT, 0x0082, Text);
+    short X = static_cast<short>(W - Margin - RowW);
+    for (std::size_t I = 0; I < Buttons.size(); ++I) {
+        const DWORD Style = WS_TABSTOP | (I == 0 ? BS_DEFPUSHBUTTON | WS_GROUP : BS_PUSHBUTTON);
+        T.Item(Style, X, static_cast<short>(H - Margin - ButtonH), ButtonW, ButtonH,
+               static_cast<WORD>(Buttons[I]), 0x0080, Caption(Buttons[I]));
+        X = static_cast<short>(X + ButtonW + Gap);
+    }
+    const INT_PTR Result = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), T.Get(), Owner, DialogProc, 0);
+    return Result < 0 ? 0 : static_cast<int>(Result);
+}
+
+void ShowMessage(HWND Owner, const std::wstring& Title, const std::wstring& Text)
+{
+    MessageBoxW(Owner, Text.c_str(), Title.c_str(), MB_OK);
+}
+
+} // namespace CorvelInstaller

@@ -1,0 +1,87 @@
+#include "WizardLogic.h"
+
+namespace CorvelInstaller {
+
+bool HasDebugOption(const std::vector<std::wstring>& Arguments)
+{
+    for (const auto& Arg : Arguments) {
+        if (Arg.size() < 2 || Arg[0] != L'-')
+            continue;
+        std::wstring Rest = Arg.substr(1);
+        if (!Rest.empty() && Rest[0] == L'-') {
+            Rest.erase(0, 1);
+            if (const auto Eq = Rest.find(L'='); Eq != std::wstring::npos)
+                Rest.resize(Eq);
+        }
+        if (Rest == COMMANDLINE_OPTION_DEBUG)
+            return true;
+    }
+    return false;
+}
+
+TPageState PageStateFor(TPage Page, bool LicenseTicked, bool DebugMode)
+{
+    TPageState S;
+    switch (Page) {
+    case TPage::License:
+        S.Next = {LicenseTicked, std::nullopt, L"Next >"};
+        S.Cancel = {true, std::nullopt, std::nullopt};
+        break;
+    case TPage::Configuration:
+        S.Back = {true, std::nullopt, std::nullopt};
+        S.Next = {true, std::nullopt, L"Next >"};
+        S.Cancel = {true, std::nullopt, std::nullopt};
+        break;
+    case TPage::HyperV:
+        S.Back = {true, std::nullopt, std::nullopt};
+        S.Next = {true, std::nullopt, L"Execute"};
+        S.Cancel = {true, std::nullopt, std::nullopt};
+        break;
+    case TPage::Installation:
+        S.Next = {std::nullopt, std::nullopt, L"Execute"};
+        S.RunsInstallation = true;
+        break;
+    case TPage::Complete:
+        S.Back = {std::nullopt, false, std::nullopt};
+        S.Next = {std::nullopt, false, std::nullopt};
+        S.Cancel = {true, std::nullopt, L"Finish"};
+        S.ShowsLogOnCompletion = DebugMode;
+        break;
+    }
+    return S;
+}
+
+TCloseDecision CloseDecisionFor(TPage Page, bool CancelEnabled)
+{
+    if (Page == TPage::Complete)
+        return TCloseDecision::Close;
+    if (!CancelEnabled)
+        return TCloseDecision::Refuse;
+    return TCloseDecision::Ask;
+}
+
+std::wstring StatusLine(int Step, const std::wstring& Status)
+{
+    if (IsProgressStep(Step))
+        return L"Step " + std::to_wstring(Step) + L" / " + std::to_wstring(MAX_STEPS) + L" : " + Status;
+    return L"Error : " + Status;
+}
+
+std::wstring ApplicationNameFromPath(const std::wstring& ExePath)
+{
+    const auto Sep = ExePath.find_last_of(L"\\/:");
+    std::wstring Name = Sep == std::wstring::npos ? ExePath : ExePath.substr(Sep + 1);
+    if (const auto Dot = Name.find_last_of(L'.'); Dot != std::wstring::npos && Dot > 0)
+        Name.resize(Dot);
+    return Name;
+}
+
+std::wstring WorkingFolderIn(const std::wstring& Folder, const std::wstring& AppName)
+{
+    std::wstring Path = Folder;
+    if (Path.empty() || (Path.back() != L'\\' && Path.back() != L'/'))
+        Path += L'\\';
+    return Path + AppName + L'\\';
+}
+
+} // namespace CorvelInstaller

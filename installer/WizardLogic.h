@@ -1,0 +1,55 @@
+#pragma once
+// The installer's decisions that need no window: the debug option, what each page does to
+// the three buttons, when the window may close, the status line, the free-space test.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace CorvelInstaller {
+
+inline const std::wstring COMMANDLINE_OPTION_DEBUG = L"debug";
+constexpr int MAX_STEPS = 14;
+
+// True when one of the arguments (the program path excluded) is the debug option:
+// -debug, --debug, or --debug= followed by anything.
+bool HasDebugOption(const std::vector<std::wstring>& Arguments);
+
+// The working folder's drive must report more than this many free bytes.
+constexpr std::int64_t FREE_SPACE_THRESHOLD = 4294967295LL;
+inline bool HasEnoughFreeSpace(std::int64_t FreeBytes) { return FreeBytes > FREE_SPACE_THRESHOLD; }
+
+enum class TPage { License = 0, Configuration = 1, HyperV = 2, Installation = 3, Complete = 4 };
+constexpr int PAGE_COUNT = 5;
+
+// What PageControlChange does to a button; nullopt members leave that property as it was.
+struct TButtonChange {
+    std::optional<bool> Enabled;
+    std::optional<bool> Visible;
+    std::optional<std::wstring> Caption;
+};
+
+struct TPageState {
+    TButtonChange Back;
+    TButtonChange Next;
+    TButtonChange Cancel;
+    bool RunsInstallation = false;
+    bool ShowsLogOnCompletion = false; // the log memo moves onto the completion page
+};
+
+TPageState PageStateFor(TPage Page, bool LicenseTicked, bool DebugMode);
+
+enum class TCloseDecision { Close, Refuse, Ask };
+TCloseDecision CloseDecisionFor(TPage Page, bool CancelEnabled);
+
+// "Step n / 14 : text" for 0..14, "Error : text" for anything else.
+std::wstring StatusLine(int Step, const std::wstring& Status);
+inline bool IsProgressStep(int Step) { return Step >= 0 && Step <= MAX_STEPS; }
+
+// The application name: the executable's file name without its extension.
+std::wstring ApplicationNameFromPath(const std::wstring& ExePath);
+
+// UnpackPath for a folder: Folder, one path delimiter, AppName, a path delimiter.
+std::wstring WorkingFolderIn(const std::wstring& Folder, const std::wstring& AppName);
+
+} // namespace CorvelInstaller

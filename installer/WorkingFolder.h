@@ -1,0 +1,28 @@
+#pragma once
+// The installer's working folder: where it lives, making it, emptying and removing it
+// without ever following a link, and keeping other unelevated programs out of it.
+#include <string>
+
+namespace CorvelInstaller {
+
+// The per-user local application-data folder, created when missing; empty when the system
+// cannot name it.
+std::wstring LocalAppDataFolder();
+
+// The running executable's full path.
+std::wstring OwnExecutablePath();
+
+// Creates Path with all missing parents. A link at Path is removed first and a real
+// folder made in its place. True when Path is a folder afterwards.
+bool ForceDirectories(const std::wstring& Path);
+
+// Deletes everything inside Folder, and Folder itself when RemoveFolder. A link (junction,
+// symbolic link, other reparse point) is removed as a link; what it points to is never
+// touched. Stops at the first entry that cannot be deleted; returns false then.
+bool DeleteDirectory(const std::wstring& Folder, bool RemoveFolder);
+
+// Full control for Administrators and SYSTEM, read and execute for the current user,
+// nothing inherited from above. False when the file system keeps no access lists.
+bool ProtectFolder(const std::wstring& Folder);
+
+} // namespace CorvelInstaller

@@ -1,0 +1,143 @@
+#include "InstallerLayout.h"
+#include "WizardLogic.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace CorvelInstaller;
+
+TEST(DebugOption, Table)
+{
+    struct TCase {
+        std::vector<std::wstring> Args;
+        bool Debug;
+    };
+    const TCase Cases[] = {
+        {{L"-debug"}, true},
+        {{L"--debug"}, true},
+        {{L"--debug="}, true},
+        {{L"--debug=1"}, true},
+        {{L"--debug=anything at all"}, true},
+        {{L"other", L"--debug"}, true},
+        {{}, false},
+        {{L"-Debug"}, false},
+        {{L"--DEBUG"}, false},
+        {{L"/debug"}, false},
+        {{L"debug"}, false},
+        {{L"-debug=1"}, false},
+        {{L"---debug"}, false},
+        {{L"-"}, false},
+        {{L"--debugger"}, false},
+    };
+    for (const auto& C : Cases) {
+        std::string Shown;
+        for (const auto& A : C.Args)
+            Shown += std::string(A.begin(), A.end()) + " ";
+        EXPECT_EQ(HasDebugOption(C.Args), C.Debug) << Shown;
+    }
+}
+
+TEST(StatusLine, FormatsAndTheProgressBoundary)
+{
+    EXPECT_EQ(StatusLine(5, L"Installing VirtualBox..."), L"Step 5 / 14 : Installing VirtualBox...");
+    EXPECT_EQ(StatusLine(0, L"x"), L"Step 0 / 14 : x");
+    EXPECT_EQ(StatusLine(14, L"Installation completed!"), L"Step 14 / 14 : Installation completed!");
+    EXPECT_EQ(StatusLine(15, L"x"), L"Error : x");
+    EXPECT_EQ(StatusLine(-1, L"VirtualBox installation failed."), L"Error : VirtualBox installation failed.");
+    EXPECT_TRUE(IsProgressStep(0));
+    EXPECT_TRUE(IsProgressStep(14));
+    EXPECT_FALSE(IsProgressStep(15));
+    EXPECT_FALSE(IsProgressStep(-1));
+}
+
+TEST(FreeSpace, ThresholdIsMoreThan4294967295)
+{
+    EXPECT_TRUE(HasEnoughFreeSpace(4294967296LL));
+    EXPECT_TRUE(HasEnoughFreeSpace(1LL << 40));
+    EXPECT_FALSE(HasEnoughFreeSpace(4294967295LL));
+    EXPECT_FALSE(HasEnoughFreeSpace(0));
+    EXPECT_FALSE(HasEnoughFreeSpace(-1));
+}
+
+TEST(PageState, Table)
+{
+    struct TExpect {
+        TPage Page;
+        bool Ticked, Debug;
+        std::optional<bool> BackEnabled, BackVisible, NextEnabled, NextVisible, CancelEnabled;
+        std::optional<std::wstring> NextCaption, CancelCaption;
+        bool Runs, LogMoves;
+    };
+    const auto N = std::nullopt;
+    const TExpect Cases[] = {
+        {TPage::License, false, false, N, N, false, N, true, L"Next >", N, false, false},
+        {TPage::License, true, false, N, N, true, N, true, L"Next >", N, false, false},
+        {TPage::Configuration, true, false, true, N, true, N, true, L"Next >", N, false, false},
+        {TPage::HyperV, true, false, true, N, true, N, true, L"Execute", N, false, false},
+        {TPage::Installation, true, false, N, N, N, N, N, L"Execute", N, true, false},
+        {TPage::Complete, true, false, N, false, N, false, true, N, L"Finish", false, false},
+        {TPage::Complete, true, true, N, false, N, false, true, N, L"Finish", false, true},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(static_cast<int>(C.Page));
+        const TPageState S = PageStateFor(C.Page, C.Ticked, C.Debug);
+        EXPECT_EQ(S.Back.Enabled, C.BackEnabled);
+        EXPECT_EQ(S.Back.Visible, C.BackVisible);
+        EXPECT_EQ(S.Back.Caption, std::nullopt);
+        EXPECT_EQ(S.Next.Enabled, C.NextEnabled);
+        EXPECT_EQ(S.Next.Visible, C.NextVisible);
+        EXPECT_EQ(S.Next.Caption, C.NextCaption);
+        EXPECT_EQ(S.Cancel.Enabled, C.CancelEnabled);
+        EXPECT_EQ(S.Cancel.Caption, C.CancelCaption);
+        EXPECT_EQ(S.RunsInstallation, C.Runs);
+        EXPECT_EQ(S.ShowsLogOnCompletion, C.LogMoves);
+    }
+}
+
+TEST(CloseRules, InOrder)
+{
+    EXPECT_EQ(CloseDecisionFor(TPage::Complete, true), TCloseDecision::Close);
+    EXPECT_EQ(CloseDecisionFor(TPage::Complete, false), TCloseDecision::Close);
+    EXPECT_EQ(CloseDecisionFor(TPage::Installation, false), TCloseDecision::Refuse);
+    EXPECT_EQ(CloseDecisionFor(TPage::Installation, true), TCloseDecision::Ask);
+    for (TPage P : {TPage::License, TPage::Configuration, TPage::HyperV})
+        EXPECT_EQ(CloseDecisionFor(P, true), TCloseDecision::Ask);
+}
+
+TEST(WorkingFolder, NamesAndDelimiters)
+{
+    EXPECT_EQ(ApplicationNameFromPath(L"C:\\Users\\me\\Downloads\\CorvelInstaller.exe"), L"CorvelInstaller");
+    EXPECT_EQ(ApplicationNameFromPath(L"C:\\x\\Setup.v2.exe"), L"Setup.v2");
+    EXPECT_EQ(ApplicationNameFromPath(L"plain"), L"plain");
+    EXPECT_EQ(WorkingFolderIn(L"C:\\Users\\me\\AppData\\Local", L"CorvelInstaller"),
+              L"C:\\Users\\me\\AppData\\Local\\CorvelInstaller\\");
+    EXPECT_EQ(WorkingFolderIn(L"D:\\", L"CorvelInstaller"), L"D:\\CorvelInstaller\\");
+}
+
+TEST(StoredLayout, EveryControlOnceWithItsNameAndFitsItsPage)
+{
+    const auto& L = InstallerLayout();
+    EXPECT_EQ(L.Pages.size(), static_cast<std::size_t>(PAGE_COUNT));
+    std::set<int> Ids;
+    std::set<std::wstring> Names;
+    for (const auto& Page : L.Pages) {
+        EXPECT_TRUE(Ids.insert(Page.Id).second);
+        for (const auto& C : Page.Controls) {
+            EXPECT_TRUE(Ids.insert(C.Id).second) << C.Id;
+            EXPECT_TRUE(Names.insert(C.Name).second);
+            EXPECT_GT(C.Id, 2) << "clashes with IDOK/IDCANCEL";
+        }
+    }
+    // Frame: banner, pages and buttons inside the client area with their margins.
+    EXPECT_EQ(L.Banner.Height, 166);
+    EXPECT_EQ(L.PageControl.Top, L.Banner.Height + 10);
+    EXPECT_EQ(L.PanelControl.Top + L.PanelControl.Height + 10, L.ClientHeight);
+    EXPECT_EQ(L.PageControl.Top + L.PageControl.Height + 10, L.PanelControl.Top);
+    const auto& Cancel = L.Buttons.back();
+    EXPECT_EQ(Cancel.Bounds.Left + Cancel.Bounds.Width, L.PanelControl.Width);
+    EXPECT_EQ(Cancel.Bounds.Left - (L.Buttons[1].Bounds.Left + L.Buttons[1].Bounds.Width), 40);
+    EXPECT_EQ(HyperVLinkAddresses().size(), 5u);
+    for (const auto& A : HyperVLinkAddresses())
+        EXPECT_EQ(A.rfind(L"https://", 0), 0u);
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Drives a program's windows from another process, as a user would: find a control, click
+// it, read its text and state, answer a question box.
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace WinTest {
+
+// Polls Condition every 50 ms; false when it has not come true within TimeoutMs.
+bool WaitUntil(const std::function<bool()>& Condition, DWORD TimeoutMs = 30000);
+
+class TProgram {
+public:
+    // Starts ExePath with Arguments (already quoted as needed) in Folder.
+    TProgram(const std::wstring& ExePath, const std::wstring& Arguments, const std::wstring& Folder = L"");
+    ~TProgram(); // ends the program if it still runs
+    TProgram(const TProgram&) = delete;
+    TProgram& operator=(const TProgram&) = delete;
+
+    DWORD ProcessId() const { return Info.dwProcessId; }
+    bool Running() const;
+    // Waits for the program to end; its exit code, or -1 when it did not end in time.
+    long WaitForExit(DWORD TimeoutMs = 30000);
+
+    // The visible top-level window of this program with the class or title given.
+    HWND WaitForWindow(const std::wstring& ClassName, const std::wstring& Title = L"", DWORD TimeoutMs = 30000) const;
+    HWND FindTopWindow(const std::wstring& ClassName, const std::wstring& Title = L"") const;
+
+private:
+    PROCESS_INFORMATION Info{};
+};
+
+HWND FindControl(HWND Root, int Id);
+std::wstring TextOf(HWND Window);
+bool Enabled(HWND Window);
+bool Visible(HWND Window);
+bool Checked(HWND Button);
+// Clicks without waiting for what the click does (it may open a modal box).
+void Click(HWND Button);
+void RequestClose(HWND Window);
+
+// Saves what the screen shows of Window (frame included) as a 24-bit BMP file.
+bool CaptureWindow(HWND Window, const std::wstring& BmpPath);
+
+std::vector<std::wstring> SplitCrLf(const std::wstring& Text);
+
+} // namespace WinTest

@@ -23,10 +23,19 @@ build: setup $(NATIVE)/CMakeCache.txt $(WIN)/CMakeCache.txt
 
 dist: build
 	@mkdir -p dist
-	cp $(WIN)/bin/corvel_utils_smoke.exe dist/
+	cp $(WIN)/bin/CorvelInstaller.exe dist/
 
+# On a display: the installer opens there for you to use. Without one: it runs on a private
+# Xvfb display, walked through every page, with a picture of each in build/run/.
 run: dist
-	$(WINE_ENV) wine dist/corvel_utils_smoke.exe
+	@if [ -n "$${DISPLAY:-}" ]; then \
+		$(WINE_ENV) wine dist/CorvelInstaller.exe; \
+	else \
+		rm -rf build/run && mkdir -p build/run && \
+		$(WINE_ENV) bash -c 'wine $(WIN)/bin/installer_tour.exe "$$(winepath -w build/run)"' && \
+		for f in build/run/*.bmp; do convert "$$f" "$${f%.bmp}.png" && rm "$$f"; done && \
+		echo "pictures of each page: build/run/"; \
+	fi
 
 test-native: build
 	ctest --test-dir $(NATIVE) --output-on-failure
@@ -41,7 +50,7 @@ bench: build
 	$(WINE_ENV) bash bench/run.sh
 
 screenshots: build
-	@echo "no windows to photograph yet"
+	bash tools/screenshots.sh
 
 clean:
 	rm -rf build dist

@@ -46,6 +46,7 @@ struct TFontSpec {
     bool Underline = false;
     const wchar_t* Face = nullptr; // nullptr: the system's message font
     int CharHeight96 = 0;          // character height without internal leading; 0: the message font's
+    bool FixedPitch = false;       // fall back to a fixed-pitch face when Face is missing
 };
 
 TFont CreateUiFont(const TFontSpec& Spec, UINT Dpi);

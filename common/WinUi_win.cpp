@@ -34,6 +34,8 @@ TFont CreateUiFont(const TFontSpec& Spec, UINT Dpi)
         lstrcpynW(Font.lfFaceName, Spec.Face, LF_FACESIZE);
     Font.lfWeight = Spec.Bold ? FW_BOLD : FW_NORMAL;
     Font.lfUnderline = Spec.Underline ? TRUE : FALSE;
+    if (Spec.FixedPitch)
+        Font.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
     return TFont(CreateFontIndirectW(&Font));
 }
 

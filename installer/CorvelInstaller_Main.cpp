@@ -167,7 +167,7 @@ void TInstallerForm::CreateFonts()
     NormalFont = CorvelUtils::CreateUiFont({}, Dpi);
     BoldFont = CorvelUtils::CreateUiFont({true}, Dpi);
     LinkFont = CorvelUtils::CreateUiFont({false, true}, Dpi);
-    LogFont = CorvelUtils::CreateUiFont({false, false, L"Courier"}, Dpi);
+    LogFont = CorvelUtils::CreateUiFont({false, false, L"Courier", 0, true}, Dpi);
 }
 
 HFONT TInstallerForm::FontFor(TKind Kind) const

@@ -117,7 +117,10 @@ int MessageDlg(HWND Owner, const std::wstring& Title, const std::wstring& Text,
     const short TextW = static_cast<short>(std::clamp<int>(static_cast<int>(Text.size()) * 4, 120, 240));
     const short TextH = static_cast<short>(8 * (1 + static_cast<int>(Text.size()) * 4 / TextW));
     const short RowW = static_cast<short>(Buttons.size() * ButtonW + (Buttons.size() - 1) * Gap);
-    const short W = static_cast<short>(std::max<int>(Margin + IconSize + Gap + TextW + Margin, RowW + 2 * Margin));
+    // Wide enough for the title too, which the frame shows in bold beside the close box.
+    const int TitleW = static_cast<int>(Title.size()) * 5 + 30;
+    const short W = static_cast<short>(
+        std::max({Margin + IconSize + Gap + TextW + Margin, RowW + 2 * Margin, TitleW}));
     const short BodyH = std::max(TextH, IconSize);
     const short H = static_cast<short>(Margin + BodyH + 2 * Gap + ButtonH + Margin);
 

@@ -25,7 +25,7 @@ trap 'exit 130' INT TERM
 if [ -z "${DISPLAY:-}" ]; then
     n=91
     while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-    Xvfb ":$n" -screen 0 1600x1200x24 -nolisten tcp -dpi 96 >/dev/null 2>&1 &
+    Xvfb ":$n" -screen 0 1920x1440x24 -nolisten tcp -dpi 96 >/dev/null 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 1 100); do
         [ -e "/tmp/.X11-unix/X$n" ] && break

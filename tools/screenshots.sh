@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Regenerates docs/screenshots/: each page of the installer at 96 DPI, and the Hyper-V page
+# at 144 DPI as well. Always on a private Xvfb display, so nothing else is in the picture.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=docs/screenshots
+mkdir -p "$out"
+raw=build/screenshots
+rm -rf "$raw" && mkdir -p "$raw"
+
+set_dpi() {
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w >/dev/null 2>&1 || true
+}
+
+tour() { wine build/win/bin/installer_tour.exe "$(winepath -w "$raw")" "$@"; }
+
+run_all() {
+    set_dpi 96
+    tour
+    set_dpi 144
+    tour --hyperv-only --suffix -144dpi
+    set_dpi 96
+}
+export -f set_dpi tour run_all
+export raw
+env -u DISPLAY tools/wine-env.sh bash -c run_all
+
+for bmp in "$raw"/*.bmp; do
+    convert "$bmp" "$out/installer-$(basename "${bmp%.bmp}").png"
+done
+ls -1 "$out"

@@ -23,7 +23,7 @@ build: setup $(NATIVE)/CMakeCache.txt $(WIN)/CMakeCache.txt
 
 dist: build
 	@mkdir -p dist
-	cp $(WIN)/bin/CorvelInstaller.exe dist/
+	cp $(WIN)/bin/CorvelInstaller.exe $(WIN)/bin/CorvelStarter.exe $(WIN)/bin/CorvelStarter.msi dist/
 
 # On a display: the installer opens there for you to use. Without one: it runs on a private
 # Xvfb display, walked through every page, with a picture of each in build/run/.

@@ -35,16 +35,23 @@ if [ -z "${DISPLAY:-}" ]; then
     export DISPLAY=":$n"
 fi
 
-if [ ! -f "$WINEPREFIX/.corvel-ready" ]; then
-    echo "wine-env: creating the Wine prefix $WINEPREFIX" >&2
+ready="$WINEPREFIX/.corvel-ready-2"
+if [ ! -f "$ready" ]; then
+    echo "wine-env: preparing the Wine prefix $WINEPREFIX" >&2
     mkdir -p "$WINEPREFIX"
     # No Mono or Gecko: their install prompts would wait for a person.
     WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1
     wine winecfg -v win10 >/dev/null 2>&1
     # Without a window manager Wine waits for one whenever a framed window is hidden.
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+    # Shortcuts made by tests stay in the prefix: no menu entries in the host's home...
+    wine reg add 'HKCU\Software\Wine\DllOverrides' /v winemenubuilder.exe /d '' /f >/dev/null 2>&1
     wineserver -w
-    touch "$WINEPREFIX/.corvel-ready"
+    # ...and no desktop or documents folder that is really the host's home.
+    for link in "$WINEPREFIX"/drive_c/users/*/{Desktop,Documents,Downloads,Music,Pictures,Videos,Templates}; do
+        if [ -L "$link" ]; then rm -f "$link" && mkdir -p "$link"; fi
+    done
+    touch "$ready"
 fi
 
 status=0

@@ -1,0 +1,32 @@
+#pragma once
+// The starter's configuration: the paths of the two VirtualBox programs, kept in a per-user
+// "Corvel.ini" and repaired at start-up so that each names an existing program or is empty.
+#include "IniFile.h"
+
+#include <functional>
+#include <string>
+
+namespace CorvelStarter {
+
+struct TAppConfig {
+    std::wstring VirtualBoxPath;
+    std::wstring VBoxManagePath;
+};
+
+inline const std::string CONFIG_SECTION = "AppConfig";
+inline const std::wstring CONFIG_FILE_NAME = L"Corvel.ini";
+inline const std::wstring DEFAULT_VIRTUALBOX_PATH = L"C:\\Program Files\\Oracle\\VirtualBox\\VirtualBox.exe";
+inline const std::wstring DEFAULT_VBOXMANAGE_PATH = L"C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe";
+
+// What repairs a path: the starter's EnsureExePath.
+using TEnsureExePath = std::function<void(std::wstring& TargetPath, const std::wstring& DefaultPath)>;
+
+void LoadAppConfigFrom(const TIniFile& Ini, TAppConfig& Config, const TEnsureExePath& EnsureExePath);
+void SaveAppConfigTo(TIniFile& Ini, const TAppConfig& Config);
+
+// The configuration folder (with a trailing delimiter): AppName inside the local
+// application-data folder, or the executable's own folder when the system names none.
+std::wstring ConfigFolderFor(const std::wstring& LocalAppData, const std::wstring& ExeFolder,
+                             const std::wstring& AppName);
+
+} // namespace CorvelStarter

@@ -1,0 +1,160 @@
+#include "CorvelStarter_Config.h"
+
+#include "CorvelUtils.h"
+#include "TextConv.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <memory>
+#include <vector>
+
+namespace CorvelStarter {
+
+TAppConfig AppConfig;
+
+namespace {
+
+struct TConfigIni {
+    std::wstring Path;
+    TIniFile Ini;
+    // An existing file that could not be read is not overwritten at the end.
+    bool MayWrite = true;
+};
+std::unique_ptr<TConfigIni> ConfigIni;
+
+std::wstring OwnExecutablePath()
+{
+    std::vector<wchar_t> Buffer(MAX_PATH);
+    for (;;) {
+        const DWORD N = GetModuleFileNameW(nullptr, Buffer.data(), static_cast<DWORD>(Buffer.size()));
+        if (N < Buffer.size())
+            return std::wstring(Buffer.data(), N);
+        Buffer.resize(Buffer.size() * 2);
+    }
+}
+
+std::wstring LocalAppData()
+{
+    PWSTR Path = nullptr;
+    std::wstring Result;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &Path)) && Path)
+        Result = Path;
+    CoTaskMemFree(Path);
+    return Result;
+}
+
+bool ForceDirectories(const std::wstring& Folder)
+{
+    std::wstring Path = Folder;
+    while (Path.size() > 3 && (Path.back() == L'\\' || Path.back() == L'/'))
+        Path.pop_back();
+    const DWORD A = GetFileAttributesW(Path.c_str());
+    if (A != INVALID_FILE_ATTRIBUTES)
+        return (A & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const auto Sep = Path.find_last_of(L"\\/");
+    if (Sep != std::wstring::npos && Sep > 2 && !ForceDirectories(Path.substr(0, Sep)))
+        return false;
+    return CreateDirectoryW(Path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+bool ReadWholeFile(const std::wstring& Path, std::string& Bytes, bool& Missing)
+{
+    const HANDLE F = CreateFileW(Path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (F == INVALID_HANDLE_VALUE) {
+        const DWORD Code = GetLastError();
+        Missing = Code == ERROR_FILE_NOT_FOUND || Code == ERROR_PATH_NOT_FOUND;
+        return false;
+    }
+    char Buffer[16384];
+    DWORD Got = 0;
+    bool Ok = true;
+    while ((Ok = ReadFile(F, Buffer, sizeof Buffer, &Got, nullptr) != FALSE) && Got > 0)
+        Bytes.append(Buffer, Got);
+    CloseHandle(F);
+    return Ok;
+}
+
+// Writes the file whole: to a temporary file first, then in place of the old one, so an
+// interrupted write never leaves half a configuration.
+DWORD WriteWholeFile(const std::wstring& Path, const std::string& Bytes)
+{
+    const std::wstring Temporary = Path + L".new";
+    const HANDLE F = CreateFileW(Temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                 nullptr);
+    if (F == INVALID_HANDLE_VALUE)
+        return GetLastError();
+    DWORD Written = 0;
+    const BOOL Ok = WriteFile(F, Bytes.data(), static_cast<DWORD>(Bytes.size()), &Written, nullptr);
+    const DWORD WriteError = Ok ? 0 : GetLastError();
+    CloseHandle(F);
+    if (!Ok || Written != Bytes.size()) {
+        DeleteFileW(Temporary.c_str());
+        return WriteError ? WriteError : ERROR_WRITE_FAULT;
+    }
+    if (!MoveFileExW(Temporary.c_str(), Path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD Code = GetLastError();
+        DeleteFileW(Temporary.c_str());
+        return Code;
+    }
+    return 0;
+}
+
+} // namespace
+
+void ConfigModuleStartUp()
+{
+    const std::wstring Exe = OwnExecutablePath();
+    const std::wstring ExeFolder = Exe.substr(0, Exe.find_last_of(L'\\') + 1);
+    std::wstring AppName = Exe.substr(Exe.find_last_of(L'\\') + 1);
+    if (const auto Dot = AppName.find_last_of(L'.'); Dot != std::wstring::npos && Dot > 0)
+        AppName.resize(Dot);
+
+    ConfigIni = std::make_unique<TConfigIni>();
+    ConfigIni->Path = ConfigFolderFor(LocalAppData(), ExeFolder, AppName) + CONFIG_FILE_NAME;
+    std::string Bytes;
+    bool Missing = false;
+    if (ReadWholeFile(ConfigIni->Path, Bytes, Missing))
+        ConfigIni->Ini = TIniFile::Parse(Bytes);
+    else if (!Missing)
+        ConfigIni->MayWrite = false;
+    LoadAppConfig();
+}
+
+void LoadAppConfig()
+{
+    LoadAppConfigFrom(ConfigIni->Ini, AppConfig, [](std::wstring& Target, const std::wstring& Default) {
+        CorvelUtils::StarterBuild::EnsureExePath(Target, Default);
+    });
+}
+
+void SaveAppConfig()
+{
+    if (!ConfigIni || !ConfigIni->MayWrite)
+        return;
+    SaveAppConfigTo(ConfigIni->Ini, AppConfig);
+    const std::wstring& Path = ConfigIni->Path;
+    const std::wstring Folder = Path.substr(0, Path.find_last_of(L'\\'));
+    DWORD Code = ForceDirectories(Folder) ? 0 : GetLastError();
+    if (Code == 0)
+        Code = WriteWholeFile(Path, ConfigIni->Ini.Serialize());
+    if (Code != 0) {
+        const std::wstring Text = L"Corvel Starter could not save its settings to \"" + Path + L"\" (" +
+                                  CorvelUtils::DescribeWin32Error(Code) + L").";
+        MessageBoxW(nullptr, Text.c_str(), L"Corvel Starter", MB_OK | MB_ICONWARNING);
+    }
+}
+
+void ConfigModuleShutDown()
+{
+    static bool Done = false;
+    if (Done)
+        return;
+    Done = true;
+    SaveAppConfig();
+    ConfigIni.reset();
+    AppConfig = {};
+}
+
+} // namespace CorvelStarter

@@ -1,0 +1,177 @@
+// Stands in for VirtualBox's VBoxManage in tests: keeps a registry of machines in a file
+// beside itself and answers the commands Corvel uses, the way the real tool does:
+//   list vms                                       "name" {uuid} per machine
+//   startvm NAME                                   fails for an unknown or running machine
+//   controlvm NAME poweroff                        fails for an unknown or stopped machine
+//   import FILE --vsys 0 --eula accept --vsys 1 --eula accept
+//                                                  reads the OVA (tar members, SHA1 manifest,
+//                                                  virtual system names) and registers them
+// Every call is journalled with the time its process was created, so tests can order calls
+// that ran at the same time.
+#include "Ova.h"
+#include "StandinJournal.h"
+#include "TextConv.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TMachine {
+    std::string Name, Uuid, State;
+};
+
+std::wstring RegistryPath()
+{
+    wchar_t Self[MAX_PATH];
+    const DWORD N = GetModuleFileNameW(nullptr, Self, MAX_PATH);
+    std::wstring Path(Self, N);
+    return Path.substr(0, Path.find_last_of(L'\\') + 1) + L"standin-machines.txt";
+}
+
+std::vector<TMachine> LoadMachines()
+{
+    std::vector<TMachine> Machines;
+    std::ifstream In{std::filesystem::path(RegistryPath())};
+    std::string Line;
+    while (std::getline(In, Line)) {
+        if (!Line.empty() && Line.back() == '\r')
+            Line.pop_back();
+        std::istringstream Fields(Line);
+        TMachine M;
+        if (std::getline(Fields, M.Name, '|') && std::getline(Fields, M.Uuid, '|') && std::getline(Fields, M.State))
+            Machines.push_back(M);
+    }
+    return Machines;
+}
+
+void SaveMachines(const std::vector<TMachine>& Machines)
+{
+    std::ofstream Out(std::filesystem::path(RegistryPath()), std::ios::trunc | std::ios::binary);
+    for (const auto& M : Machines)
+        Out << M.Name << '|' << M.Uuid << '|' << M.State << '\n';
+}
+
+std::string NewUuid(std::size_t Seed)
+{
+    char B[40];
+    const unsigned long long T = GetTickCount64() ^ (Seed * 0x9E3779B97F4A7C15ULL);
+    std::snprintf(B, sizeof B, "%08llx-%04llx-4%03llx-8%03llx-%012llx", T & 0xFFFFFFFF, (T >> 8) & 0xFFFF,
+                  (T >> 20) & 0xFFF, (T >> 32) & 0xFFF, (T * 2654435761ULL) & 0xFFFFFFFFFFFFULL);
+    return B;
+}
+
+std::string ReadFileBytes(const std::wstring& Path, bool& Ok)
+{
+    std::ifstream In(std::filesystem::path(Path), std::ios::binary);
+    Ok = In.good();
+    std::ostringstream S;
+    S << In.rdbuf();
+    return S.str();
+}
+
+int Fail(const std::string& Message)
+{
+    std::fprintf(stderr, "VBoxManage: error: %s\n", Message.c_str());
+    JournalAppend(L"VBoxManage", L"failed: " + CorvelUtils::Utf8ToWide(Message));
+    return 1;
+}
+
+TMachine* Find(std::vector<TMachine>& Machines, const std::string& Name)
+{
+    for (auto& M : Machines)
+        if (M.Name == Name)
+            return &M;
+    return nullptr;
+}
+
+} // namespace
+
+int wmain(int Argc, wchar_t** Argv)
+{
+    FILETIME Created{}, Dummy{};
+    GetProcessTimes(GetCurrentProcess(), &Created, &Dummy, &Dummy, &Dummy);
+    const unsigned long long CreatedAt = (static_cast<unsigned long long>(Created.dwHighDateTime) << 32) |
+                                         Created.dwLowDateTime;
+    JournalAppend(L"VBoxManage", L"args " + OwnCommandLineArguments() + L" @" + std::to_wstring(CreatedAt));
+
+    // Calls that run at the same time take turns with the registry.
+    const HANDLE Lock = CreateMutexW(nullptr, FALSE, L"CorvelVBoxManageStandinRegistry");
+    WaitForSingleObject(Lock, 30000);
+    std::vector<TMachine> Machines = LoadMachines();
+    std::vector<std::string> Args;
+    for (int I = 1; I < Argc; ++I)
+        Args.push_back(CorvelUtils::WideToUtf8(Argv[I]));
+
+    int Code = 0;
+    if (Args.size() == 2 && Args[0] == "list" && Args[1] == "vms") {
+        for (const auto& M : Machines)
+            std::printf("\"%s\" {%s}\n", M.Name.c_str(), M.Uuid.c_str());
+    } else if (Args.size() == 2 && Args[0] == "startvm") {
+        TMachine* M = Find(Machines, Args[1]);
+        if (!M)
+            Code = Fail("Could not find a registered machine named '" + Args[1] + "'");
+        else if (M->State == "running")
+            Code = Fail("The machine '" + Args[1] + "' is already locked for a session (or being unlocked)");
+        else {
+            M->State = "running";
+            std::printf("Waiting for VM \"%s\" to power on...\nVM \"%s\" has been successfully started.\n",
+                        M->Name.c_str(), M->Name.c_str());
+        }
+    } else if (Args.size() == 3 && Args[0] == "controlvm" && Args[2] == "poweroff") {
+        TMachine* M = Find(Machines, Args[1]);
+        if (!M)
+            Code = Fail("Could not find a registered machine named '" + Args[1] + "'");
+        else if (M->State != "running")
+            Code = Fail("Machine '" + Args[1] + "' is not currently running");
+        else {
+            M->State = "poweroff";
+            std::printf("0%%...10%%...20%%...30%%...40%%...50%%...60%%...70%%...80%%...90%%...100%%\n");
+        }
+    } else if (Args.size() == 8 && Args[0] == "import" && Args[2] == "--vsys" && Args[3] == "0" &&
+               Args[4] == "--eula" && Args[5] == "accept" && Args[6] == "--vsys" && Args[7] == "1") {
+        Code = Fail("the --eula option of virtual system 1 is missing");
+    } else if (Args.size() == 10 && Args[0] == "import" && Args[2] == "--vsys" && Args[3] == "0" &&
+               Args[4] == "--eula" && Args[5] == "accept" && Args[6] == "--vsys" && Args[7] == "1" &&
+               Args[8] == "--eula" && Args[9] == "accept") {
+        bool Readable = false;
+        const std::string Ova = ReadFileBytes(Argv[2], Readable);
+        if (!Readable) {
+            Code = Fail("Could not open the appliance '" + Args[1] + "'");
+        } else {
+            try {
+                const auto Names = VerifyOva(Ova);
+                std::printf("0%%...10%%...20%%...30%%...40%%...50%%...60%%...70%%...80%%...90%%...100%%\n"
+                            "Interpreting %s...\nOK.\n",
+                            Args[1].c_str());
+                for (std::size_t I = 0; I < Names.size(); ++I) {
+                    if (Find(Machines, Names[I])) {
+                        Code = Fail("A machine named '" + Names[I] + "' already exists");
+                        break;
+                    }
+                    Machines.push_back({Names[I], NewUuid(I + Machines.size()), "poweroff"});
+                    std::printf("Virtual system %zu:\n 0: Suggested OS type: \"Linux_64\"\n 1: Suggested VM name \"%s\"\n",
+                                I, Names[I].c_str());
+                    JournalAppend(L"VBoxManage", L"registered " + CorvelUtils::Utf8ToWide(Names[I]));
+                }
+                if (Code == 0)
+                    std::printf("Successfully imported the appliance.\n");
+            } catch (const std::exception& E) {
+                Code = Fail(std::string("Appliance read failed: ") + E.what());
+            }
+        }
+    } else {
+        Code = Fail("this stand-in does not know the command: " + CorvelUtils::WideToUtf8(OwnCommandLineArguments()));
+    }
+    if (Code == 0)
+        SaveMachines(Machines);
+    ReleaseMutex(Lock);
+    CloseHandle(Lock);
+    return Code;
+}

@@ -10,15 +10,25 @@ void JournalAppend(const std::wstring& Tool, const std::wstring& Event)
     const DWORD N = GetEnvironmentVariableW(L"CORVEL_STANDIN_JOURNAL", Path, MAX_PATH);
     if (N == 0 || N >= MAX_PATH)
         return;
-    // Appends from several processes land whole: FILE_APPEND_DATA writes at the end atomically.
-    const HANDLE File = CreateFileW(Path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+    // Stand-ins may run at the same time: one writer at a time, each line whole at the end.
+    const HANDLE Lock = CreateMutexW(nullptr, FALSE, L"CorvelStandinJournal");
+    if (Lock)
+        WaitForSingleObject(Lock, 10000);
+    const HANDLE File = CreateFileW(Path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (File == INVALID_HANDLE_VALUE)
-        return;
-    const std::string Line = CorvelUtils::WideToUtf8(Tool + L": " + Event) + "\n";
-    DWORD Written = 0;
-    WriteFile(File, Line.data(), static_cast<DWORD>(Line.size()), &Written, nullptr);
-    CloseHandle(File);
+    if (File != INVALID_HANDLE_VALUE) {
+        const std::string Line = CorvelUtils::WideToUtf8(Tool + L": " + Event) + "\n";
+        LARGE_INTEGER Zero{};
+        SetFilePointerEx(File, Zero, nullptr, FILE_END);
+        DWORD Written = 0;
+        WriteFile(File, Line.data(), static_cast<DWORD>(Line.size()), &Written, nullptr);
+        FlushFileBuffers(File);
+        CloseHandle(File);
+    }
+    if (Lock) {
+        ReleaseMutex(Lock);
+        CloseHandle(Lock);
+    }
 }
 
 std::wstring OwnCommandLineArguments()

@@ -241,7 +241,10 @@ TEST_F(HyperVScripts, QuietModeRunsEverySectionInOrderWithoutWaiting)
         SCOPED_TRACE(WideToUtf8(S->FileName));
         Place(*S, true);
         const TRun Run = RunScript(*S, L"/q");
-        EXPECT_EQ(Run.Journal, ExpectedJournal(*S, false));
+        std::string Shown;
+        for (const auto& L : Run.Output)
+            Shown += L + "\n";
+        EXPECT_EQ(Run.Journal, ExpectedJournal(*S, false)) << Shown;
         ASSERT_GE(Run.Output.size(), 3u);
         EXPECT_EQ(Run.Output.front(), BANNER_EQ);
         EXPECT_EQ(Run.Output[Run.Output.size() - 2], S->Closing);

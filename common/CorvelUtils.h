@@ -20,6 +20,8 @@ void ProcessMessages();
 // marker lines to Output. True exactly when the child's exit code is 0. Raises
 // EProcessError when the child cannot be started or its output cannot be collected.
 bool Execute(const std::wstring& CommandLine, TStrings& Output);
+// The same, handing back the child's exit code for callers that know codes besides 0.
+bool Execute(const std::wstring& CommandLine, TStrings& Output, std::uint32_t& ExitCode);
 
 // Leaves TargetPath naming an existing program file and returns true, or empties it and
 // returns false. A failure of the drive search passes through.

@@ -77,13 +77,13 @@ public:
         return Got;
     }
 
-    bool ExitedWithZero() override
+    std::uint32_t ExitCode() override
     {
         DWORD Code = 1;
         if (!GetExitCodeProcess(Process.Get(), &Code))
             throw EProcessError(Win32Failure("GetExitCodeProcess", GetLastError(),
                                              L"The child's exit code could not be read."));
-        return Code == 0;
+        return Code;
     }
 
     void WaitForActivity(unsigned Milliseconds) override
@@ -229,6 +229,12 @@ bool Execute(const std::wstring& CommandLine, TStrings& Output)
 {
     TWin32Launcher Launcher;
     return ExecuteWith(Launcher, InstalledPump(), CommandLine, Output, TRunnerBuild::Installer);
+}
+
+bool Execute(const std::wstring& CommandLine, TStrings& Output, std::uint32_t& ExitCode)
+{
+    TWin32Launcher Launcher;
+    return ExecuteWith(Launcher, InstalledPump(), CommandLine, Output, TRunnerBuild::Installer, &ExitCode);
 }
 
 bool EnsureExePath(std::wstring& TargetPath, const std::wstring& DefaultPath)

@@ -32,7 +32,7 @@ std::size_t DrainWaiting(IChildProcess& Child, std::string& Captured, std::vecto
 } // namespace
 
 bool ExecuteWith(IProcessLauncher& Launcher, const std::function<void()>& Pump,
-                 const std::wstring& CommandLine, TStrings& Output, TRunnerBuild Build)
+                 const std::wstring& CommandLine, TStrings& Output, TRunnerBuild Build, std::uint32_t* ExitCode)
 {
     Output.Add(EXECUTE_PREFIX + CommandLine);
 
@@ -74,14 +74,16 @@ bool ExecuteWith(IProcessLauncher& Launcher, const std::function<void()>& Pump,
         Output.Add(Launcher.BytesToText(Captured));
     Output.Add(OUTPUT_CLOSE_MARKER);
 
-    bool DidSucceed = false;
+    // The starter goes on after a collection failure; an exit code it cannot read is no success.
+    std::uint32_t Code = 1;
     try {
-        DidSucceed = Child->ExitedWithZero();
+        Code = Child->ExitCode();
     } catch (const std::exception&) {
-        // The starter went on after a collection failure; an exit code it cannot read is no success.
-        DidSucceed = false;
+        Code = 1;
     }
-    return DidSucceed;
+    if (ExitCode)
+        *ExitCode = Code;
+    return Code == 0;
 }
 
 } // namespace CorvelUtils

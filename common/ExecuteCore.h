@@ -30,7 +30,7 @@ public:
     virtual bool IsRunning() = 0;
     virtual std::size_t BytesWaiting() = 0;
     virtual std::size_t Read(char* Buffer, std::size_t Count) = 0;
-    virtual bool ExitedWithZero() = 0;
+    virtual std::uint32_t ExitCode() = 0;
     // Sleeps up to Milliseconds; may return early when the child ends or input arrives.
     virtual void WaitForActivity(unsigned Milliseconds) = 0;
 };
@@ -48,7 +48,9 @@ public:
 // child cannot be started, and then writes no line of its own.
 enum class TRunnerBuild { Installer, Starter };
 
+// True when the child's exit code was 0; the code itself goes to ExitCode when given.
 bool ExecuteWith(IProcessLauncher& Launcher, const std::function<void()>& Pump,
-                 const std::wstring& CommandLine, TStrings& Output, TRunnerBuild Build);
+                 const std::wstring& CommandLine, TStrings& Output, TRunnerBuild Build,
+                 std::uint32_t* ExitCode = nullptr);
 
 } // namespace CorvelUtils

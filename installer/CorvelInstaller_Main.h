@@ -68,6 +68,7 @@ private:
     void Installation();
     void InstallationBuildIn();
     void SetNextStatus(int Step, const std::wstring& Status, const CorvelUtils::TStrings* Output = nullptr);
+    void ResourceToFile(const std::wstring& ResourceName, const std::wstring& FileName, CorvelUtils::TStrings& Output);
     bool InstallationBuildInVBox();
     bool InstallationBuildInStarter();
     bool InstallationBuildInHyperV();

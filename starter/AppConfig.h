@@ -8,6 +8,8 @@
 
 namespace CorvelStarter {
 
+using CorvelUtils::TIniFile;
+
 struct TAppConfig {
     std::wstring VirtualBoxPath;
     std::wstring VBoxManagePath;

@@ -27,7 +27,7 @@ struct TChildLog {
 class TFakeChild final : public IChildProcess {
 public:
     TFakeChild(std::vector<TPass> Passes, int ExitCode, TChildLog& Log)
-        : Passes(std::move(Passes)), ExitCode(ExitCode), Log(Log)
+        : Passes(std::move(Passes)), Code(ExitCode), Log(Log)
     {
     }
 
@@ -58,11 +58,11 @@ public:
         Pipe.erase(0, N);
         return N;
     }
-    bool ExitedWithZero() override { return ExitCode == 0; }
+    std::uint32_t ExitCode() override { return static_cast<std::uint32_t>(Code); }
     void WaitForActivity(unsigned Milliseconds) override { Log.Waits.push_back(Milliseconds); }
 
     std::vector<TPass> Passes;
-    int ExitCode;
+    int Code;
     std::size_t PassIndex = 0;
     std::string Pipe;
     bool Exited = false;
@@ -124,6 +124,19 @@ TEST(ExecuteCore, OutputIsOneEntryInOrderAndExitCodeDecides)
     ASSERT_EQ(Lines.size(), 4u);
     EXPECT_EQ(Lines[2], L"line 1\r\nline 2\ntail\n");
     EXPECT_FALSE(R);
+}
+
+TEST(ExecuteCore, ExitCodeIsHandedBackWhenAsked)
+{
+    for (const int Code : {0, 1, 1638, 3010}) {
+        TFakeLauncher L;
+        L.Passes = {{"", true}};
+        L.ExitCode = Code;
+        TStringList Out;
+        std::uint32_t Got = 99;
+        EXPECT_EQ(ExecuteWith(L, nullptr, L"prog", Out, TRunnerBuild::Installer, &Got), Code == 0);
+        EXPECT_EQ(Got, static_cast<std::uint32_t>(Code));
+    }
 }
 
 TEST(ExecuteCore, BytesWrittenInTheLastMomentAreKept)

@@ -141,3 +141,98 @@ TEST(StoredLayout, EveryControlOnceWithItsNameAndFitsItsPage)
     for (const auto& A : HyperVLinkAddresses())
         EXPECT_EQ(A.rfind(L"https://", 0), 0u);
 }
+
+#include "InstallationPlan.h"
+
+TEST(InstallationPlan, CommandLines)
+{
+    const std::wstring U = L"C:\\Users\\me\\AppData\\Local\\CorvelInstaller\\";
+    const std::wstring M = L"C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe";
+    EXPECT_EQ(VcRedistCommand(U),
+              L"cmd.exe /c \"\"C:\\Users\\me\\AppData\\Local\\CorvelInstaller\\vcredist.exe\"\" /install /quiet /norestart");
+    EXPECT_EQ(VirtualBoxInstallerCommand(U),
+              L"cmd.exe /c \"\"C:\\Users\\me\\AppData\\Local\\CorvelInstaller\\vbox.exe\"\" --silent --ignore-reboot");
+    EXPECT_EQ(ListVmsCommand(M), L"\"C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe\" list vms");
+    EXPECT_EQ(ImportCommand(M, U), L"\"C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe\" import "
+                                   L"\"C:\\Users\\me\\AppData\\Local\\CorvelInstaller\\corvel.ova\" "
+                                   L"--vsys 0 --eula accept --vsys 1 --eula accept");
+    EXPECT_EQ(StarterPackageCommand(U), L"msiexec /i \"C:\\Users\\me\\AppData\\Local\\CorvelInstaller\\CorvelStarter.msi\"");
+    EXPECT_EQ(HyperVScriptCommand(U, L"DisableHyperV.bat"),
+              L"cmd.exe /c \"\"C:\\Users\\me\\AppData\\Local\\CorvelInstaller\\DisableHyperV.bat\"\" /q");
+}
+
+TEST(InstallationPlan, MachineSearchIsAPlainCaseSensitiveSubstring)
+{
+    struct TCase {
+        std::wstring List;
+        bool Found;
+    };
+    const TCase Cases[] = {
+        {L"", false},
+        {L"\"Corvel-Gateway-Xfce\" {1}\n", true},
+        {L"\"Corvel-Workstation-Xfce\" {2}\r\n", true},
+        {L"\"Corvel-Gateway-Xfce-old\" {3}\n", true},
+        {L"\"corvel-gateway-xfce\" {4}\n\"CORVEL-WORKSTATION-XFCE\" {5}\n", false},
+        {L"\"Corvel-Gateway-LXQt\" {6}\n", false},
+        {L"VBoxManage: error: something\n", false},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(ListsCorvelMachine(C.List), C.Found) << std::string(C.List.begin(), C.List.end());
+}
+
+TEST(InstallationPlan, RuntimeInstallerCodesThatMeanSuccess)
+{
+    EXPECT_TRUE(VcRedistSuccess(0));
+    EXPECT_TRUE(VcRedistSuccess(1638));
+    EXPECT_TRUE(VcRedistSuccess(3010));
+    for (std::uint32_t Code : {1u, 1602u, 1603u, 3011u, 0xC0000005u})
+        EXPECT_FALSE(VcRedistSuccess(Code)) << Code;
+}
+
+TEST(InstallationPlan, HyperVChoice)
+{
+    EXPECT_FALSE(HyperVScriptFor(true, false));
+    EXPECT_FALSE(HyperVScriptFor(true, true)) << "Do Nothing is tested first";
+    const auto Disable = HyperVScriptFor(false, true);
+    ASSERT_TRUE(Disable);
+    EXPECT_EQ(Disable->Resource, L"DISABLEHYPERV");
+    EXPECT_EQ(Disable->File, L"DisableHyperV.bat");
+    EXPECT_EQ(Disable->Type, L"Hyper-V disable");
+    const auto Undo = HyperVScriptFor(false, false);
+    ASSERT_TRUE(Undo);
+    EXPECT_EQ(Undo->Resource, L"UNDODISABLEHYPERV");
+    EXPECT_EQ(Undo->File, L"UndoDisableHyperV.bat");
+    EXPECT_EQ(Undo->Type, L"Hyper-V undo-disable");
+}
+
+TEST(InstallationPlan, AppliancePosition)
+{
+    struct TCase {
+        std::string OvaInfo;
+        std::int64_t FileLength;
+        bool Usable;
+        std::int64_t Offset, Size;
+    };
+    const TCase Cases[] = {
+        {"[general]\nsize=194048\n", 1000000, true, 1000000 - 194048, 194048},
+        {"[general]\nsize=0\n", 5000, true, 5000, 0},
+        {"[general]\n", 5000, true, 5000, 0},
+        {"", 5000, true, 5000, 0},
+        {"[General]\r\nSIZE = 5000\r\n", 5000, true, 0, 5000},
+        {"[general]\nsize=6000000000\n", 7000000000LL, true, 1000000000LL, 6000000000LL},
+        {"[general]\nsize=-1\n", 5000, false, 0, 0},
+        {"[general]\nsize=5001\n", 5000, false, 0, 0},
+        {"[general]\nsize=12ab\n", 5000, false, 0, 0},
+        {"[general]\nsize=\n", 5000, false, 0, 0},
+        {"[general]\nsize=99999999999999999999999\n", 5000, false, 0, 0},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.OvaInfo);
+        const auto P = AppliancePosition(C.OvaInfo, C.FileLength);
+        EXPECT_EQ(P.Problem.empty(), C.Usable) << std::string(P.Problem.begin(), P.Problem.end());
+        if (C.Usable) {
+            EXPECT_EQ(P.Offset, C.Offset);
+            EXPECT_EQ(P.Size, C.Size);
+        }
+    }
+}

@@ -6,6 +6,7 @@
 #include <set>
 
 using namespace CorvelStarter;
+using CorvelUtils::TIniFile;
 
 namespace {
 const std::string BOM = "\xEF\xBB\xBF";

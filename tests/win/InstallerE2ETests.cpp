@@ -204,7 +204,10 @@ TEST(InstallerWizard, DebugModeCaptionLogAndKeptFolder)
     TInstaller I(L"CorvelE2E-Debug", L"--debug=yes");
     EXPECT_EQ(TextOf(I.Form), L"Corvel Installer [DEBUG MODE]");
     EXPECT_EQ(I.Log(), std::vector<std::wstring>{L"Info: installer is running in debug mode."});
-    I.GoToHyperVPage();
+    I.ClickAndWait(IdCheckBoxLicense, [&] { return Enabled(I.C(IdButtonNext)); });
+    I.ClickAndWait(IdButtonNext, [&] { return I.OnPage(IdTabSheetConfiguration) && Enabled(I.C(IdButtonNext)); });
+    I.ClickAndWait(IdRadioButtonConfigNone, [&] { return Checked(I.C(IdRadioButtonConfigNone)); });
+    I.ClickAndWait(IdButtonNext, [&] { return I.OnPage(IdTabSheetHyperV) && Enabled(I.C(IdButtonNext)); });
     I.ClickAndWait(IdRadioButtonHyperVDisable, [&] { return Checked(I.C(IdRadioButtonHyperVDisable)); });
     I.RunToCompletion();
     EXPECT_TRUE(Visible(I.C(IdMemoOutput)));

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace CorvelStarter {
+namespace CorvelUtils {
 
 namespace {
 
@@ -129,4 +129,4 @@ std::string TIniFile::Serialize() const
     return Out;
 }
 
-} // namespace CorvelStarter
+} // namespace CorvelUtils

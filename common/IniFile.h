@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace CorvelStarter {
+namespace CorvelUtils {
 
 class TIniFile {
 public:
@@ -42,4 +42,4 @@ private:
     bool HadByteOrderMark = false;
 };
 
-} // namespace CorvelStarter
+} // namespace CorvelUtils

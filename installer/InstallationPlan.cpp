@@ -1,0 +1,91 @@
+#include "InstallationPlan.h"
+
+#include "IniFile.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace CorvelInstaller {
+
+std::wstring VcRedistCommand(const std::wstring& UnpackPath)
+{
+    return L"cmd.exe /c \"\"" + UnpackPath + L"vcredist.exe\"\" /install /quiet /norestart";
+}
+
+std::wstring VirtualBoxInstallerCommand(const std::wstring& UnpackPath)
+{
+    return L"cmd.exe /c \"\"" + UnpackPath + L"vbox.exe\"\" --silent --ignore-reboot";
+}
+
+std::wstring ListVmsCommand(const std::wstring& VBoxManagePath) { return L"\"" + VBoxManagePath + L"\" list vms"; }
+
+std::wstring ImportCommand(const std::wstring& VBoxManagePath, const std::wstring& UnpackPath)
+{
+    return L"\"" + VBoxManagePath + L"\" import \"" + UnpackPath + L"corvel.ova\" --vsys 0 --eula accept --vsys 1 --eula accept";
+}
+
+std::wstring StarterPackageCommand(const std::wstring& UnpackPath)
+{
+    return L"msiexec /i \"" + UnpackPath + L"CorvelStarter.msi\"";
+}
+
+std::wstring HyperVScriptCommand(const std::wstring& UnpackPath, const std::wstring& ScriptFile)
+{
+    return L"cmd.exe /c \"\"" + UnpackPath + ScriptFile + L"\"\" /q";
+}
+
+bool ListsCorvelMachine(const std::wstring& MachineList)
+{
+    return MachineList.find(GATEWAY_MACHINE) != std::wstring::npos ||
+           MachineList.find(WORKSTATION_MACHINE) != std::wstring::npos;
+}
+
+std::optional<std::wstring> VcRedistSuccess(std::uint32_t ExitCode)
+{
+    switch (ExitCode) {
+    case 0:
+        return L"installed";
+    case 1638:
+        return L"the same or a newer version is already installed";
+    case 3010:
+        return L"installed; Windows asks for a restart";
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<THyperVScript> HyperVScriptFor(bool DoNothing, bool Disable)
+{
+    if (DoNothing)
+        return std::nullopt;
+    if (Disable)
+        return THyperVScript{L"DISABLEHYPERV", L"DisableHyperV.bat", L"Hyper-V disable"};
+    return THyperVScript{L"UNDODISABLEHYPERV", L"UndoDisableHyperV.bat", L"Hyper-V undo-disable"};
+}
+
+TAppliancePosition AppliancePosition(const std::string& OvaInfoText, std::int64_t InstallerFileLength)
+{
+    TAppliancePosition P;
+    const std::string Text = CorvelUtils::TIniFile::Parse(OvaInfoText).ReadString("general", "size", "0");
+    errno = 0;
+    char* End = nullptr;
+    const long long Size = std::strtoll(Text.c_str(), &End, 10);
+    if (Text.empty() || *End != '\0' || errno == ERANGE) {
+        P.Problem = L"the appliance size in OVAINFO is not a number: \"" + std::wstring(Text.begin(), Text.end()) + L"\"";
+        return P;
+    }
+    if (Size < 0) {
+        P.Problem = L"the appliance size in OVAINFO is negative: " + std::to_wstring(Size);
+        return P;
+    }
+    if (Size > InstallerFileLength) {
+        P.Problem = L"the appliance size in OVAINFO (" + std::to_wstring(Size) +
+                    L" bytes) is larger than the installer file (" + std::to_wstring(InstallerFileLength) + L" bytes)";
+        return P;
+    }
+    P.Size = Size;
+    P.Offset = InstallerFileLength - Size;
+    return P;
+}
+
+} // namespace CorvelInstaller

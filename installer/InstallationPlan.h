@@ -1,0 +1,47 @@
+#pragma once
+// What the three installation steps run and decide, without running anything: command
+// lines, status texts, the machine-name search, the appended appliance's position, the
+// runtime installer's exit codes and the Hyper-V script choice.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace CorvelInstaller {
+
+inline const std::wstring DEFAULT_VBOXMANAGE_PATH = L"C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe";
+inline const std::wstring DEFAULT_CORVEL_STARTER_PATH = L"C:\\Program Files\\CorvelStarter\\CorvelStarter.exe";
+inline const std::wstring GATEWAY_MACHINE = L"Corvel-Gateway-Xfce";
+inline const std::wstring WORKSTATION_MACHINE = L"Corvel-Workstation-Xfce";
+
+// Command lines A to D, the package installation and the Hyper-V script.
+std::wstring VcRedistCommand(const std::wstring& UnpackPath);
+std::wstring VirtualBoxInstallerCommand(const std::wstring& UnpackPath);
+std::wstring ListVmsCommand(const std::wstring& VBoxManagePath);
+std::wstring ImportCommand(const std::wstring& VBoxManagePath, const std::wstring& UnpackPath);
+std::wstring StarterPackageCommand(const std::wstring& UnpackPath);
+std::wstring HyperVScriptCommand(const std::wstring& UnpackPath, const std::wstring& ScriptFile);
+
+// True when the machine list names either Corvel machine (letter case counts).
+bool ListsCorvelMachine(const std::wstring& MachineList);
+
+// The runtime installer's exit codes that mean it is in place: what each means, or nothing
+// for a failure.
+std::optional<std::wstring> VcRedistSuccess(std::uint32_t ExitCode);
+
+struct THyperVScript {
+    std::wstring Resource, File, Type;
+};
+// Nothing for Do Nothing; otherwise the disable script, or the re-enable script for any
+// other state.
+std::optional<THyperVScript> HyperVScriptFor(bool DoNothing, bool Disable);
+
+// Where the appended appliance starts, read from OVAINFO's text and the installer file's
+// length; or why it cannot be right.
+struct TAppliancePosition {
+    std::int64_t Offset = 0;
+    std::int64_t Size = 0;
+    std::wstring Problem; // empty when Offset and Size are usable
+};
+TAppliancePosition AppliancePosition(const std::string& OvaInfoText, std::int64_t InstallerFileLength);
+
+} // namespace CorvelInstaller

@@ -1,0 +1,89 @@
+// Stands in for the two vendor installers the Corvel installer runs, in builds and tests
+// without the real ones. Built twice:
+//   as the VC++ runtime installer:  accepts "/install /quiet /norestart"; exits with the code
+//                                   in CORVEL_STANDIN_VCREDIST_EXIT (0 when unset)
+//   as the VirtualBox installer:    accepts "--silent --ignore-reboot"; puts the VBoxManage and
+//                                   VirtualBox-manager stand-ins it carries into
+//                                   C:\Program Files\Oracle\VirtualBox\; exits with the code in
+//                                   CORVEL_STANDIN_VBOX_EXIT (0 when unset; then nothing is put)
+// Other switches are refused with exit code 87, as a real installer would refuse them.
+#include "StandinJournal.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+DWORD ExitCodeFrom(const wchar_t* Variable)
+{
+    wchar_t Value[32];
+    if (GetEnvironmentVariableW(Variable, Value, 32) == 0)
+        return 0;
+    return static_cast<DWORD>(_wtoi64(Value));
+}
+
+#ifdef CORVEL_VBOX_INSTALLER_STANDIN
+bool WriteResource(const wchar_t* Name, const std::wstring& Path)
+{
+    const HRSRC Info = FindResourceW(nullptr, Name, RT_RCDATA);
+    const HGLOBAL Loaded = Info ? LoadResource(nullptr, Info) : nullptr;
+    const void* Data = Loaded ? LockResource(Loaded) : nullptr;
+    if (!Data)
+        return false;
+    const HANDLE F = CreateFileW(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (F == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD Written = 0;
+    const BOOL Ok = WriteFile(F, Data, SizeofResource(nullptr, Info), &Written, nullptr);
+    CloseHandle(F);
+    return Ok && Written == SizeofResource(nullptr, Info);
+}
+#endif
+
+} // namespace
+
+int wmain()
+{
+    const std::wstring Args = OwnCommandLineArguments();
+#ifdef CORVEL_VBOX_INSTALLER_STANDIN
+    const wchar_t* const Tool = L"vbox-installer";
+    const std::wstring Expected = L"--silent --ignore-reboot";
+    const DWORD Code = ExitCodeFrom(L"CORVEL_STANDIN_VBOX_EXIT");
+#else
+    const wchar_t* const Tool = L"vcredist";
+    const std::wstring Expected = L"/install /quiet /norestart";
+    const DWORD Code = ExitCodeFrom(L"CORVEL_STANDIN_VCREDIST_EXIT");
+#endif
+    JournalAppend(Tool, L"args " + Args);
+    if (Args != Expected) {
+        std::fwprintf(stderr, L"%ls stand-in: expected the switches \"%ls\"\n", Tool, Expected.c_str());
+        JournalAppend(Tool, L"refused");
+        return 87;
+    }
+#ifdef CORVEL_VBOX_INSTALLER_STANDIN
+    if (Code == 0) {
+        PWSTR ProgramFiles = nullptr;
+        SHGetKnownFolderPath(FOLDERID_ProgramFilesX64, 0, nullptr, &ProgramFiles);
+        const std::wstring Oracle = std::wstring(ProgramFiles ? ProgramFiles : L"C:\\Program Files") + L"\\Oracle";
+        CoTaskMemFree(ProgramFiles);
+        const std::wstring Folder = Oracle + L"\\VirtualBox\\";
+        CreateDirectoryW(Oracle.c_str(), nullptr);
+        CreateDirectoryW(Folder.c_str(), nullptr);
+        if (!WriteResource(L"VBOXMANAGE", Folder + L"VBoxManage.exe") ||
+            !WriteResource(L"VIRTUALBOX", Folder + L"VirtualBox.exe")) {
+            std::fwprintf(stderr, L"vbox-installer stand-in: could not install into %ls\n", Folder.c_str());
+            JournalAppend(Tool, L"failed to install");
+            return 1603;
+        }
+        std::wprintf(L"VirtualBox stand-ins installed into %ls\n", Folder.c_str());
+        JournalAppend(Tool, L"installed " + Folder);
+    }
+#else
+    std::wprintf(L"VC++ runtime stand-in: nothing to install (exit code %lu)\n", Code);
+#endif
+    JournalAppend(Tool, L"exit " + std::to_wstring(Code));
+    return static_cast<int>(Code);
+}

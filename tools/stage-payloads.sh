@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Gathers what the installer carries into STAGE: the vendors' installers from installer/payloads
+# (or stand-ins when the maker has not put them there), the starter's package, the appliance
+# (installer/payloads/corvel.ova, or the sample appliance) and OVAINFO with the appliance's
+# exact size. With RELEASE=1 it refuses any stand-in and an appliance whose machine names are
+# not the ones the installer and the starter use.
+#   stage-payloads.sh STAGE SOURCE_DIR VCREDIST_STANDIN VBOX_STANDIN STARTER_MSI SAMPLE_OVA OVA_TOOL RELEASE
+set -euo pipefail
+stage=$1 src=$2 vcredist_standin=$3 vbox_standin=$4 starter_msi=$5 sample_ova=$6 ova_tool=$7 release=$8
+payloads="$src/installer/payloads"
+mkdir -p "$stage"
+problems=()
+
+warn() { echo "stage-payloads: WARNING: $*" >&2; }
+
+take() { # take NAME WHAT STANDIN
+    if [ -f "$payloads/$1" ]; then
+        cp "$payloads/$1" "$stage/$1"
+    else
+        cp "$3" "$stage/$1"
+        warn "installer/payloads/$1 ($2) is missing: the installer carries a test stand-in in its place"
+        problems+=("stand-in for $1")
+    fi
+}
+take vcredist.exe "the Microsoft Visual C++ runtime installer" "$vcredist_standin"
+take vbox.exe "the Oracle VirtualBox installer" "$vbox_standin"
+
+if [ -f "$payloads/corvel.ova" ]; then
+    appliance="$payloads/corvel.ova"
+else
+    appliance="$sample_ova"
+    warn "installer/payloads/corvel.ova is missing: the installer carries the sample appliance"
+    problems+=("sample appliance")
+fi
+if ! names=$("$ova_tool" names "$appliance"); then
+    echo "stage-payloads: the appliance $appliance is damaged" >&2
+    exit 1
+fi
+expected=$'Corvel-Gateway-Xfce\nCorvel-Workstation-Xfce'
+if [ "$names" != "$expected" ]; then
+    warn "the appliance declares the machines [$(echo $names)]; the installer and the starter use" \
+         "Corvel-Gateway-Xfce (virtual system 0) and Corvel-Workstation-Xfce (virtual system 1)"
+    problems+=("machine names")
+fi
+
+if [ "$release" = "1" ] || [ "$release" = "ON" ]; then
+    if [ ${#problems[@]} -gt 0 ]; then
+        echo "stage-payloads: release build refused: ${problems[*]}" >&2
+        exit 1
+    fi
+fi
+
+cp "$starter_msi" "$stage/CorvelStarter.msi"
+cp "$appliance" "$stage/appliance.ova"
+size=$(stat -c %s "$appliance")
+printf '[general]\nsize=%s\n' "$size" > "$stage/ovainfo.ini"
+echo "stage-payloads: appliance of $size bytes, machines: $(echo $names)"

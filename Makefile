@@ -47,6 +47,7 @@ test: build
 	@bash tools/run-tests.sh
 
 bench: build
+	cmake --build $(WIN) -j $(JOBS) --target payload_bench
 	$(WINE_ENV) bash bench/run.sh
 
 screenshots: build

@@ -1,0 +1,121 @@
+// Gathering the installer's payloads: stand-ins are named when they stand in, OVAINFO holds
+// the appliance's exact size, and a release build refuses any stand-in.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& P)
+{
+    std::ifstream In(P, std::ios::binary);
+    std::ostringstream S;
+    S << In.rdbuf();
+    return S.str();
+}
+
+void Write(const fs::path& P, const std::string& Bytes)
+{
+    fs::create_directories(P.parent_path());
+    std::ofstream(P, std::ios::binary) << Bytes;
+}
+
+struct TOutcome {
+    int Status;
+    std::string Output;
+};
+
+class Assembly : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Root = fs::temp_directory_path() / ("corvel-assembly-" + std::to_string(::getpid()));
+        fs::remove_all(Root);
+        fs::create_directories(Root / "src/installer/payloads");
+        Write(Root / "standin-vcredist.exe", "vcredist stand-in");
+        Write(Root / "standin-vbox.exe", "vbox stand-in");
+        Write(Root / "starter.msi", "msi");
+        Sample = Root / "sample.ova";
+        Pack(CORVEL_SAMPLE_OVF, Sample);
+    }
+    void TearDown() override { fs::remove_all(Root); }
+
+    void Pack(const fs::path& Descriptor, const fs::path& Out)
+    {
+        ASSERT_EQ(std::system(("'" CORVEL_OVA_TOOL "' sample '" + Descriptor.string() + "' '" + Out.string() + "'").c_str()), 0);
+    }
+
+    TOutcome Stage(bool Release)
+    {
+        const std::string Command = "bash '" CORVEL_STAGE_SCRIPT "' '" + (Root / "stage").string() + "' '" +
+                                    (Root / "src").string() + "' '" + (Root / "standin-vcredist.exe").string() + "' '" +
+                                    (Root / "standin-vbox.exe").string() + "' '" + (Root / "starter.msi").string() +
+                                    "' '" + Sample.string() + "' '" CORVEL_OVA_TOOL "' " + (Release ? "1" : "0") +
+                                    " 2>&1";
+        TOutcome O{0, ""};
+        FILE* Pipe = popen(Command.c_str(), "r");
+        char Buffer[4096];
+        while (std::size_t N = fread(Buffer, 1, sizeof Buffer, Pipe))
+            O.Output.append(Buffer, N);
+        O.Status = pclose(Pipe);
+        return O;
+    }
+
+    fs::path Root, Sample;
+};
+
+} // namespace
+
+TEST_F(Assembly, StandInsAreNamedAndOvaInfoHoldsTheExactSize)
+{
+    const TOutcome O = Stage(false);
+    ASSERT_EQ(O.Status, 0) << O.Output;
+    EXPECT_NE(O.Output.find("installer/payloads/vcredist.exe"), std::string::npos);
+    EXPECT_NE(O.Output.find("installer/payloads/vbox.exe"), std::string::npos);
+    EXPECT_NE(O.Output.find("sample appliance"), std::string::npos);
+    EXPECT_EQ(ReadAll(Root / "stage/vcredist.exe"), "vcredist stand-in");
+    EXPECT_EQ(ReadAll(Root / "stage/ovainfo.ini"), "[general]\nsize=" + std::to_string(fs::file_size(Sample)) + "\n");
+    EXPECT_EQ(ReadAll(Root / "stage/appliance.ova"), ReadAll(Sample));
+}
+
+TEST_F(Assembly, ReleaseRefusesStandInsAndTakesTheMakersFiles)
+{
+    const TOutcome Refused = Stage(true);
+    EXPECT_NE(Refused.Status, 0);
+    EXPECT_NE(Refused.Output.find("release build refused"), std::string::npos) << Refused.Output;
+
+    Write(Root / "src/installer/payloads/vcredist.exe", "real runtime installer");
+    Write(Root / "src/installer/payloads/vbox.exe", "real VirtualBox installer");
+    fs::copy_file(Sample, Root / "src/installer/payloads/corvel.ova");
+    const TOutcome Accepted = Stage(true);
+    ASSERT_EQ(Accepted.Status, 0) << Accepted.Output;
+    EXPECT_EQ(Accepted.Output.find("WARNING"), std::string::npos) << Accepted.Output;
+    EXPECT_EQ(ReadAll(Root / "stage/vbox.exe"), "real VirtualBox installer");
+}
+
+TEST_F(Assembly, MachineNamesThatDoNotMatch)
+{
+    Write(Root / "src/installer/payloads/vcredist.exe", "real");
+    Write(Root / "src/installer/payloads/vbox.exe", "real");
+    std::string Ovf = ReadAll(CORVEL_SAMPLE_OVF);
+    for (const std::string From : {"Corvel-Gateway-Xfce", "Corvel-Workstation-Xfce"}) {
+        for (auto P = Ovf.find(From); P != std::string::npos; P = Ovf.find(From, P + 1))
+            Ovf.replace(P + From.size() - 4, 4, "LXQt");
+    }
+    Write(Root / "lxqt.ovf", Ovf);
+    Pack(Root / "lxqt.ovf", Root / "src/installer/payloads/corvel.ova");
+
+    const TOutcome Warned = Stage(false);
+    EXPECT_EQ(Warned.Status, 0) << Warned.Output;
+    EXPECT_NE(Warned.Output.find("Corvel-Gateway-LXQt"), std::string::npos) << Warned.Output;
+    const TOutcome Refused = Stage(true);
+    EXPECT_NE(Refused.Status, 0);
+    EXPECT_NE(Refused.Output.find("machine names"), std::string::npos) << Refused.Output;
+}

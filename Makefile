@@ -14,11 +14,16 @@ setup:
 $(NATIVE)/CMakeCache.txt: | setup
 	cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Debug
 
+# RELEASE=1 refuses to build an installer that carries any stand-in.
+RELEASE ?= 0
+
 $(WIN)/CMakeCache.txt: | setup
 	cmake -S . -B $(WIN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
 
+# The native tree first: it makes the sample appliance and the tool that checks appliances.
 build: setup $(NATIVE)/CMakeCache.txt $(WIN)/CMakeCache.txt
 	cmake --build $(NATIVE) -j $(JOBS)
+	cmake -S . -B $(WIN) -DCORVEL_RELEASE=$(RELEASE) > /dev/null
 	cmake --build $(WIN) -j $(JOBS)
 
 dist: build

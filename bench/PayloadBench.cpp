@@ -3,6 +3,7 @@
 // copy of the same bytes in the same run. Prints Markdown table rows.
 //   payload_bench.exe             makes a copy of itself with 1 GB appended and runs it
 //   payload_bench.exe --measure   (that copy) measures
+#include "BenchSupport.h"
 #include "CorvelUtils.h"
 
 #include <windows.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 using namespace CorvelUtils;
+using namespace Bench;
 
 namespace {
 
@@ -22,36 +24,10 @@ constexpr std::int64_t MiB = 1 << 20;
 constexpr std::int64_t APPENDED = 1024 * MiB;
 const std::wstring FOLDER = L"C:\\corvel-bench\\";
 
-double Now()
-{
-    LARGE_INTEGER F, C;
-    QueryPerformanceFrequency(&F);
-    QueryPerformanceCounter(&C);
-    return double(C.QuadPart) / double(F.QuadPart);
-}
-
 std::wstring Self()
 {
     wchar_t P[MAX_PATH];
     return std::wstring(P, GetModuleFileNameW(nullptr, P, MAX_PATH));
-}
-
-std::int64_t PrivateBytes()
-{
-    PROCESS_MEMORY_COUNTERS_EX C{};
-    C.cb = sizeof C;
-    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&C), sizeof C);
-    return static_cast<std::int64_t>(C.PrivateUsage);
-}
-
-std::int64_t HostAnonBytes()
-{
-    std::ifstream Status("Z:\\proc\\self\\status");
-    std::string Line;
-    while (std::getline(Status, Line))
-        if (Line.rfind("RssAnon:", 0) == 0)
-            return std::stoll(Line.substr(8)) * 1024;
-    return 0;
 }
 
 void WriteBlocks(HANDLE Out, const char* Data, std::int64_t Size)

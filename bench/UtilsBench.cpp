@@ -1,5 +1,6 @@
 // Throughput and overhead of the common utilities next to the plainest code that does the
 // same job, measured in the same run on the same disk. Prints a Markdown table.
+#include "BenchSupport.h"
 #include "CorvelUtils.h"
 
 #include <windows.h>
@@ -12,18 +13,11 @@
 #include <vector>
 
 using namespace CorvelUtils;
+using namespace Bench;
 
 namespace {
 
 constexpr std::size_t MiB = 1 << 20;
-
-double Now()
-{
-    LARGE_INTEGER F, C;
-    QueryPerformanceFrequency(&F);
-    QueryPerformanceCounter(&C);
-    return static_cast<double>(C.QuadPart) / static_cast<double>(F.QuadPart);
-}
 
 std::wstring OwnFolder()
 {
@@ -31,27 +25,6 @@ std::wstring OwnFolder()
     const DWORD N = GetModuleFileNameW(nullptr, Path, MAX_PATH);
     std::wstring S(Path, N);
     return S.substr(0, S.find_last_of(L'\\') + 1);
-}
-
-// Private bytes as Windows reports them, and anonymous resident memory as the host
-// reports it for this (Wine) process; the latter is 0 on real Windows.
-std::int64_t PrivateBytes()
-{
-    PROCESS_MEMORY_COUNTERS_EX C{};
-    C.cb = sizeof C;
-    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&C), sizeof C);
-    return static_cast<std::int64_t>(C.PrivateUsage);
-}
-
-std::int64_t HostAnonBytes()
-{
-    std::ifstream Status("Z:\\proc\\self\\status");
-    std::string Line;
-    while (std::getline(Status, Line)) {
-        if (Line.rfind("RssAnon:", 0) == 0)
-            return std::stoll(Line.substr(8)) * 1024;
-    }
-    return 0;
 }
 
 void MakeFile(const std::wstring& Path, std::size_t Size)

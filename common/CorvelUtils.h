@@ -40,6 +40,11 @@ bool Execute(const std::wstring& CommandLine, TStrings& Output);
 void EnsureExePath(std::wstring& TargetPath, const std::wstring& DefaultPath);
 } // namespace StarterBuild
 
+// Creates Path with all missing parents; true when Path is a folder afterwards. With Replace,
+// a link found at Path itself (not at a parent) is removed and a real folder made in its place.
+enum class TLinkAtPath { Keep, Replace };
+bool ForceDirectories(const std::wstring& Path, TLinkAtPath Link = TLinkAtPath::Keep);
+
 // A read stream over a file, for the installer's own executable and for tests.
 class TFileStream final : public TStream {
 public:

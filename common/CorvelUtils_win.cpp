@@ -217,6 +217,48 @@ private:
 
 } // namespace
 
+namespace {
+
+bool CreateWithParents(const std::wstring& Folder)
+{
+    const DWORD Attributes = GetFileAttributesW(Folder.c_str());
+    if (Attributes != INVALID_FILE_ATTRIBUTES)
+        return (Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const auto Sep = Folder.find_last_of(L"\\/");
+    if (Sep != std::wstring::npos && Sep > 0 && Folder[Sep - 1] != L':' && Folder[Sep - 1] != L'\\') {
+        if (!CreateWithParents(Folder.substr(0, Sep)))
+            return false;
+    }
+    if (CreateDirectoryW(Folder.c_str(), nullptr))
+        return true;
+    const DWORD After = GetFileAttributesW(Folder.c_str());
+    return After != INVALID_FILE_ATTRIBUTES && (After & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+} // namespace
+
+bool ForceDirectories(const std::wstring& Path, TLinkAtPath Link)
+{
+    std::wstring Folder = Path;
+    while (Folder.size() > 3 && (Folder.back() == L'\\' || Folder.back() == L'/'))
+        Folder.pop_back();
+    if (Folder.empty())
+        return false;
+    const DWORD Attributes = GetFileAttributesW(Folder.c_str());
+    if (Link == TLinkAtPath::Replace && Attributes != INVALID_FILE_ATTRIBUTES &&
+        (Attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        // Somebody put a link where our folder belongs: remove the link, never work through it.
+        const BOOL Removed = (Attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(Folder.c_str())
+                                                                     : DeleteFileW(Folder.c_str());
+        if (!Removed || !CreateDirectoryW(Folder.c_str(), nullptr))
+            return false;
+        const DWORD After = GetFileAttributesW(Folder.c_str());
+        return After != INVALID_FILE_ATTRIBUTES && (After & FILE_ATTRIBUTE_DIRECTORY) &&
+               !(After & FILE_ATTRIBUTE_REPARSE_POINT);
+    }
+    return CreateWithParents(Folder);
+}
+
 void SetMessagePump(std::function<void()> Pump) { InstalledPump() = std::move(Pump); }
 
 void ProcessMessages()

@@ -12,6 +12,10 @@ inline int ScaleForDpi(int Pixels96, UINT Dpi) { return MulDiv(Pixels96, static_
 
 UINT DpiOfWindow(HWND Window);
 
+// Registers a window class with the dialog-face background, the arrow cursor and the default
+// window procedure; windows of it get their own procedure once created.
+void RegisterPlainWindowClass(const wchar_t* ClassName);
+
 // Owns a GDI font.
 class TFont {
 public:

@@ -17,6 +17,18 @@ UINT DpiOfWindow(HWND Window)
     return Dpi > 0 ? static_cast<UINT>(Dpi) : 96;
 }
 
+void RegisterPlainWindowClass(const wchar_t* ClassName)
+{
+    WNDCLASSEXW Class{};
+    Class.cbSize = sizeof(Class);
+    Class.hInstance = GetModuleHandleW(nullptr);
+    Class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    Class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    Class.lpfnWndProc = DefWindowProcW;
+    Class.lpszClassName = ClassName;
+    RegisterClassExW(&Class);
+}
+
 TFont CreateUiFont(const TFontSpec& Spec, UINT Dpi)
 {
     NONCLIENTMETRICSW Metrics{};

@@ -101,21 +101,8 @@ void RegisterClasses()
     if (Done)
         return;
     Done = true;
-    WNDCLASSEXW Class{};
-    Class.cbSize = sizeof(Class);
-    Class.hInstance = GetModuleHandleW(nullptr);
-    Class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    Class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-
-    Class.lpfnWndProc = DefWindowProcW;
-    Class.lpszClassName = FORM_CLASS;
-    RegisterClassExW(&Class);
-    Class.lpszClassName = CONTAINER_CLASS;
-    RegisterClassExW(&Class);
-    Class.lpszClassName = SCROLLBOX_CLASS;
-    RegisterClassExW(&Class);
-    Class.lpszClassName = BANNER_CLASS;
-    RegisterClassExW(&Class);
+    for (const wchar_t* Name : {FORM_CLASS, CONTAINER_CLASS, SCROLLBOX_CLASS, BANNER_CLASS})
+        CorvelUtils::RegisterPlainWindowClass(Name);
 }
 
 } // namespace
@@ -465,7 +452,7 @@ void TInstallerForm::ChooseWorkingFolder()
         ExitProcess(0);
     };
     UnpackPath = WorkingFolderIn(LocalAppDataFolder(), ApplicationName);
-    if (!ForceDirectories(UnpackPath))
+    if (!CorvelUtils::ForceDirectories(UnpackPath, CorvelUtils::TLinkAtPath::Replace))
         Fail();
     ProtectFolder(UnpackPath);
 
@@ -485,7 +472,7 @@ void TInstallerForm::ChooseWorkingFolder()
         if (!HavePath)
             continue;
         UnpackPath = WorkingFolderIn(Folder, ApplicationName);
-        if (!ForceDirectories(UnpackPath))
+        if (!CorvelUtils::ForceDirectories(UnpackPath, CorvelUtils::TLinkAtPath::Replace))
             Fail();
         ProtectFolder(UnpackPath);
     }

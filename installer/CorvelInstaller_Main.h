@@ -68,6 +68,19 @@ private:
     void Installation();
     void InstallationBuildIn();
     void SetNextStatus(int Step, const std::wstring& Status, const CorvelUtils::TStrings* Output = nullptr);
+    // A step's failure: the one error line, and Cancel enabled again on the way out.
+    class TStepOutcome {
+    public:
+        explicit TStepOutcome(TInstallerForm& Form) : Form(Form) {}
+        ~TStepOutcome();
+        TStepOutcome(const TStepOutcome&) = delete;
+        TStepOutcome& operator=(const TStepOutcome&) = delete;
+        bool Fail(const std::wstring& Text);
+
+    private:
+        TInstallerForm& Form;
+        bool EndResult = true;
+    };
     void ResourceToFile(const std::wstring& ResourceName, const std::wstring& FileName, CorvelUtils::TStrings& Output);
     bool InstallationBuildInVBox();
     bool InstallationBuildInStarter();

@@ -20,19 +20,6 @@ public:
     EResourceNotFound() : std::runtime_error("Resource not found") {}
 };
 
-// Runs At on every way out of a step.
-template <typename F>
-class TCleanup {
-public:
-    explicit TCleanup(F At) : At(At) {}
-    ~TCleanup() { At(); }
-    TCleanup(const TCleanup&) = delete;
-    TCleanup& operator=(const TCleanup&) = delete;
-
-private:
-    F At;
-};
-
 std::string ResourceText(const wchar_t* Name)
 {
     const HMODULE Module = GetModuleHandleW(nullptr);
@@ -45,6 +32,19 @@ std::string ResourceText(const wchar_t* Name)
 }
 
 } // namespace
+
+TInstallerForm::TStepOutcome::~TStepOutcome()
+{
+    if (!EndResult)
+        Form.SetEnabled(IdButtonCancel, true);
+}
+
+bool TInstallerForm::TStepOutcome::Fail(const std::wstring& Text)
+{
+    Form.SetNextStatus(-1, Text);
+    EndResult = false;
+    return false;
+}
 
 void TInstallerForm::ResourceToFile(const std::wstring& ResourceName, const std::wstring& FileName,
                                     CorvelUtils::TStrings& Output)
@@ -67,16 +67,8 @@ bool TInstallerForm::InstallationBuildInVBox()
     if (!IsChecked(IdRadioButtonConfigFull) && !IsChecked(IdRadioButtonConfigMinimal))
         return true;
 
-    bool EndResult = true;
-    TCleanup Cleanup([&] {
-        if (!EndResult)
-            SetEnabled(IdButtonCancel, true);
-    });
-    auto Fail = [&](const std::wstring& Text) {
-        SetNextStatus(-1, Text);
-        EndResult = false;
-        return false;
-    };
+    TStepOutcome Outcome(*this);
+    auto Fail = [&](const std::wstring& Text) { return Outcome.Fail(Text); };
     std::wstring CurrentVBoxManagePath;
     auto FindVBoxManage = [&] {
         try {
@@ -189,16 +181,8 @@ bool TInstallerForm::InstallationBuildInStarter()
     if (!IsChecked(IdRadioButtonConfigFull))
         return true;
 
-    bool EndResult = true;
-    TCleanup Cleanup([&] {
-        if (!EndResult)
-            SetEnabled(IdButtonCancel, true);
-    });
-    auto Fail = [&](const std::wstring& Text) {
-        SetNextStatus(-1, Text);
-        EndResult = false;
-        return false;
-    };
+    TStepOutcome Outcome(*this);
+    auto Fail = [&](const std::wstring& Text) { return Outcome.Fail(Text); };
     std::wstring CurrentCorvelStarterPath;
     auto FindStarter = [&](bool& Found) {
         try {
@@ -246,16 +230,8 @@ bool TInstallerForm::InstallationBuildInHyperV()
     if (!Script)
         return true;
 
-    bool EndResult = true;
-    TCleanup Cleanup([&] {
-        if (!EndResult)
-            SetEnabled(IdButtonCancel, true);
-    });
-    auto Fail = [&](const std::wstring& Text) {
-        SetNextStatus(-1, Text);
-        EndResult = false;
-        return false;
-    };
+    TStepOutcome Outcome(*this);
+    auto Fail = [&](const std::wstring& Text) { return Outcome.Fail(Text); };
 
     SetNextStatus(12, L"Unpacking " + Script->Type + L" script.");
     try {

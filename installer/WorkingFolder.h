@@ -12,10 +12,6 @@ std::wstring LocalAppDataFolder();
 // The running executable's full path.
 std::wstring OwnExecutablePath();
 
-// Creates Path with all missing parents. A link at Path is removed first and a real
-// folder made in its place. True when Path is a folder afterwards.
-bool ForceDirectories(const std::wstring& Path);
-
 // Deletes everything inside Folder, and Folder itself when RemoveFolder. A link (junction,
 // symbolic link, other reparse point) is removed as a link; what it points to is never
 // touched. Stops at the first entry that cannot be deleted; returns false then.

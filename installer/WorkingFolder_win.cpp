@@ -76,31 +76,6 @@ std::wstring OwnExecutablePath()
     }
 }
 
-bool ForceDirectories(const std::wstring& Path)
-{
-    const std::wstring Folder = WithoutTrailingDelimiter(Path);
-    if (Folder.empty())
-        return false;
-    DWORD Attributes = GetFileAttributesW(Folder.c_str());
-    if (Attributes != INVALID_FILE_ATTRIBUTES && IsLink(Attributes)) {
-        // Somebody put a link where our folder belongs: never work through it.
-        if (!RemoveEntry(Folder, Attributes))
-            return false;
-        Attributes = INVALID_FILE_ATTRIBUTES;
-    }
-    if (Attributes != INVALID_FILE_ATTRIBUTES)
-        return (Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    const auto Sep = Folder.find_last_of(L"\\/");
-    if (Sep != std::wstring::npos && Sep > 0 && Folder[Sep - 1] != L':' && Folder[Sep - 1] != L'\\') {
-        if (!ForceDirectories(Folder.substr(0, Sep)))
-            return false;
-    }
-    if (CreateDirectoryW(Folder.c_str(), nullptr))
-        return true;
-    Attributes = GetFileAttributesW(Folder.c_str());
-    return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY) && !IsLink(Attributes);
-}
-
 bool DeleteDirectory(const std::wstring& Folder, bool RemoveFolder)
 {
     const std::wstring Path = WithoutTrailingDelimiter(Folder);

@@ -44,20 +44,6 @@ std::wstring LocalAppData()
     return Result;
 }
 
-bool ForceDirectories(const std::wstring& Folder)
-{
-    std::wstring Path = Folder;
-    while (Path.size() > 3 && (Path.back() == L'\\' || Path.back() == L'/'))
-        Path.pop_back();
-    const DWORD A = GetFileAttributesW(Path.c_str());
-    if (A != INVALID_FILE_ATTRIBUTES)
-        return (A & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    const auto Sep = Path.find_last_of(L"\\/");
-    if (Sep != std::wstring::npos && Sep > 2 && !ForceDirectories(Path.substr(0, Sep)))
-        return false;
-    return CreateDirectoryW(Path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
-}
-
 bool ReadWholeFile(const std::wstring& Path, std::string& Bytes, bool& Missing)
 {
     const HANDLE F = CreateFileW(Path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -136,7 +122,7 @@ void SaveAppConfig()
     SaveAppConfigTo(ConfigIni->Ini, AppConfig);
     const std::wstring& Path = ConfigIni->Path;
     const std::wstring Folder = Path.substr(0, Path.find_last_of(L'\\'));
-    DWORD Code = ForceDirectories(Folder) ? 0 : GetLastError();
+    DWORD Code = CorvelUtils::ForceDirectories(Folder) ? 0 : GetLastError();
     if (Code == 0)
         Code = WriteWholeFile(Path, ConfigIni->Ini.Serialize());
     if (Code != 0) {

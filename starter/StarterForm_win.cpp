@@ -14,17 +14,9 @@ const wchar_t* const FORM_CLASS = L"TCorvelStarterForm";
 void RegisterFormClass()
 {
     static bool Done = false;
-    if (Done)
-        return;
+    if (!Done)
+        CorvelUtils::RegisterPlainWindowClass(FORM_CLASS);
     Done = true;
-    WNDCLASSEXW Class{};
-    Class.cbSize = sizeof(Class);
-    Class.hInstance = GetModuleHandleW(nullptr);
-    Class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    Class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    Class.lpfnWndProc = DefWindowProcW;
-    Class.lpszClassName = FORM_CLASS;
-    RegisterClassExW(&Class);
 }
 
 DWORD FormStyle(const TWindowLayout& L)

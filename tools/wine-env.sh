@@ -35,7 +35,7 @@ if [ -z "${DISPLAY:-}" ]; then
     export DISPLAY=":$n"
 fi
 
-ready="$WINEPREFIX/.corvel-ready-2"
+ready="$WINEPREFIX/.corvel-ready-3"
 if [ ! -f "$ready" ]; then
     echo "wine-env: preparing the Wine prefix $WINEPREFIX" >&2
     mkdir -p "$WINEPREFIX"
@@ -46,6 +46,8 @@ if [ ! -f "$ready" ]; then
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
     # Shortcuts made by tests stay in the prefix: no menu entries in the host's home...
     wine reg add 'HKCU\Software\Wine\DllOverrides' /v winemenubuilder.exe /d '' /f >/dev/null 2>&1
+    # A program that crashes prints its backtrace and ends; no dialog waits for a person.
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
     wineserver -w
     # ...and no desktop or documents folder that is really the host's home.
     for link in "$WINEPREFIX"/drive_c/users/*/{Desktop,Documents,Downloads,Music,Pictures,Videos,Templates}; do

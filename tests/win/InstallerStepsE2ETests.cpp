@@ -94,6 +94,8 @@ std::vector<std::string> JournalOf(const TJournal& J, const std::string& Tool)
     return Lines;
 }
 
+std::string FirstOf(const std::vector<std::string>& Lines) { return Lines.empty() ? "<none>" : Lines.front(); }
+
 struct TRunResult {
     std::vector<std::wstring> Log;
     bool Completed = false;
@@ -176,6 +178,9 @@ class InstallerSteps : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The drive search must find only what a test puts on drive C.
+        DeleteTree(L"C:\\corvel-tests\\vboxmanage-standin");
+        DeleteTree(L"C:\\corvel-tests\\starter-elsewhere");
         Where = std::make_unique<TSystemToolSwap>(L"where.exe", OwnFolder() + L"corvel_where_standin.exe");
         Journal = std::make_unique<TJournal>(L"C:\\corvel-tests\\steps-journal.txt");
     }
@@ -215,8 +220,8 @@ TEST_F(InstallerSteps, FullInstallationWithDisableOnAMachineWithoutVirtualBox)
     const TRunResult R = RunInstallation(I, IdRadioButtonConfigFull, IdRadioButtonHyperVDisable);
     ASSERT_TRUE(R.Completed);
     EXPECT_EQ(StatusLines(R.Log), FULL_STATUS);
-    EXPECT_EQ(JournalOf(*Journal, "vcredist").front(), "args /install /quiet /norestart");
-    EXPECT_EQ(JournalOf(*Journal, "vbox-installer").front(), "args --silent --ignore-reboot");
+    EXPECT_EQ(FirstOf(JournalOf(*Journal, "vcredist")), "args /install /quiet /norestart");
+    EXPECT_EQ(FirstOf(JournalOf(*Journal, "vbox-installer")), "args --silent --ignore-reboot");
     const auto VBoxManage = JournalOf(*Journal, "VBoxManage");
     ASSERT_GE(VBoxManage.size(), 2u);
     EXPECT_EQ(VBoxManage[0], "args list vms");
@@ -397,7 +402,7 @@ TEST_F(InstallerSteps, StarterFoundElsewhereOnDriveC)
     const TRunResult R = RunInstallation(I, IdRadioButtonConfigFull, IdRadioButtonHyperVDoNothing);
     EXPECT_TRUE(R.Completed);
     EXPECT_EQ(StepNumbers(R.Log), (std::vector<int>{1, 6, 9, 14}));
-    EXPECT_EQ(JournalOf(*Journal, "where").front(), "args /r C:\\ CorvelStarter.exe");
+    EXPECT_EQ(FirstOf(JournalOf(*Journal, "where")), "args /r C:\\ CorvelStarter.exe");
     EXPECT_FALSE(FileExists(STARTER_EXE));
     DeleteTree(Elsewhere);
 }

@@ -36,6 +36,8 @@ protected:
         CopyFileOrFail(OwnFolder() + L"corvel_vboxmanage_standin.exe", Folder + L"VBoxManage.exe");
         Tool = L"\"" + Folder + L"VBoxManage.exe\"";
     }
+    // A VBoxManage.exe left on drive C would be found by the installer's drive search.
+    void TearDown() override { DeleteTree(Folder); }
     std::wstring Folder, Tool;
 };
 

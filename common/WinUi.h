@@ -53,7 +53,7 @@ struct TFontSpec {
     bool FixedPitch = false;       // fall back to a fixed-pitch face when Face is missing
 };
 
-TFont CreateUiFont(const TFontSpec& Spec, UINT Dpi);
+TFont CreateUiFont(const TFontSpec& Wanted, UINT Dpi);
 
 // Height of Text drawn with Font, wrapped at Width pixels.
 int MeasureTextHeight(HWND Window, HFONT Font, const std::wstring& Text, int Width);

@@ -29,7 +29,7 @@ void RegisterPlainWindowClass(const wchar_t* ClassName)
     RegisterClassExW(&Class);
 }
 
-TFont CreateUiFont(const TFontSpec& Spec, UINT Dpi)
+TFont CreateUiFont(const TFontSpec& Wanted, UINT Dpi)
 {
     NONCLIENTMETRICSW Metrics{};
     Metrics.cbSize = sizeof(Metrics);
@@ -40,13 +40,13 @@ TFont CreateUiFont(const TFontSpec& Spec, UINT Dpi)
     const int SystemDpi = GetDeviceCaps(Screen, LOGPIXELSY);
     ReleaseDC(nullptr, Screen);
     Font.lfHeight = MulDiv(Font.lfHeight, static_cast<int>(Dpi), SystemDpi > 0 ? SystemDpi : 96);
-    if (Spec.CharHeight96 > 0)
-        Font.lfHeight = -ScaleForDpi(Spec.CharHeight96, Dpi);
-    if (Spec.Face)
-        lstrcpynW(Font.lfFaceName, Spec.Face, LF_FACESIZE);
-    Font.lfWeight = Spec.Bold ? FW_BOLD : FW_NORMAL;
-    Font.lfUnderline = Spec.Underline ? TRUE : FALSE;
-    if (Spec.FixedPitch)
+    if (Wanted.CharHeight96 > 0)
+        Font.lfHeight = -ScaleForDpi(Wanted.CharHeight96, Dpi);
+    if (Wanted.Face)
+        lstrcpynW(Font.lfFaceName, Wanted.Face, LF_FACESIZE);
+    Font.lfWeight = Wanted.Bold ? FW_BOLD : FW_NORMAL;
+    Font.lfUnderline = Wanted.Underline ? TRUE : FALSE;
+    if (Wanted.FixedPitch)
         Font.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
     return TFont(CreateFontIndirectW(&Font));
 }

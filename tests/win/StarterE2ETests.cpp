@@ -354,3 +354,22 @@ TEST(Starter, ResizingKeepsTheGaps)
     RequestClose(S.Form);
     EXPECT_EQ(S.Program->WaitForExit(), 0);
 }
+
+TEST(Starter, SettingsThatCannotBeSavedAreReportedAndNothingIsLost)
+{
+    TVirtualBoxStandins Standins;
+    TStarter S(L"StarterE2E-Blocked");
+    // A file where the configuration folder belongs: the folder cannot be made.
+    DeleteTree(S.ConfigFolder);
+    DeleteFileW(S.ConfigFolder.c_str());
+    WriteBytes(S.ConfigFolder, "somebody else's file");
+    S.Start();
+    ASSERT_NE(S.Form, nullptr);
+    RequestClose(S.Form);
+    const HWND Box = S.Program->WaitForWindow(L"#32770", L"Corvel Starter", 10000);
+    ASSERT_NE(Box, nullptr);
+    PostMessageW(Box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(S.Program->WaitForExit(), 0);
+    EXPECT_EQ(ReadBytes(S.ConfigFolder), "somebody else's file");
+    DeleteFileW(S.ConfigFolder.c_str());
+}

@@ -8,6 +8,10 @@ namespace {
 
 constexpr int INDENT = 31;
 constexpr int MORE = 10;
+constexpr int GAP = 6; // between two stacked controls
+// The link labels: 15 above the first, the others directly below each other.
+constexpr int LINKS_FIRST = 15 - GAP;
+constexpr int LINKS_NEXT = -GAP;
 
 std::vector<std::wstring> SplitList(const std::wstring& List)
 {
@@ -41,8 +45,7 @@ TInstallerLayout MakeLayout()
         {IdButtonCancel, L"ButtonCancel", L"Cancel", {547, 0, 75, 25}, true},
     };
     L.PageMargin = 15;
-    L.StackGap = 6;
-    L.ScrollContentHeight = 958;
+    L.StackGap = GAP;
     L.StoredActivePage = IdTabSheetHyperV;
 
     L.Pages.push_back({IdTabSheetLicense, L"TabSheetLicense", L"License", false, {
@@ -106,11 +109,11 @@ TInstallerLayout MakeLayout()
         {IdLabelConfigHyperVAltCorvelHost, L"LabelConfigHyperVAltCorvelHost", TKind::Label,
          L"- Or Corvel-Host in the future? (Not yet available at time of writing.)", INDENT},
         {IdLabelConfigHyperVLinkGreenTurtle, L"LabelConfigHyperVLinkGreenTurtle", TKind::LinkLabel, Links[0], 15,
-         15 - 6},
-        {IdLabelConfigHyperVLinkHostOS, L"LabelConfigHyperVLinkHostOS", TKind::LinkLabel, Links[1], 15, -6},
-        {IdLabelConfigHyperVLinkTallowen, L"LabelConfigHyperVLinkTallowen", TKind::LinkLabel, Links[2], 15, -6},
-        {IdLabelConfigHyperVLinkUSBInstall, L"LabelConfigHyperVLinkUSBInstall", TKind::LinkLabel, Links[3], 15, -6},
-        {IdLabelConfigHyperVLinkCorvelHost, L"LabelConfigHyperVLinkCorvelHost", TKind::LinkLabel, Links[4], 15, -6},
+         LINKS_FIRST},
+        {IdLabelConfigHyperVLinkHostOS, L"LabelConfigHyperVLinkHostOS", TKind::LinkLabel, Links[1], 15, LINKS_NEXT},
+        {IdLabelConfigHyperVLinkTallowen, L"LabelConfigHyperVLinkTallowen", TKind::LinkLabel, Links[2], 15, LINKS_NEXT},
+        {IdLabelConfigHyperVLinkUSBInstall, L"LabelConfigHyperVLinkUSBInstall", TKind::LinkLabel, Links[3], 15, LINKS_NEXT},
+        {IdLabelConfigHyperVLinkCorvelHost, L"LabelConfigHyperVLinkCorvelHost", TKind::LinkLabel, Links[4], 15, LINKS_NEXT},
         {IdRadioButtonHyperVDoNothing, L"RadioButtonHyperVDoNothing", TKind::RadioButton, L"Do Nothing", 15, MORE, 0,
          false, false, true, true},
         {IdLabelHyperVDoNothingDesc, L"LabelHyperVDoNothingDesc", TKind::Label,

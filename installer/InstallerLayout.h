@@ -121,7 +121,6 @@ struct TInstallerLayout {
     std::vector<TPageLayout> Pages;
     int PageMargin;        // on every side of a page
     int StackGap;          // between two stacked controls
-    int ScrollContentHeight; // the Hyper-V scroll box's content
     TControlId StoredActivePage;
 };
 

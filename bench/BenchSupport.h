@@ -3,7 +3,11 @@
 #include <windows.h>
 #include <psapi.h>
 
+#include "CorvelUtils.h"
+
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -35,6 +39,33 @@ inline std::int64_t HostAnonBytes()
         if (Line.rfind("RssAnon:", 0) == 0)
             return std::stoll(Line.substr(8)) * 1024;
     return 0;
+}
+
+struct TSaveMeasure {
+    double Seconds;
+    std::int64_t ExtraPrivate, ExtraHostAnon; // growth during the copy
+};
+
+// StreamSaveToFile timed; with SampleMemory the memory figures are read after every block,
+// which costs time, so timed runs leave it off.
+inline TSaveMeasure MeasureSave(CorvelUtils::TStream& Source, const std::wstring& To, bool SampleMemory)
+{
+    const std::int64_t Private0 = PrivateBytes(), Anon0 = HostAnonBytes();
+    std::int64_t PrivatePeak = Private0, AnonPeak = Anon0;
+    if (SampleMemory) {
+        CorvelUtils::SetMessagePump([&] {
+            PrivatePeak = std::max(PrivatePeak, PrivateBytes());
+            AnonPeak = std::max(AnonPeak, HostAnonBytes());
+        });
+    }
+    CorvelUtils::TStringList Log;
+    const double T0 = Now();
+    CorvelUtils::StreamSaveToFile(Source, To, Log);
+    const double Seconds = Now() - T0;
+    CorvelUtils::SetMessagePump(nullptr);
+    if (Log.Get(0).compare(0, 5, L"Info:") != 0)
+        std::fprintf(stderr, "StreamSaveToFile failed\n");
+    return {Seconds, PrivatePeak - Private0, AnonPeak - Anon0};
 }
 
 } // namespace Bench

@@ -63,38 +63,14 @@ double PlainFromFile(const std::wstring& From, std::int64_t Offset, const std::w
     return Now() - T0;
 }
 
-struct TMeasure {
-    double Seconds;
-    std::int64_t ExtraPrivate, ExtraAnon;
-};
 
-// The copy as the installer makes it, with the memory figures sampled after every block.
-TMeasure Save(TStream& Source, const std::wstring& To, bool Sample)
-{
-    const std::int64_t P0 = PrivateBytes(), A0 = HostAnonBytes();
-    std::int64_t PPeak = P0, APeak = A0;
-    if (Sample)
-        SetMessagePump([&] {
-            PPeak = std::max(PPeak, PrivateBytes());
-            APeak = std::max(APeak, HostAnonBytes());
-        });
-    TStringList Log;
-    const double T0 = Now();
-    StreamSaveToFile(Source, To, Log);
-    const double Seconds = Now() - T0;
-    SetMessagePump(nullptr);
-    if (Log.Get(0).compare(0, 5, L"Info:") != 0)
-        std::fprintf(stderr, "save failed\n");
-    return {Seconds, PPeak - P0, APeak - A0};
-}
-
-void Row(const char* What, std::int64_t Bytes, double Ours, double Plain, const TMeasure& Memory)
+void Row(const char* What, std::int64_t Bytes, double Ours, double Plain, const TSaveMeasure& Memory)
 {
     const double OursRate = Bytes / double(MiB) / Ours, PlainRate = Bytes / double(MiB) / Plain;
-    const bool Met = OursRate >= 0.8 * PlainRate && Memory.ExtraPrivate <= 4 * MiB && Memory.ExtraAnon <= 4 * MiB;
+    const bool Met = OursRate >= 0.8 * PlainRate && Memory.ExtraPrivate <= 4 * MiB && Memory.ExtraHostAnon <= 4 * MiB;
     std::printf("| %s | %.0f MiB/s | %.0f MiB/s plain copy | %.2f | %.1f MiB private, %.1f MiB host RssAnon | %s |\n", What,
                 OursRate, PlainRate, OursRate / PlainRate, Memory.ExtraPrivate / double(MiB),
-                Memory.ExtraAnon / double(MiB), Met ? "met" : "NOT MET");
+                Memory.ExtraHostAnon / double(MiB), Met ? "met" : "NOT MET");
 }
 
 int Measure()
@@ -105,24 +81,42 @@ int Measure()
 
     // Memory first, before earlier copies leave freed blocks to reuse.
     TBytesStream ForMemory(Data, static_cast<std::size_t>(Size));
-    const TMeasure ResourceMemory = Save(ForMemory, FOLDER + L"resource.bin", true);
+    const TSaveMeasure ResourceMemory = MeasureSave(ForMemory, FOLDER + L"resource.bin", true);
     double Ours = 1e9, Plain = 1e9;
-    for (int Round = 0; Round < 3; ++Round) {
-        Plain = std::min(Plain, PlainFromMemory(Data, Size, FOLDER + L"plain.bin"));
+    for (int Round = 0; Round < 4; ++Round) {
         TBytesStream Resource(Data, static_cast<std::size_t>(Size));
-        Ours = std::min(Ours, Save(Resource, FOLDER + L"resource.bin", false).Seconds);
+        auto RunPlain = [&] { Plain = std::min(Plain, PlainFromMemory(Data, Size, FOLDER + L"plain.bin")); };
+        auto RunOurs = [&] { Ours = std::min(Ours, MeasureSave(Resource, FOLDER + L"resource.bin", false).Seconds); };
+        if (Round % 2) {
+            RunOurs();
+            RunPlain();
+        } else {
+            RunPlain();
+            RunOurs();
+        }
     }
     Row("resource (170 MB) to file, in place", Size, Ours, Plain, ResourceMemory);
 
     TFileStream ForApplianceMemory(Self());
     ForApplianceMemory.Seek(ForApplianceMemory.Size() - APPENDED);
-    const TMeasure ApplianceMemory = Save(ForApplianceMemory, FOLDER + L"appliance.ova", true);
+    const TSaveMeasure ApplianceMemory = MeasureSave(ForApplianceMemory, FOLDER + L"appliance.ova", true);
     Ours = Plain = 1e9;
-    for (int Round = 0; Round < 2; ++Round) {
+    // Each takes the first turn in every other round, so writing back the previous gigabyte
+    // slows neither more than the other.
+    for (int Round = 0; Round < 4; ++Round) {
         TFileStream Exe(Self());
-        Plain = std::min(Plain, PlainFromFile(Self(), Exe.Size() - APPENDED, FOLDER + L"plain.bin"));
-        Exe.Seek(Exe.Size() - APPENDED);
-        Ours = std::min(Ours, Save(Exe, FOLDER + L"appliance.ova", false).Seconds);
+        auto RunPlain = [&] { Plain = std::min(Plain, PlainFromFile(Self(), Exe.Size() - APPENDED, FOLDER + L"plain.bin")); };
+        auto RunOurs = [&] {
+            Exe.Seek(Exe.Size() - APPENDED);
+            Ours = std::min(Ours, MeasureSave(Exe, FOLDER + L"appliance.ova", false).Seconds);
+        };
+        if (Round % 2) {
+            RunOurs();
+            RunPlain();
+        } else {
+            RunPlain();
+            RunOurs();
+        }
     }
     Row("appended appliance (1 GiB) to file", APPENDED, Ours, Plain, ApplianceMemory);
     for (const wchar_t* F : {L"resource.bin", L"plain.bin", L"appliance.ova"})

@@ -53,35 +53,10 @@ double PlainCopy(const std::wstring& From, const std::wstring& To)
     return Now() - T0;
 }
 
-struct TSaveRun {
-    double Seconds;
-    std::int64_t ExtraPrivate;
-    std::int64_t ExtraHostAnon;
-};
-
-// With SampleMemory the pump reads the memory figures after every block; that costs time,
-// so timed runs leave it off.
-TSaveRun SaveWithUtility(const std::wstring& From, const std::wstring& To, bool SampleMemory)
+TSaveMeasure SaveWithUtility(const std::wstring& From, const std::wstring& To, bool SampleMemory)
 {
-    const std::int64_t Private0 = PrivateBytes(), Anon0 = HostAnonBytes();
-    std::int64_t PrivatePeak = Private0, AnonPeak = Anon0;
-    if (SampleMemory) {
-        SetMessagePump([&] {
-            PrivatePeak = std::max(PrivatePeak, PrivateBytes());
-            AnonPeak = std::max(AnonPeak, HostAnonBytes());
-        });
-    }
-    const double T0 = Now();
-    {
-        TFileStream Source(From);
-        TStringList Out;
-        StreamSaveToFile(Source, To, Out);
-        if (Out.Get(0).compare(0, 5, L"Info:") != 0)
-            std::fprintf(stderr, "StreamSaveToFile failed\n");
-    }
-    const double Seconds = Now() - T0;
-    SetMessagePump(nullptr);
-    return {Seconds, PrivatePeak - Private0, AnonPeak - Anon0};
+    TFileStream Source(From);
+    return MeasureSave(Source, To, SampleMemory);
 }
 
 // Reads a child's whole output with blocking reads until the pipe breaks.
@@ -162,8 +137,8 @@ int wmain()
     // Alternate the two copies and keep each one's best, so the page cache favours neither.
     double Plain = 1e9;
     // The memory run comes first, before any earlier copy has left freed blocks to reuse.
-    const TSaveRun Memory = SaveWithUtility(Source, Folder + L"saved.bin", true);
-    TSaveRun Best{1e9, 0, 0};
+    const TSaveMeasure Memory = SaveWithUtility(Source, Folder + L"saved.bin", true);
+    TSaveMeasure Best{1e9, 0, 0};
     for (int Round = 0; Round < 5; ++Round) {
         Plain = std::min(Plain, PlainCopy(Source, Folder + L"plain.bin"));
         Best.Seconds = std::min(Best.Seconds, SaveWithUtility(Source, Folder + L"saved.bin", false).Seconds);

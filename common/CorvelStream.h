@@ -17,6 +17,10 @@ public:
 
     // Reads exactly Count bytes or raises EStreamError.
     void ReadBuffer(void* Buffer, std::size_t Count);
+
+    // The bytes at the position when the stream holds them in memory, so that they can be
+    // written out without being copied first; nullptr otherwise.
+    virtual const std::uint8_t* InPlace() const { return nullptr; }
 };
 
 // A read-only view over bytes that live elsewhere (a resource in the loaded image,
@@ -28,6 +32,7 @@ public:
     void Seek(std::int64_t NewPosition) override;
     std::int64_t Size() const override { return static_cast<std::int64_t>(Length); }
     std::size_t Read(void* Buffer, std::size_t Count) override;
+    const std::uint8_t* InPlace() const override { return Data + Pos; }
 
 private:
     const std::uint8_t* Data;

@@ -40,6 +40,12 @@ bool Execute(const std::wstring& CommandLine, TStrings& Output);
 void EnsureExePath(std::wstring& TargetPath, const std::wstring& DefaultPath);
 } // namespace StarterBuild
 
+// The running executable's full path.
+std::wstring OwnExecutablePath();
+// The per-user local application-data folder, created when missing; empty when the system
+// cannot name it.
+std::wstring LocalAppDataFolder();
+
 // Creates Path with all missing parents; true when Path is a folder afterwards. With Replace,
 // a link found at Path itself (not at a parent) is removed and a real folder made in its place.
 enum class TLinkAtPath { Keep, Replace };

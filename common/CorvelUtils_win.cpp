@@ -9,6 +9,7 @@
 #include "Win32Handle.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <vector>
 
@@ -216,6 +217,29 @@ private:
 };
 
 } // namespace
+
+std::wstring OwnExecutablePath()
+{
+    std::vector<wchar_t> Buffer(MAX_PATH);
+    for (;;) {
+        const DWORD N = GetModuleFileNameW(nullptr, Buffer.data(), static_cast<DWORD>(Buffer.size()));
+        if (N == 0)
+            return {};
+        if (N < Buffer.size())
+            return std::wstring(Buffer.data(), N);
+        Buffer.resize(Buffer.size() * 2);
+    }
+}
+
+std::wstring LocalAppDataFolder()
+{
+    PWSTR Path = nullptr;
+    std::wstring Result;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &Path)) && Path)
+        Result = Path;
+    CoTaskMemFree(Path);
+    return Result;
+}
 
 namespace {
 

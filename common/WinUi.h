@@ -53,6 +53,9 @@ struct TFontSpec {
     bool FixedPitch = false;       // fall back to a fixed-pitch face when Face is missing
 };
 
+// Gives Window the big and small images of the program's icon group Name.
+void SetWindowIcons(HWND Window, const wchar_t* Name);
+
 TFont CreateUiFont(const TFontSpec& Wanted, UINT Dpi);
 
 // Height of Text drawn with Font, wrapped at Width pixels.

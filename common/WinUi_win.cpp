@@ -29,6 +29,17 @@ void RegisterPlainWindowClass(const wchar_t* ClassName)
     RegisterClassExW(&Class);
 }
 
+void SetWindowIcons(HWND Window, const wchar_t* Name)
+{
+    const HINSTANCE Instance = GetModuleHandleW(nullptr);
+    const int Big = GetSystemMetrics(SM_CXICON), Small = GetSystemMetrics(SM_CXSMICON);
+    // Shared images: the system keeps them for the life of the process.
+    const auto BigIcon = LoadImageW(Instance, Name, IMAGE_ICON, Big, Big, LR_SHARED);
+    const auto SmallIcon = LoadImageW(Instance, Name, IMAGE_ICON, Small, Small, LR_SHARED);
+    SendMessageW(Window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(BigIcon));
+    SendMessageW(Window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(SmallIcon));
+}
+
 TFont CreateUiFont(const TFontSpec& Wanted, UINT Dpi)
 {
     NONCLIENTMETRICSW Metrics{};

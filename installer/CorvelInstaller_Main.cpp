@@ -408,7 +408,7 @@ void TInstallerForm::FormCreate()
         LocalFree(Argv);
     }
     DebugMode = HasDebugOption(Arguments);
-    ApplicationName = ApplicationNameFromPath(OwnExecutablePath());
+    ApplicationName = ApplicationNameFromPath(CorvelUtils::OwnExecutablePath());
 
     if (DebugMode) {
         SetWindowTextW(Window, (std::wstring(InstallerLayout().Caption) + L" [DEBUG MODE]").c_str());
@@ -426,12 +426,7 @@ void TInstallerForm::FormCreate()
 
 void TInstallerForm::LoadResources()
 {
-    const HINSTANCE Instance = GetModuleHandleW(nullptr);
-    const int Big = GetSystemMetrics(SM_CXICON), Small = GetSystemMetrics(SM_CXSMICON);
-    IconBig = static_cast<HICON>(LoadImageW(Instance, L"MAINICON", IMAGE_ICON, Big, Big, 0));
-    IconSmall = static_cast<HICON>(LoadImageW(Instance, L"MAINICON", IMAGE_ICON, Small, Small, 0));
-    SendMessageW(Window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(IconBig));
-    SendMessageW(Window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(IconSmall));
+    CorvelUtils::SetWindowIcons(Window, L"MAINICON");
 
     const auto [BannerData, BannerSize] = RcData(L"BANNERWINDOWS");
     if (BannerData)
@@ -451,7 +446,7 @@ void TInstallerForm::ChooseWorkingFolder()
         ShowMessage(nullptr, ApplicationName, L"Error : directory for unpacking could not be created");
         ExitProcess(0);
     };
-    UnpackPath = WorkingFolderIn(LocalAppDataFolder(), ApplicationName);
+    UnpackPath = WorkingFolderIn(CorvelUtils::LocalAppDataFolder(), ApplicationName);
     if (!CorvelUtils::ForceDirectories(UnpackPath, CorvelUtils::TLinkAtPath::Replace))
         Fail();
     ProtectFolder(UnpackPath);

@@ -107,7 +107,6 @@ private:
     HBRUSH LogBrush = nullptr;
     HBITMAP Banner = nullptr;
     int BannerWidth = 0, BannerHeight = 0;
-    HICON IconBig = nullptr, IconSmall = nullptr;
     int ActivePage = 0;
     int ScrollPosition = 0, ScrollContentHeight = 0;
     bool LogOnCompletionPage = false;

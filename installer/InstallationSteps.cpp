@@ -150,7 +150,7 @@ bool TInstallerForm::InstallationBuildInVBox()
 
     SetNextStatus(7, L"Unpacking Corvel ova...");
     try {
-        CorvelUtils::TFileStream ExeFileStream(OwnExecutablePath());
+        CorvelUtils::TFileStream ExeFileStream(CorvelUtils::OwnExecutablePath());
         const TAppliancePosition Position = AppliancePosition(ResourceText(L"OVAINFO"), ExeFileStream.Size());
         if (!Position.Problem.empty()) {
             OutputLines.Add(L"Error: " + Position.Problem);

@@ -5,13 +5,6 @@
 
 namespace CorvelInstaller {
 
-// The per-user local application-data folder, created when missing; empty when the system
-// cannot name it.
-std::wstring LocalAppDataFolder();
-
-// The running executable's full path.
-std::wstring OwnExecutablePath();
-
 // Deletes everything inside Folder, and Folder itself when RemoveFolder. A link (junction,
 // symbolic link, other reparse point) is removed as a link; what it points to is never
 // touched. Stops at the first entry that cannot be deleted; returns false then.

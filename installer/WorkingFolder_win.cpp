@@ -53,29 +53,6 @@ bool EmptyFolder(const std::wstring& Folder)
 
 } // namespace
 
-std::wstring LocalAppDataFolder()
-{
-    PWSTR Path = nullptr;
-    std::wstring Result;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &Path)) && Path)
-        Result = Path;
-    CoTaskMemFree(Path);
-    return Result;
-}
-
-std::wstring OwnExecutablePath()
-{
-    std::vector<wchar_t> Buffer(MAX_PATH);
-    for (;;) {
-        const DWORD N = GetModuleFileNameW(nullptr, Buffer.data(), static_cast<DWORD>(Buffer.size()));
-        if (N == 0)
-            return {};
-        if (N < Buffer.size())
-            return std::wstring(Buffer.data(), N);
-        Buffer.resize(Buffer.size() * 2);
-    }
-}
-
 bool DeleteDirectory(const std::wstring& Folder, bool RemoveFolder)
 {
     const std::wstring Path = WithoutTrailingDelimiter(Folder);

@@ -23,27 +23,6 @@ struct TConfigIni {
 };
 std::unique_ptr<TConfigIni> ConfigIni;
 
-std::wstring OwnExecutablePath()
-{
-    std::vector<wchar_t> Buffer(MAX_PATH);
-    for (;;) {
-        const DWORD N = GetModuleFileNameW(nullptr, Buffer.data(), static_cast<DWORD>(Buffer.size()));
-        if (N < Buffer.size())
-            return std::wstring(Buffer.data(), N);
-        Buffer.resize(Buffer.size() * 2);
-    }
-}
-
-std::wstring LocalAppData()
-{
-    PWSTR Path = nullptr;
-    std::wstring Result;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &Path)) && Path)
-        Result = Path;
-    CoTaskMemFree(Path);
-    return Result;
-}
-
 bool ReadWholeFile(const std::wstring& Path, std::string& Bytes, bool& Missing)
 {
     const HANDLE F = CreateFileW(Path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -91,14 +70,14 @@ DWORD WriteWholeFile(const std::wstring& Path, const std::string& Bytes)
 
 void ConfigModuleStartUp()
 {
-    const std::wstring Exe = OwnExecutablePath();
+    const std::wstring Exe = CorvelUtils::OwnExecutablePath();
     const std::wstring ExeFolder = Exe.substr(0, Exe.find_last_of(L'\\') + 1);
     std::wstring AppName = Exe.substr(Exe.find_last_of(L'\\') + 1);
     if (const auto Dot = AppName.find_last_of(L'.'); Dot != std::wstring::npos && Dot > 0)
         AppName.resize(Dot);
 
     ConfigIni = std::make_unique<TConfigIni>();
-    ConfigIni->Path = ConfigFolderFor(LocalAppData(), ExeFolder, AppName) + CONFIG_FILE_NAME;
+    ConfigIni->Path = ConfigFolderFor(CorvelUtils::LocalAppDataFolder(), ExeFolder, AppName) + CONFIG_FILE_NAME;
     std::string Bytes;
     bool Missing = false;
     if (ReadWholeFile(ConfigIni->Path, Bytes, Missing))

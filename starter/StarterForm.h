@@ -39,7 +39,6 @@ private:
     std::map<int, HWND> Controls;
     std::map<int, CorvelUtils::TFont> Fonts;
     UINT Dpi = 96;
-    HICON IconBig = nullptr, IconSmall = nullptr;
 };
 
 } // namespace CorvelStarter

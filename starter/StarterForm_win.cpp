@@ -70,12 +70,7 @@ void TStarterForm::Create(HWND Owner)
 
 void TStarterForm::FormCreate()
 {
-    const HINSTANCE Instance = GetModuleHandleW(nullptr);
-    const int Big = GetSystemMetrics(SM_CXICON), Small = GetSystemMetrics(SM_CXSMICON);
-    IconBig = static_cast<HICON>(LoadImageW(Instance, L"MAINICON", IMAGE_ICON, Big, Big, 0));
-    IconSmall = static_cast<HICON>(LoadImageW(Instance, L"MAINICON", IMAGE_ICON, Small, Small, 0));
-    SendMessageW(Window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(IconBig));
-    SendMessageW(Window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(IconSmall));
+    CorvelUtils::SetWindowIcons(Window, L"MAINICON");
 }
 
 HWND TStarterForm::Control(TStarterControlId Id) const

@@ -41,6 +41,40 @@ inline std::int64_t HostAnonBytes()
     return 0;
 }
 
+// The plainest copy of a file from Offset to its end, in 1 MiB blocks: the reference.
+inline double PlainFileCopy(const std::wstring& From, std::int64_t Offset, const std::wstring& To)
+{
+    const double T0 = Now();
+    const HANDLE In = CreateFileW(From.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    LARGE_INTEGER At{};
+    At.QuadPart = Offset;
+    SetFilePointerEx(In, At, nullptr, FILE_BEGIN);
+    const HANDLE Out = CreateFileW(To.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    std::string Block(1 << 20, '\0');
+    DWORD Got = 0, Written = 0;
+    while (ReadFile(In, Block.data(), static_cast<DWORD>(Block.size()), &Got, nullptr) && Got > 0)
+        WriteFile(Out, Block.data(), Got, &Written, nullptr);
+    CloseHandle(In);
+    CloseHandle(Out);
+    return Now() - T0;
+}
+
+// Runs two measurements Rounds times, each going first in every other round, so that
+// writing back what the one before wrote slows neither more than the other.
+template <typename A, typename B>
+void TakingTurns(int Rounds, A First, B Second)
+{
+    for (int Round = 0; Round < Rounds; ++Round) {
+        if (Round % 2) {
+            Second();
+            First();
+        } else {
+            First();
+            Second();
+        }
+    }
+}
+
 struct TSaveMeasure {
     double Seconds;
     std::int64_t ExtraPrivate, ExtraHostAnon; // growth during the copy

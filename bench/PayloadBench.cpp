@@ -46,22 +46,6 @@ double PlainFromMemory(const void* Data, std::int64_t Size, const std::wstring& 
     return Now() - T0;
 }
 
-double PlainFromFile(const std::wstring& From, std::int64_t Offset, const std::wstring& To)
-{
-    const double T0 = Now();
-    const HANDLE In = CreateFileW(From.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    LARGE_INTEGER At{};
-    At.QuadPart = Offset;
-    SetFilePointerEx(In, At, nullptr, FILE_BEGIN);
-    const HANDLE Out = CreateFileW(To.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    std::vector<char> Block(MiB);
-    DWORD Got = 0, W = 0;
-    while (ReadFile(In, Block.data(), MiB, &Got, nullptr) && Got > 0)
-        WriteFile(Out, Block.data(), Got, &W, nullptr);
-    CloseHandle(In);
-    CloseHandle(Out);
-    return Now() - T0;
-}
 
 
 void Row(const char* What, std::int64_t Bytes, double Ours, double Plain, const TSaveMeasure& Memory)
@@ -83,41 +67,30 @@ int Measure()
     TBytesStream ForMemory(Data, static_cast<std::size_t>(Size));
     const TSaveMeasure ResourceMemory = MeasureSave(ForMemory, FOLDER + L"resource.bin", true);
     double Ours = 1e9, Plain = 1e9;
-    for (int Round = 0; Round < 4; ++Round) {
-        TBytesStream Resource(Data, static_cast<std::size_t>(Size));
-        auto RunPlain = [&] { Plain = std::min(Plain, PlainFromMemory(Data, Size, FOLDER + L"plain.bin")); };
-        auto RunOurs = [&] { Ours = std::min(Ours, MeasureSave(Resource, FOLDER + L"resource.bin", false).Seconds); };
-        if (Round % 2) {
-            RunOurs();
-            RunPlain();
-        } else {
-            RunPlain();
-            RunOurs();
-        }
-    }
+    // A copy takes a tenth of a second: more rounds keep the page cache's hiccups out.
+    TakingTurns(
+        10, [&] { Plain = std::min(Plain, PlainFromMemory(Data, Size, FOLDER + L"plain.bin")); },
+        [&] {
+            TBytesStream Resource(Data, static_cast<std::size_t>(Size));
+            Ours = std::min(Ours, MeasureSave(Resource, FOLDER + L"resource.bin", false).Seconds);
+        });
     Row("resource (170 MB) to file, in place", Size, Ours, Plain, ResourceMemory);
 
     TFileStream ForApplianceMemory(Self());
     ForApplianceMemory.Seek(ForApplianceMemory.Size() - APPENDED);
     const TSaveMeasure ApplianceMemory = MeasureSave(ForApplianceMemory, FOLDER + L"appliance.ova", true);
     Ours = Plain = 1e9;
-    // Each takes the first turn in every other round, so writing back the previous gigabyte
-    // slows neither more than the other.
-    for (int Round = 0; Round < 4; ++Round) {
-        TFileStream Exe(Self());
-        auto RunPlain = [&] { Plain = std::min(Plain, PlainFromFile(Self(), Exe.Size() - APPENDED, FOLDER + L"plain.bin")); };
-        auto RunOurs = [&] {
+    TakingTurns(
+        4,
+        [&] {
+            const std::int64_t Length = TFileStream(Self()).Size();
+            Plain = std::min(Plain, PlainFileCopy(Self(), Length - APPENDED, FOLDER + L"plain.bin"));
+        },
+        [&] {
+            TFileStream Exe(Self());
             Exe.Seek(Exe.Size() - APPENDED);
             Ours = std::min(Ours, MeasureSave(Exe, FOLDER + L"appliance.ova", false).Seconds);
-        };
-        if (Round % 2) {
-            RunOurs();
-            RunPlain();
-        } else {
-            RunPlain();
-            RunOurs();
-        }
-    }
+        });
     Row("appended appliance (1 GiB) to file", APPENDED, Ours, Plain, ApplianceMemory);
     for (const wchar_t* F : {L"resource.bin", L"plain.bin", L"appliance.ova"})
         DeleteFileW((FOLDER + F).c_str());

@@ -39,19 +39,6 @@ void MakeFile(const std::wstring& Path, std::size_t Size)
     CloseHandle(F);
 }
 
-double PlainCopy(const std::wstring& From, const std::wstring& To)
-{
-    const double T0 = Now();
-    const HANDLE In = CreateFileW(From.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    const HANDLE Out = CreateFileW(To.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    std::vector<char> Block(MiB);
-    DWORD Got = 0, W = 0;
-    while (ReadFile(In, Block.data(), MiB, &Got, nullptr) && Got > 0)
-        WriteFile(Out, Block.data(), Got, &W, nullptr);
-    CloseHandle(In);
-    CloseHandle(Out);
-    return Now() - T0;
-}
 
 TSaveMeasure SaveWithUtility(const std::wstring& From, const std::wstring& To, bool SampleMemory)
 {
@@ -139,10 +126,9 @@ int wmain()
     // The memory run comes first, before any earlier copy has left freed blocks to reuse.
     const TSaveMeasure Memory = SaveWithUtility(Source, Folder + L"saved.bin", true);
     TSaveMeasure Best{1e9, 0, 0};
-    for (int Round = 0; Round < 5; ++Round) {
-        Plain = std::min(Plain, PlainCopy(Source, Folder + L"plain.bin"));
-        Best.Seconds = std::min(Best.Seconds, SaveWithUtility(Source, Folder + L"saved.bin", false).Seconds);
-    }
+    TakingTurns(
+        8, [&] { Plain = std::min(Plain, PlainFileCopy(Source, 0, Folder + L"plain.bin")); },
+        [&] { Best.Seconds = std::min(Best.Seconds, SaveWithUtility(Source, Folder + L"saved.bin", false).Seconds); });
     Best.ExtraPrivate = Memory.ExtraPrivate;
     Best.ExtraHostAnon = Memory.ExtraHostAnon;
     const double OursRate = Size / MiB / Best.Seconds, PlainRate = Size / MiB / Plain;

@@ -12,6 +12,10 @@ inline int ScaleForDpi(int Pixels96, UINT Dpi) { return MulDiv(Pixels96, static_
 
 UINT DpiOfWindow(HWND Window);
 
+// Puts Window at (Left, Top) with a client area of Width x Height, all given in pixels at
+// 96 DPI and scaled to Dpi; the frame comes from the window's own styles.
+void PlaceWindowForDpi(HWND Window, int Left, int Top, int Width, int Height, UINT Dpi);
+
 // Registers a window class with the dialog-face background, the arrow cursor and the default
 // window procedure; windows of it get their own procedure once created.
 void RegisterPlainWindowClass(const wchar_t* ClassName);

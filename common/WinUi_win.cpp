@@ -17,6 +17,15 @@ UINT DpiOfWindow(HWND Window)
     return Dpi > 0 ? static_cast<UINT>(Dpi) : 96;
 }
 
+void PlaceWindowForDpi(HWND Window, int Left, int Top, int Width, int Height, UINT Dpi)
+{
+    RECT Frame{0, 0, ScaleForDpi(Width, Dpi), ScaleForDpi(Height, Dpi)};
+    AdjustWindowRectEx(&Frame, static_cast<DWORD>(GetWindowLongPtrW(Window, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrW(Window, GWL_EXSTYLE)));
+    SetWindowPos(Window, nullptr, ScaleForDpi(Left, Dpi), ScaleForDpi(Top, Dpi), Frame.right - Frame.left,
+                 Frame.bottom - Frame.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
 void RegisterPlainWindowClass(const wchar_t* ClassName)
 {
     WNDCLASSEXW Class{};

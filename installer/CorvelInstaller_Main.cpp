@@ -138,11 +138,7 @@ void TInstallerForm::Create(int ShowCommand)
     CreateControls();
     FormCreate();
 
-    // The client area is the stored size at this DPI.
-    RECT Frame{0, 0, CorvelUtils::ScaleForDpi(L.ClientWidth, Dpi), CorvelUtils::ScaleForDpi(L.ClientHeight, Dpi)};
-    AdjustWindowRectEx(&Frame, Style, FALSE, WS_EX_CONTROLPARENT);
-    SetWindowPos(Window, nullptr, CorvelUtils::ScaleForDpi(L.Left, Dpi), CorvelUtils::ScaleForDpi(L.Top, Dpi),
-                 Frame.right - Frame.left, Frame.bottom - Frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    CorvelUtils::PlaceWindowForDpi(Window, L.Left, L.Top, L.ClientWidth, L.ClientHeight, Dpi);
     Layout();
     ShowWindow(Window, ShowCommand);
     UpdateWindow(Window);

@@ -40,7 +40,7 @@ void TStarterForm::Create(HWND Owner)
     SetWindowLongPtrW(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(Window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc));
     if (!Layout.Sizeable) {
-        // A fixed dialog frame: no icon in the corner, no minimise or maximise box.
+        // A fixed dialog frame: no minimise or maximise box.
         SetWindowLongPtrW(Window, GWL_STYLE, GetWindowLongPtrW(Window, GWL_STYLE) & ~(WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
     }
     Dpi = CorvelUtils::DpiOfWindow(Window);
@@ -59,11 +59,7 @@ void TStarterForm::Create(HWND Owner)
     }
     CreateControlFonts();
 
-    RECT Frame{0, 0, CorvelUtils::ScaleForDpi(Layout.ClientWidth, Dpi),
-               CorvelUtils::ScaleForDpi(Layout.ClientHeight, Dpi)};
-    AdjustWindowRectEx(&Frame, static_cast<DWORD>(GetWindowLongPtrW(Window, GWL_STYLE)), FALSE, ExStyle);
-    SetWindowPos(Window, nullptr, CorvelUtils::ScaleForDpi(Layout.Left, Dpi), CorvelUtils::ScaleForDpi(Layout.Top, Dpi),
-                 Frame.right - Frame.left, Frame.bottom - Frame.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    CorvelUtils::PlaceWindowForDpi(Window, Layout.Left, Layout.Top, Layout.ClientWidth, Layout.ClientHeight, Dpi);
     LayoutControls();
     FormCreate();
 }

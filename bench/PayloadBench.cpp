@@ -5,6 +5,7 @@
 //   payload_bench.exe --measure   (that copy) measures
 #include "BenchSupport.h"
 #include "CorvelUtils.h"
+#include "RcData_win.h"
 
 #include <windows.h>
 #include <psapi.h>
@@ -59,9 +60,11 @@ void Row(const char* What, std::int64_t Bytes, double Ours, double Plain, const 
 
 int Measure()
 {
-    const HRSRC Info = FindResourceW(nullptr, L"BIGPAYLOAD", RT_RCDATA);
-    const void* Data = LockResource(LoadResource(nullptr, Info));
-    const std::int64_t Size = SizeofResource(nullptr, Info);
+    const auto Payload = CorvelUtils::RcData(L"BIGPAYLOAD");
+    if (!Payload)
+        return 1;
+    const void* Data = Payload->data();
+    const std::int64_t Size = static_cast<std::int64_t>(Payload->size());
 
     // Memory first, before earlier copies leave freed blocks to reuse.
     TBytesStream ForMemory(Data, static_cast<std::size_t>(Size));

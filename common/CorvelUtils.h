@@ -73,6 +73,8 @@ private:
 
 // Text of a Win32 error code, for messages: "error N: <system text>".
 std::wstring DescribeWin32Error(unsigned long Code);
+// A failed call for a person and for support: the sentence, then the call and its error.
+std::wstring DescribeWin32Failure(const char* Call, unsigned long Code, const std::wstring& Sentence);
 
 std::wstring AnsiToWide(const std::string& Bytes);
 std::string WideToAnsi(const std::wstring& Text);

@@ -11,6 +11,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <cstring>
 #include <vector>
 
 namespace CorvelUtils {
@@ -25,7 +26,7 @@ std::function<void()>& InstalledPump()
 
 std::string Win32Failure(const char* Call, DWORD Code, const std::wstring& Sentence)
 {
-    return WideToUtf8(Sentence) + " (" + Call + ": " + WideToUtf8(DescribeWin32Error(Code)) + ")";
+    return WideToUtf8(DescribeWin32Failure(Call, Code, Sentence));
 }
 
 std::wstring SystemDirectory()
@@ -420,6 +421,11 @@ std::string WideToAnsi(const std::wstring& Text)
     std::string Bytes(static_cast<std::size_t>(Length), '\0');
     WideCharToMultiByte(CP_ACP, 0, Text.data(), static_cast<int>(Text.size()), Bytes.data(), Length, nullptr, nullptr);
     return Bytes;
+}
+
+std::wstring DescribeWin32Failure(const char* Call, unsigned long Code, const std::wstring& Sentence)
+{
+    return Sentence + L" (" + std::wstring(Call, Call + std::strlen(Call)) + L": " + DescribeWin32Error(Code) + L")";
 }
 
 } // namespace CorvelUtils

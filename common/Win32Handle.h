@@ -1,53 +1,114 @@
 #pragma once
-// Move-only owners of Win32 handles. The empty value is part of the type: NULL for
-// process, thread and pipe handles, INVALID_HANDLE_VALUE for files.
+// Move-only owners of Win32 handles and memory. The empty value is part of the type: NULL for
+// process, thread, pipe, token and GDI handles, INVALID_HANDLE_VALUE for files and find handles.
 #include <windows.h>
 
 #include <utility>
 
 namespace CorvelUtils {
 
-template <HANDLE EmptyValue()>
-class TWin32Handle {
+// Owns a T whose empty value Empty() gives and which Close releases.
+template <class T, T Empty(), auto Close>
+class TUniqueResource {
 public:
-    TWin32Handle() = default;
-    explicit TWin32Handle(HANDLE H) : H(H) {}
-    TWin32Handle(const TWin32Handle&) = delete;
-    TWin32Handle& operator=(const TWin32Handle&) = delete;
-    TWin32Handle(TWin32Handle&& Other) noexcept : H(std::exchange(Other.H, EmptyValue())) {}
-    TWin32Handle& operator=(TWin32Handle&& Other) noexcept
+    TUniqueResource() = default;
+    explicit TUniqueResource(T H) : H(H) {}
+    TUniqueResource(const TUniqueResource&) = delete;
+    TUniqueResource& operator=(const TUniqueResource&) = delete;
+    TUniqueResource(TUniqueResource&& Other) noexcept : H(std::exchange(Other.H, Empty())) {}
+    TUniqueResource& operator=(TUniqueResource&& Other) noexcept
     {
         if (this != &Other) {
             Reset();
-            H = std::exchange(Other.H, EmptyValue());
+            H = std::exchange(Other.H, Empty());
         }
         return *this;
     }
-    ~TWin32Handle() { Reset(); }
+    ~TUniqueResource() { Reset(); }
 
-    HANDLE Get() const { return H; }
-    HANDLE* Put()
+    T Get() const { return H; }
+    T* Put()
     {
         Reset();
         return &H;
     }
-    HANDLE Release() { return std::exchange(H, EmptyValue()); }
-    explicit operator bool() const { return H != EmptyValue(); }
-    void Reset()
+    T Release() { return std::exchange(H, Empty()); }
+    explicit operator bool() const { return H != Empty(); }
+    void Reset(T NewValue = Empty())
     {
-        if (H != EmptyValue())
-            CloseHandle(H);
-        H = EmptyValue();
+        if (H != Empty())
+            Close(H);
+        H = NewValue;
     }
 
 private:
-    HANDLE H = EmptyValue();
+    T H = Empty();
 };
 
 inline HANDLE NullHandleValue() { return nullptr; }
 inline HANDLE InvalidHandleValue() { return INVALID_HANDLE_VALUE; }
+template <class T>
+T NullOf()
+{
+    return nullptr;
+}
+template <class T>
+void DeleteGdiObject(T Object)
+{
+    DeleteObject(Object);
+}
+template <class T>
+void FreeLocal(T Memory)
+{
+    LocalFree(Memory);
+}
 
-using THandle = TWin32Handle<NullHandleValue>;
-using TFileHandle = TWin32Handle<InvalidHandleValue>;
+using THandle = TUniqueResource<HANDLE, NullHandleValue, &CloseHandle>;
+using TFileHandle = TUniqueResource<HANDLE, InvalidHandleValue, &CloseHandle>;
+using TFindHandle = TUniqueResource<HANDLE, InvalidHandleValue, &FindClose>;
+// Fonts, bitmaps, brushes.
+template <class T>
+using TGdiObject = TUniqueResource<T, NullOf<T>, &DeleteGdiObject<T>>;
+// Memory the system hands out to be released with LocalFree (SIDs as text, security
+// descriptors, argument vectors).
+template <class T>
+using TLocalMemory = TUniqueResource<T, NullOf<T>, &FreeLocal<T>>;
+
+// Owns one reference to a COM object.
+template <class T>
+class TComPtr {
+public:
+    TComPtr() = default;
+    TComPtr(const TComPtr&) = delete;
+    TComPtr& operator=(const TComPtr&) = delete;
+    TComPtr(TComPtr&& Other) noexcept : P(std::exchange(Other.P, nullptr)) {}
+    TComPtr& operator=(TComPtr&& Other) noexcept
+    {
+        if (this != &Other) {
+            Reset();
+            P = std::exchange(Other.P, nullptr);
+        }
+        return *this;
+    }
+    ~TComPtr() { Reset(); }
+
+    T* Get() const { return P; }
+    T* operator->() const { return P; }
+    T** Put()
+    {
+        Reset();
+        return &P;
+    }
+    explicit operator bool() const { return P != nullptr; }
+    void Reset()
+    {
+        if (P)
+            P->Release();
+        P = nullptr;
+    }
+
+private:
+    T* P = nullptr;
+};
 
 } // namespace CorvelUtils

@@ -1,10 +1,11 @@
 #pragma once
 // Small pieces both programs' windows share: DPI scaling, fonts, the message pump.
+#include "Win32Handle.h"
+
 #include <windows.h>
 
 #include <functional>
 #include <string>
-#include <utility>
 
 namespace CorvelUtils {
 
@@ -20,34 +21,7 @@ void PlaceWindowForDpi(HWND Window, int Left, int Top, int Width, int Height, UI
 // window procedure; windows of it get their own procedure once created.
 void RegisterPlainWindowClass(const wchar_t* ClassName);
 
-// Owns a GDI font.
-class TFont {
-public:
-    TFont() = default;
-    explicit TFont(HFONT F) : F(F) {}
-    TFont(const TFont&) = delete;
-    TFont& operator=(const TFont&) = delete;
-    TFont(TFont&& O) noexcept : F(std::exchange(O.F, nullptr)) {}
-    TFont& operator=(TFont&& O) noexcept
-    {
-        if (this != &O) {
-            Reset();
-            F = std::exchange(O.F, nullptr);
-        }
-        return *this;
-    }
-    ~TFont() { Reset(); }
-    HFONT Get() const { return F; }
-    void Reset()
-    {
-        if (F)
-            DeleteObject(F);
-        F = nullptr;
-    }
-
-private:
-    HFONT F = nullptr;
-};
+using TFont = TGdiObject<HFONT>;
 
 struct TFontSpec {
     bool Bold = false;

@@ -2,6 +2,7 @@
 
 #include "CorvelUtils.h"
 #include "MessageDlg.h"
+#include "RcData_win.h"
 #include "Resources.h"
 #include "TextConv.h"
 #include "WorkingFolder.h"
@@ -41,58 +42,39 @@ std::wstring NormalizeLineBreaks(const std::wstring& Text)
     return Out;
 }
 
-std::pair<const void*, DWORD> RcData(const wchar_t* Name)
-{
-    const HMODULE Module = GetModuleHandleW(nullptr);
-    const HRSRC Info = FindResourceW(Module, Name, RT_RCDATA);
-    if (!Info)
-        return {nullptr, 0};
-    const HGLOBAL Loaded = LoadResource(Module, Info);
-    return {Loaded ? LockResource(Loaded) : nullptr, SizeofResource(Module, Info)};
-}
-
 // Decodes a JPEG (or any format WIC knows) held in memory into a 32-bit top-down DIB.
 HBITMAP DecodePicture(const void* Data, DWORD Size, int& Width, int& Height)
 {
-    IWICImagingFactory* Factory = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&Factory))))
+    using CorvelUtils::TComPtr;
+    TComPtr<IWICImagingFactory> Factory;
+    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(Factory.Put()))))
         return nullptr;
-    HBITMAP Bitmap = nullptr;
-    IStream* Stream = SHCreateMemStream(static_cast<const BYTE*>(Data), Size);
-    IWICBitmapDecoder* Decoder = nullptr;
-    IWICBitmapFrameDecode* Frame = nullptr;
-    IWICFormatConverter* Converter = nullptr;
+    TComPtr<IStream> Stream;
+    *Stream.Put() = SHCreateMemStream(static_cast<const BYTE*>(Data), Size);
+    TComPtr<IWICBitmapDecoder> Decoder;
+    TComPtr<IWICBitmapFrameDecode> Frame;
+    TComPtr<IWICFormatConverter> Converter;
     UINT W = 0, H = 0;
-    if (Stream && SUCCEEDED(Factory->CreateDecoderFromStream(Stream, nullptr, WICDecodeMetadataCacheOnDemand, &Decoder)) &&
-        SUCCEEDED(Decoder->GetFrame(0, &Frame)) && SUCCEEDED(Factory->CreateFormatConverter(&Converter)) &&
-        SUCCEEDED(Converter->Initialize(Frame, GUID_WICPixelFormat32bppBGR, WICBitmapDitherTypeNone, nullptr, 0,
-                                        WICBitmapPaletteTypeCustom)) &&
-        SUCCEEDED(Converter->GetSize(&W, &H))) {
-        BITMAPINFO Info{};
-        Info.bmiHeader.biSize = sizeof(Info.bmiHeader);
-        Info.bmiHeader.biWidth = static_cast<LONG>(W);
-        Info.bmiHeader.biHeight = -static_cast<LONG>(H);
-        Info.bmiHeader.biPlanes = 1;
-        Info.bmiHeader.biBitCount = 32;
-        void* Bits = nullptr;
-        Bitmap = CreateDIBSection(nullptr, &Info, DIB_RGB_COLORS, &Bits, nullptr, 0);
-        if (Bitmap && FAILED(Converter->CopyPixels(nullptr, W * 4, W * H * 4, static_cast<BYTE*>(Bits)))) {
-            DeleteObject(Bitmap);
-            Bitmap = nullptr;
-        }
-        Width = static_cast<int>(W);
-        Height = static_cast<int>(H);
-    }
-    if (Converter)
-        Converter->Release();
-    if (Frame)
-        Frame->Release();
-    if (Decoder)
-        Decoder->Release();
-    if (Stream)
-        Stream->Release();
-    Factory->Release();
-    return Bitmap;
+    if (!Stream ||
+        FAILED(Factory->CreateDecoderFromStream(Stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, Decoder.Put())) ||
+        FAILED(Decoder->GetFrame(0, Frame.Put())) || FAILED(Factory->CreateFormatConverter(Converter.Put())) ||
+        FAILED(Converter->Initialize(Frame.Get(), GUID_WICPixelFormat32bppBGR, WICBitmapDitherTypeNone, nullptr, 0,
+                                     WICBitmapPaletteTypeCustom)) ||
+        FAILED(Converter->GetSize(&W, &H)))
+        return nullptr;
+    BITMAPINFO Info{};
+    Info.bmiHeader.biSize = sizeof(Info.bmiHeader);
+    Info.bmiHeader.biWidth = static_cast<LONG>(W);
+    Info.bmiHeader.biHeight = -static_cast<LONG>(H);
+    Info.bmiHeader.biPlanes = 1;
+    Info.bmiHeader.biBitCount = 32;
+    void* Bits = nullptr;
+    CorvelUtils::TGdiObject<HBITMAP> Bitmap(CreateDIBSection(nullptr, &Info, DIB_RGB_COLORS, &Bits, nullptr, 0));
+    if (!Bitmap || FAILED(Converter->CopyPixels(nullptr, W * 4, W * H * 4, static_cast<BYTE*>(Bits))))
+        return nullptr;
+    Width = static_cast<int>(W);
+    Height = static_cast<int>(H);
+    return Bitmap.Release();
 }
 
 void RegisterClasses()
@@ -398,10 +380,9 @@ void TInstallerForm::FormCreate()
 {
     std::vector<std::wstring> Arguments;
     int Argc = 0;
-    if (LPWSTR* Argv = CommandLineToArgvW(GetCommandLineW(), &Argc)) {
+    if (const CorvelUtils::TLocalMemory<LPWSTR*> Argv(CommandLineToArgvW(GetCommandLineW(), &Argc)); Argv) {
         for (int I = 1; I < Argc; ++I)
-            Arguments.emplace_back(Argv[I]);
-        LocalFree(Argv);
+            Arguments.emplace_back(Argv.Get()[I]);
     }
     DebugMode = HasDebugOption(Arguments);
     ApplicationName = ApplicationNameFromPath(CorvelUtils::OwnExecutablePath());
@@ -424,14 +405,11 @@ void TInstallerForm::LoadResources()
 {
     CorvelUtils::SetWindowIcons(Window, L"MAINICON");
 
-    const auto [BannerData, BannerSize] = RcData(L"BANNERWINDOWS");
-    if (BannerData)
-        Banner = DecodePicture(BannerData, BannerSize, BannerWidth, BannerHeight);
+    if (const auto BannerData = CorvelUtils::RcData(L"BANNERWINDOWS"))
+        Banner = DecodePicture(BannerData->data(), static_cast<DWORD>(BannerData->size()), BannerWidth, BannerHeight);
 
-    const auto [LicenseData, LicenseSize] = RcData(L"LICENSE");
-    if (LicenseData) {
-        const std::string Bytes(static_cast<const char*>(LicenseData), LicenseSize);
-        const std::wstring Text = NormalizeLineBreaks(CorvelUtils::AnsiToWide(Bytes));
+    if (const auto LicenseData = CorvelUtils::RcData(L"LICENSE")) {
+        const std::wstring Text = NormalizeLineBreaks(CorvelUtils::AnsiToWide(std::string(*LicenseData)));
         SetWindowTextW(Control(IdMemoLicense), Text.c_str());
     }
 }
@@ -445,7 +423,7 @@ void TInstallerForm::ChooseWorkingFolder()
     UnpackPath = WorkingFolderIn(CorvelUtils::LocalAppDataFolder(), ApplicationName);
     if (!CorvelUtils::ForceDirectories(UnpackPath, CorvelUtils::TLinkAtPath::Replace))
         Fail();
-    ProtectFolder(UnpackPath);
+    LogProblem(ProtectFolder(UnpackPath));
 
     while (!HasEnoughFreeSpace(CorvelUtils::AppDiskGetFreeSpace(UnpackPath))) {
         const int Answer = MessageDlg(nullptr, L"no free disk space for temp data! ( 4GB needed )",
@@ -465,15 +443,21 @@ void TInstallerForm::ChooseWorkingFolder()
         UnpackPath = WorkingFolderIn(Folder, ApplicationName);
         if (!CorvelUtils::ForceDirectories(UnpackPath, CorvelUtils::TLinkAtPath::Replace))
             Fail();
-        ProtectFolder(UnpackPath);
+        LogProblem(ProtectFolder(UnpackPath));
     }
-    DeleteDirectory(UnpackPath, false);
+    LogProblem(DeleteDirectory(UnpackPath, false));
+}
+
+void TInstallerForm::LogProblem(const std::wstring& Problem)
+{
+    if (!Problem.empty())
+        OutputLines.Add(L"Error: " + Problem);
 }
 
 void TInstallerForm::FormDestroy()
 {
     if (!DebugMode && !UnpackPath.empty())
-        DeleteDirectory(UnpackPath, true);
+        LogProblem(DeleteDirectory(UnpackPath, true));
     if (LogBrush)
         DeleteObject(LogBrush);
     if (Banner)
@@ -590,30 +574,32 @@ void TInstallerForm::Installation()
     if (InstallationStarted)
         return;
     InstallationStarted = true;
-    try {
-        InstallationBuildIn();
-    } catch (const std::exception& E) {
-        // A step let a failure escape: report it like a failed stage so Cancel leads out.
-        SetNextStatus(-1, L"The installation stopped unexpectedly: " + CorvelUtils::Utf8ToWide(E.what()));
-        SetEnabled(IdButtonCancel, true);
-    } catch (...) {
-        SetNextStatus(-1, L"The installation stopped unexpectedly.");
-        SetEnabled(IdButtonCancel, true);
-    }
+    InstallationBuildIn();
 }
 
 void TInstallerForm::InstallationBuildIn()
 {
-    if (!InstallationBuildInVBox())
+    TInstallationHostWin Host(
+        OutputLines, [this](int Step, const std::wstring& Status) { SetNextStatus(Step, Status); },
+        [this] { SetEnabled(IdButtonCancel, true); });
+    TInstallationEngine Engine(Host, ReadChoices(), UnpackPath);
+    if (!Engine.Run())
         return;
-    if (!InstallationBuildInStarter())
-        return;
-    if (!InstallationBuildInHyperV())
-        return;
-    SetNextStatus(MAX_STEPS, L"Installation completed!");
-    if (IsChecked(IdRadioButtonHyperVDoNothing))
+    if (!Engine.RecommendsReboot())
         ShowWindow(Control(IdLabelRecommendReboot), SW_HIDE);
     ButtonNextClick();
+}
+
+TInstallationChoices TInstallerForm::ReadChoices() const
+{
+    TInstallationChoices Choices;
+    Choices.Type = IsChecked(IdRadioButtonConfigFull)      ? TInstallationType::Full
+                   : IsChecked(IdRadioButtonConfigMinimal) ? TInstallationType::Minimal
+                                                           : TInstallationType::None;
+    Choices.HyperV = IsChecked(IdRadioButtonHyperVDoNothing) ? THyperVChoice::DoNothing
+                     : IsChecked(IdRadioButtonHyperVDisable) ? THyperVChoice::Disable
+                                                             : THyperVChoice::ReEnable;
+    return Choices;
 }
 
 void TInstallerForm::SetNextStatus(int Step, const std::wstring& Status, const CorvelUtils::TStrings* Output)

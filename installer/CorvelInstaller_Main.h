@@ -1,6 +1,8 @@
 #pragma once
 // TInstallerForm: the installer's one window and everything it does.
 #include "CorvelStrings.h"
+#include "InstallationEngine.h"
+#include "InstallationHost_win.h"
 #include "InstallerLayout.h"
 #include "WinUi.h"
 #include "WizardLogic.h"
@@ -8,6 +10,7 @@
 #include <windows.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,6 +55,8 @@ private:
     void FormDestroy();
     void ChooseWorkingFolder();
     void LoadResources();
+    // A failure around the working folder: logged, and start-up or the end goes on.
+    void LogProblem(const std::wstring& Problem);
 
     // Page flow.
     void ButtonNextClick();
@@ -64,27 +69,11 @@ private:
     void LinkLabelClick(TControlId Id);
     void SetActivePage(int Index);
 
-    // The run.
+    // The run: the engine carries out the steps; the window shows their status.
     void Installation();
     void InstallationBuildIn();
     void SetNextStatus(int Step, const std::wstring& Status, const CorvelUtils::TStrings* Output = nullptr);
-    // A step's failure: the one error line, and Cancel enabled again on the way out.
-    class TStepOutcome {
-    public:
-        explicit TStepOutcome(TInstallerForm& Form) : Form(Form) {}
-        ~TStepOutcome();
-        TStepOutcome(const TStepOutcome&) = delete;
-        TStepOutcome& operator=(const TStepOutcome&) = delete;
-        bool Fail(const std::wstring& Text);
-
-    private:
-        TInstallerForm& Form;
-        bool EndResult = true;
-    };
-    void ResourceToFile(const std::wstring& ResourceName, const std::wstring& FileName, CorvelUtils::TStrings& Output);
-    bool InstallationBuildInVBox();
-    bool InstallationBuildInStarter();
-    bool InstallationBuildInHyperV();
+    TInstallationChoices ReadChoices() const;
 
     // Building and laying out the window from the stored layout.
     void CreateControls();

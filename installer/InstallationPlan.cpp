@@ -1,32 +1,35 @@
 #include "InstallationPlan.h"
 
 #include "IniFile.h"
+#include "ProductFacts.h"
 
 #include <cerrno>
 #include <cstdlib>
 
 namespace CorvelInstaller {
 
+using namespace CorvelFacts;
+
 std::wstring VcRedistCommand(const std::wstring& UnpackPath)
 {
-    return L"cmd.exe /c \"\"" + UnpackPath + L"vcredist.exe\"\" /install /quiet /norestart";
+    return L"cmd.exe /c \"\"" + UnpackPath + VCREDIST.FileName + L"\"\" /install /quiet /norestart";
 }
 
 std::wstring VirtualBoxInstallerCommand(const std::wstring& UnpackPath)
 {
-    return L"cmd.exe /c \"\"" + UnpackPath + L"vbox.exe\"\" --silent --ignore-reboot";
+    return L"cmd.exe /c \"\"" + UnpackPath + VBOX.FileName + L"\"\" --silent --ignore-reboot";
 }
 
 std::wstring ListVmsCommand(const std::wstring& VBoxManagePath) { return L"\"" + VBoxManagePath + L"\" list vms"; }
 
 std::wstring ImportCommand(const std::wstring& VBoxManagePath, const std::wstring& UnpackPath)
 {
-    return L"\"" + VBoxManagePath + L"\" import \"" + UnpackPath + L"corvel.ova\" --vsys 0 --eula accept --vsys 1 --eula accept";
+    return L"\"" + VBoxManagePath + L"\" import \"" + UnpackPath + APPLIANCE_FILE + L"\" --vsys 0 --eula accept --vsys 1 --eula accept";
 }
 
 std::wstring StarterPackageCommand(const std::wstring& UnpackPath)
 {
-    return L"msiexec /i \"" + UnpackPath + L"CorvelStarter.msi\"";
+    return L"msiexec /i \"" + UnpackPath + STARTER.FileName + L"\"";
 }
 
 std::wstring HyperVScriptCommand(const std::wstring& UnpackPath, const std::wstring& ScriptFile)
@@ -59,14 +62,14 @@ std::optional<THyperVScript> HyperVScriptFor(bool DoNothing, bool Disable)
     if (DoNothing)
         return std::nullopt;
     if (Disable)
-        return THyperVScript{L"DISABLEHYPERV", L"DisableHyperV.bat", L"Hyper-V disable"};
-    return THyperVScript{L"UNDODISABLEHYPERV", L"UndoDisableHyperV.bat", L"Hyper-V undo-disable"};
+        return THyperVScript{DISABLEHYPERV.Resource, DISABLEHYPERV.FileName, L"Hyper-V disable"};
+    return THyperVScript{UNDODISABLEHYPERV.Resource, UNDODISABLEHYPERV.FileName, L"Hyper-V undo-disable"};
 }
 
-TAppliancePosition AppliancePosition(const std::string& OvaInfoText, std::int64_t InstallerFileLength)
+TAppliancePosition AppliancePosition(const std::string& OvaInfo, std::int64_t InstallerFileLength)
 {
     TAppliancePosition P;
-    const std::string Text = CorvelUtils::TIniFile::Parse(OvaInfoText).ReadString("general", "size", "0");
+    const std::string Text = CorvelUtils::TIniFile::Parse(OvaInfo).ReadString(OVAINFO_SECTION, OVAINFO_SIZE_KEY, "0");
     errno = 0;
     char* End = nullptr;
     const long long Size = std::strtoll(Text.c_str(), &End, 10);
@@ -86,6 +89,11 @@ TAppliancePosition AppliancePosition(const std::string& OvaInfoText, std::int64_
     P.Size = Size;
     P.Offset = InstallerFileLength - Size;
     return P;
+}
+
+std::string OvaInfoText(std::int64_t ApplianceSize)
+{
+    return "[" + OVAINFO_SECTION + "]\n" + OVAINFO_SIZE_KEY + "=" + std::to_string(ApplianceSize) + "\n";
 }
 
 } // namespace CorvelInstaller

@@ -1,17 +1,12 @@
 #pragma once
 // What the three installation steps run and decide, without running anything: command
 // lines, status texts, the machine-name search, the appended appliance's position, the
-// runtime installer's exit codes and the Hyper-V script choice.
+// runtime installer's exit codes, the Hyper-V script choice, and the OVAINFO record.
 #include <cstdint>
 #include <optional>
 #include <string>
 
 namespace CorvelInstaller {
-
-inline const std::wstring DEFAULT_VBOXMANAGE_PATH = L"C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe";
-inline const std::wstring DEFAULT_CORVEL_STARTER_PATH = L"C:\\Program Files\\CorvelStarter\\CorvelStarter.exe";
-inline const std::wstring GATEWAY_MACHINE = L"Corvel-Gateway-Xfce";
-inline const std::wstring WORKSTATION_MACHINE = L"Corvel-Workstation-Xfce";
 
 // Command lines A to D, the package installation and the Hyper-V script.
 std::wstring VcRedistCommand(const std::wstring& UnpackPath);
@@ -42,6 +37,8 @@ struct TAppliancePosition {
     std::int64_t Size = 0;
     std::wstring Problem; // empty when Offset and Size are usable
 };
-TAppliancePosition AppliancePosition(const std::string& OvaInfoText, std::int64_t InstallerFileLength);
+TAppliancePosition AppliancePosition(const std::string& OvaInfo, std::int64_t InstallerFileLength);
+// The OVAINFO text the build writes for an appliance of ApplianceSize bytes.
+std::string OvaInfoText(std::int64_t ApplianceSize);
 
 } // namespace CorvelInstaller

@@ -1,13 +1,17 @@
 #include "WorkingFolder.h"
 
+#include "CorvelUtils.h"
+#include "Win32Handle.h"
+
 #include <windows.h>
 #include <aclapi.h>
 #include <sddl.h>
-#include <shlobj.h>
 
 #include <vector>
 
 namespace CorvelInstaller {
+
+using CorvelUtils::DescribeWin32Failure;
 
 namespace {
 
@@ -20,83 +24,89 @@ std::wstring WithoutTrailingDelimiter(std::wstring Path)
     return Path;
 }
 
-bool RemoveEntry(const std::wstring& Path, DWORD Attributes)
+std::wstring RemoveEntry(const std::wstring& Path, DWORD Attributes)
 {
     if (Attributes & FILE_ATTRIBUTE_READONLY)
         SetFileAttributesW(Path.c_str(), Attributes & ~FILE_ATTRIBUTE_READONLY);
-    if (Attributes & FILE_ATTRIBUTE_DIRECTORY)
-        return RemoveDirectoryW(Path.c_str()) != 0; // for a link: the link only
-    return DeleteFileW(Path.c_str()) != 0;
+    if (Attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        if (!RemoveDirectoryW(Path.c_str())) // for a link: the link only
+            return DescribeWin32Failure("RemoveDirectoryW", GetLastError(), L"\"" + Path + L"\" could not be removed.");
+    } else if (!DeleteFileW(Path.c_str())) {
+        return DescribeWin32Failure("DeleteFileW", GetLastError(), L"\"" + Path + L"\" could not be deleted.");
+    }
+    return L"";
 }
 
-bool EmptyFolder(const std::wstring& Folder)
+std::wstring EmptyFolder(const std::wstring& Folder)
 {
     WIN32_FIND_DATAW Data;
-    const HANDLE Find = FindFirstFileExW((Folder + L"\\*").c_str(), FindExInfoBasic, &Data, FindExSearchNameMatch,
-                                         nullptr, 0);
-    if (Find == INVALID_HANDLE_VALUE)
-        return GetLastError() == ERROR_FILE_NOT_FOUND;
-    bool Ok = true;
+    const CorvelUtils::TFindHandle Find(
+        FindFirstFileExW((Folder + L"\\*").c_str(), FindExInfoBasic, &Data, FindExSearchNameMatch, nullptr, 0));
+    if (!Find) {
+        const DWORD Code = GetLastError();
+        return Code == ERROR_FILE_NOT_FOUND
+                   ? L""
+                   : DescribeWin32Failure("FindFirstFileExW", Code, L"\"" + Folder + L"\" could not be listed.");
+    }
+    std::wstring Problem;
     do {
         const std::wstring Name = Data.cFileName;
         if (Name == L"." || Name == L"..")
             continue;
         const std::wstring Path = Folder + L"\\" + Name;
         if ((Data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !IsLink(Data.dwFileAttributes))
-            Ok = EmptyFolder(Path) && RemoveEntry(Path, Data.dwFileAttributes);
-        else
-            Ok = RemoveEntry(Path, Data.dwFileAttributes);
-    } while (Ok && FindNextFileW(Find, &Data));
-    FindClose(Find);
-    return Ok;
+            Problem = EmptyFolder(Path);
+        if (Problem.empty())
+            Problem = RemoveEntry(Path, Data.dwFileAttributes);
+    } while (Problem.empty() && FindNextFileW(Find.Get(), &Data));
+    return Problem;
 }
 
 } // namespace
 
-bool DeleteDirectory(const std::wstring& Folder, bool RemoveFolder)
+std::wstring DeleteDirectory(const std::wstring& Folder, bool RemoveFolder)
 {
     const std::wstring Path = WithoutTrailingDelimiter(Folder);
     const DWORD Attributes = GetFileAttributesW(Path.c_str());
     if (Attributes == INVALID_FILE_ATTRIBUTES)
-        return false;
+        return DescribeWin32Failure("GetFileAttributesW", GetLastError(), L"\"" + Path + L"\" could not be found.");
     if (IsLink(Attributes))
         return RemoveEntry(Path, Attributes);
-    if (!EmptyFolder(Path))
-        return false;
-    return !RemoveFolder || RemoveEntry(Path, Attributes);
+    std::wstring Problem = EmptyFolder(Path);
+    if (Problem.empty() && RemoveFolder)
+        Problem = RemoveEntry(Path, Attributes);
+    return Problem;
 }
 
-bool ProtectFolder(const std::wstring& Folder)
+std::wstring ProtectFolder(const std::wstring& Folder)
 {
-    HANDLE Token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &Token))
-        return false;
+    const std::wstring Sentence = L"The working folder \"" + Folder + L"\" could not be protected.";
+    CorvelUtils::THandle Token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, Token.Put()))
+        return DescribeWin32Failure("OpenProcessToken", GetLastError(), Sentence);
     DWORD Needed = 0;
-    GetTokenInformation(Token, TokenUser, nullptr, 0, &Needed);
+    GetTokenInformation(Token.Get(), TokenUser, nullptr, 0, &Needed);
     std::vector<BYTE> Buffer(Needed);
-    const bool GotUser = Needed > 0 && GetTokenInformation(Token, TokenUser, Buffer.data(), Needed, &Needed);
-    CloseHandle(Token);
-    if (!GotUser)
-        return false;
-    LPWSTR UserSid = nullptr;
-    if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(Buffer.data())->User.Sid, &UserSid))
-        return false;
+    if (Needed == 0 || !GetTokenInformation(Token.Get(), TokenUser, Buffer.data(), Needed, &Needed))
+        return DescribeWin32Failure("GetTokenInformation", GetLastError(), Sentence);
+    CorvelUtils::TLocalMemory<LPWSTR> UserSid;
+    if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(Buffer.data())->User.Sid, UserSid.Put()))
+        return DescribeWin32Failure("ConvertSidToStringSidW", GetLastError(), Sentence);
     // Protected (P), auto-inherited (AI); folders and files below inherit (OICI).
     // 0x1200A9 is FILE_GENERIC_READ | FILE_GENERIC_EXECUTE.
-    const std::wstring Sddl = std::wstring(L"D:PAI(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;") + UserSid + L")";
-    LocalFree(UserSid);
-    PSECURITY_DESCRIPTOR Descriptor = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(Sddl.c_str(), SDDL_REVISION_1, &Descriptor, nullptr))
-        return false;
+    const std::wstring Sddl =
+        std::wstring(L"D:PAI(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;") + UserSid.Get() + L")";
+    CorvelUtils::TLocalMemory<PSECURITY_DESCRIPTOR> Descriptor;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(Sddl.c_str(), SDDL_REVISION_1, Descriptor.Put(), nullptr))
+        return DescribeWin32Failure("ConvertStringSecurityDescriptorToSecurityDescriptorW", GetLastError(), Sentence);
     BOOL Present = FALSE, Defaulted = FALSE;
     PACL Dacl = nullptr;
-    GetSecurityDescriptorDacl(Descriptor, &Present, &Dacl, &Defaulted);
+    GetSecurityDescriptorDacl(Descriptor.Get(), &Present, &Dacl, &Defaulted);
     std::wstring Path = WithoutTrailingDelimiter(Folder);
     const DWORD Result = SetNamedSecurityInfoW(Path.data(), SE_FILE_OBJECT,
                                                DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
                                                nullptr, nullptr, Dacl, nullptr);
-    LocalFree(Descriptor);
-    return Result == ERROR_SUCCESS;
+    return Result == ERROR_SUCCESS ? L"" : DescribeWin32Failure("SetNamedSecurityInfoW", Result, Sentence);
 }
 
 } // namespace CorvelInstaller

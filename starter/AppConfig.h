@@ -2,6 +2,7 @@
 // The starter's configuration: the paths of the two VirtualBox programs, kept in a per-user
 // "Corvel.ini" and repaired at start-up so that each names an existing program or is empty.
 #include "IniFile.h"
+#include "ProductFacts.h"
 
 #include <functional>
 #include <string>
@@ -17,8 +18,8 @@ struct TAppConfig {
 
 inline const std::string CONFIG_SECTION = "AppConfig";
 inline const std::wstring CONFIG_FILE_NAME = L"Corvel.ini";
-inline const std::wstring DEFAULT_VIRTUALBOX_PATH = L"C:\\Program Files\\Oracle\\VirtualBox\\VirtualBox.exe";
-inline const std::wstring DEFAULT_VBOXMANAGE_PATH = L"C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe";
+using CorvelFacts::DEFAULT_VBOXMANAGE_PATH;
+using CorvelFacts::DEFAULT_VIRTUALBOX_PATH;
 
 // What repairs a path: the starter's EnsureExePath.
 using TEnsureExePath = std::function<void(std::wstring& TargetPath, const std::wstring& DefaultPath)>;

@@ -3,6 +3,7 @@
 #include "CorvelStarter_Config.h"
 #include "CorvelStarter_Error.h"
 #include "CorvelUtils.h"
+#include "ProductFacts.h"
 #include "TextConv.h"
 
 #include <vector>
@@ -16,9 +17,11 @@ namespace {
 const wchar_t* const START_CAPTION = L"Start Corvel";
 const wchar_t* const STOP_CAPTION = L"Stop Corvel";
 
-const wchar_t* const START_ARGUMENTS[] = {L" startvm Corvel-Workstation-Xfce", L" startvm Corvel-Gateway-Xfce"};
-const wchar_t* const STOP_ARGUMENTS[] = {L" controlvm Corvel-Workstation-Xfce poweroff",
-                                         L" controlvm Corvel-Gateway-Xfce poweroff"};
+// The workstation first, then the gateway.
+const std::wstring START_ARGUMENTS[] = {L" startvm " + CorvelFacts::WORKSTATION_MACHINE,
+                                        L" startvm " + CorvelFacts::GATEWAY_MACHINE};
+const std::wstring STOP_ARGUMENTS[] = {L" controlvm " + CorvelFacts::WORKSTATION_MACHINE + L" poweroff",
+                                       L" controlvm " + CorvelFacts::GATEWAY_MACHINE + L" poweroff"};
 
 std::wstring CaptionOf(HWND H)
 {
@@ -68,11 +71,11 @@ void TMainForm::ButtonStartStopClick()
     const std::wstring Caption = CaptionOf(Button);
     const std::wstring Program = L"\"" + AppConfig.VBoxManagePath + L"\"";
     if (Caption == START_CAPTION) {
-        for (const wchar_t* Arguments : START_ARGUMENTS)
+        for (const std::wstring& Arguments : START_ARGUMENTS)
             StartProgram(Program + Arguments);
         SetWindowTextW(Button, STOP_CAPTION);
     } else if (Caption == STOP_CAPTION) {
-        for (const wchar_t* Arguments : STOP_ARGUMENTS)
+        for (const std::wstring& Arguments : STOP_ARGUMENTS)
             StartProgram(Program + Arguments);
         SetWindowTextW(Button, START_CAPTION);
     }

@@ -7,6 +7,7 @@
 //                                   C:\Program Files\Oracle\VirtualBox\; exits with the code in
 //                                   CORVEL_STANDIN_VBOX_EXIT (0 when unset; then nothing is put)
 // Other switches are refused with exit code 87, as a real installer would refuse them.
+#include "RcData_win.h"
 #include "StandinJournal.h"
 
 #include <windows.h>
@@ -28,18 +29,16 @@ DWORD ExitCodeFrom(const wchar_t* Variable)
 #ifdef CORVEL_VBOX_INSTALLER_STANDIN
 bool WriteResource(const wchar_t* Name, const std::wstring& Path)
 {
-    const HRSRC Info = FindResourceW(nullptr, Name, RT_RCDATA);
-    const HGLOBAL Loaded = Info ? LoadResource(nullptr, Info) : nullptr;
-    const void* Data = Loaded ? LockResource(Loaded) : nullptr;
+    const auto Data = CorvelUtils::RcData(Name);
     if (!Data)
         return false;
     const HANDLE F = CreateFileW(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (F == INVALID_HANDLE_VALUE)
         return false;
     DWORD Written = 0;
-    const BOOL Ok = WriteFile(F, Data, SizeofResource(nullptr, Info), &Written, nullptr);
+    const BOOL Ok = WriteFile(F, Data->data(), static_cast<DWORD>(Data->size()), &Written, nullptr);
     CloseHandle(F);
-    return Ok && Written == SizeofResource(nullptr, Info);
+    return Ok && Written == Data->size();
 }
 #endif
 

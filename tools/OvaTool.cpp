@@ -4,14 +4,25 @@
 //                                               manifest of SHA1 digests, in that order
 //   ova_tool names APPLIANCE.ova                checks an appliance and prints its virtual
 //                                               system names, one per line
+//   ova_tool expected-names                     the names the installer and the starter use,
+//                                               in the same form
+//   ova_tool ovainfo APPLIANCE.ova OUTPUT.ini   writes the installer's OVAINFO record for it
+//   ova_tool payload-script STAGE PAYLOADS OUT  writes the resource script of the payloads the
+//                                               installer carries: those the build gathers
+//                                               from STAGE, the others from PAYLOADS
+#include "InstallationPlan.h"
 #include "Ova.h"
+#include "ProductFacts.h"
 #include "Sha1.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
+#include <cstring>
+#include <cwchar>
 #include <string>
 
 namespace {
@@ -45,6 +56,36 @@ std::string SampleDisk(const std::string& Machine)
            "ddb.geometry.sectors=\"63\"\n";
 }
 
+void WriteFile(const std::string& Path, const std::string& Text)
+{
+    std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
+    Out << Text;
+    if (!Out.flush())
+        throw std::runtime_error("cannot write " + Path);
+}
+
+std::string Narrow(const wchar_t* Text) { return std::string(Text, Text + std::wcslen(Text)); }
+
+// The payloads the build gathers (a maker's file or a stand-in, the package, the record);
+// the rest are source files of the installer.
+bool GatheredByTheBuild(const CorvelFacts::TPayload& Payload)
+{
+    using namespace CorvelFacts;
+    for (const auto& Gathered : {VCREDIST, VBOX, STARTER, OVAINFO})
+        if (std::wcscmp(Payload.Resource, Gathered.Resource) == 0)
+            return true;
+    return false;
+}
+
+std::string PayloadScript(const std::string& Stage, const std::string& Payloads)
+{
+    std::string Script = "// Made by ova_tool payload-script from the product's facts; not edited by hand.\n";
+    for (const auto& P : CorvelFacts::CARRIED_PAYLOADS)
+        Script += Narrow(P.Resource) + " RCDATA \"" + (GatheredByTheBuild(P) ? Stage : Payloads) + "/" +
+                  Narrow(P.FileName) + "\"\n";
+    return Script;
+}
+
 } // namespace
 
 int main(int Argc, char** Argv)
@@ -63,10 +104,7 @@ int main(int Argc, char** Argv)
             for (const auto& M : Members)
                 Manifest += "SHA1(" + M.Name + ")= " + Sha1Hex(M.Data) + "\n";
             Members.push_back({"temp.mf", Manifest});
-            std::ofstream Out(Argv[3], std::ios::binary | std::ios::trunc);
-            Out << WriteUstar(Members);
-            if (!Out.flush())
-                throw std::runtime_error(std::string("cannot write ") + Argv[3]);
+            WriteFile(Argv[3], WriteUstar(Members));
             return 0;
         }
         if (Command == "names" && Argc == 3) {
@@ -74,7 +112,22 @@ int main(int Argc, char** Argv)
                 std::cout << Name << "\n";
             return 0;
         }
-        std::cerr << "usage: ova_tool sample DESCRIPTOR.ovf OUTPUT.ova | ova_tool names APPLIANCE.ova\n";
+        if (Command == "expected-names" && Argc == 2) {
+            for (const auto& Name : {CorvelFacts::GATEWAY_MACHINE, CorvelFacts::WORKSTATION_MACHINE})
+                std::cout << std::string(Name.begin(), Name.end()) << "\n";
+            return 0;
+        }
+        if (Command == "ovainfo" && Argc == 4) {
+            const auto Size = std::filesystem::file_size(Argv[2]);
+            WriteFile(Argv[3], CorvelInstaller::OvaInfoText(static_cast<std::int64_t>(Size)));
+            return 0;
+        }
+        if (Command == "payload-script" && Argc == 5) {
+            WriteFile(Argv[4], PayloadScript(Argv[2], Argv[3]));
+            return 0;
+        }
+        std::cerr << "usage: ova_tool sample DESCRIPTOR.ovf OUTPUT.ova | names APPLIANCE.ova | expected-names |\n"
+                     "       ovainfo APPLIANCE.ova OUTPUT.ini | payload-script STAGE PAYLOADS OUTPUT.rc\n";
         return 2;
     } catch (const std::exception& E) {
         std::cerr << "ova_tool: " << E.what() << "\n";

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Gathers what the installer carries into STAGE: the vendors' installers from installer/payloads
 # (or stand-ins when the maker has not put them there), the starter's package, the appliance
-# (installer/payloads/corvel.ova, or the sample appliance) and OVAINFO with the appliance's
-# exact size. With RELEASE=1 it refuses any stand-in and an appliance whose machine names are
+# (installer/payloads/corvel.ova, or the sample appliance), OVAINFO with the appliance's
+# exact size, and the resource script that carries them. With RELEASE=1 it refuses any stand-in and an appliance whose machine names are
 # not the ones the installer and the starter use.
 #   stage-payloads.sh STAGE SOURCE_DIR VCREDIST_STANDIN VBOX_STANDIN STARTER_MSI SAMPLE_OVA OVA_TOOL RELEASE
 set -euo pipefail
@@ -36,10 +36,10 @@ if ! names=$("$ova_tool" names "$appliance"); then
     echo "stage-payloads: the appliance $appliance is damaged" >&2
     exit 1
 fi
-expected=$'Corvel-Gateway-Xfce\nCorvel-Workstation-Xfce'
+expected=$("$ova_tool" expected-names)
 if [ "$names" != "$expected" ]; then
     warn "the appliance declares the machines [$(echo $names)]; the installer and the starter use" \
-         "Corvel-Gateway-Xfce (virtual system 0) and Corvel-Workstation-Xfce (virtual system 1)"
+         "[$(echo $expected)] (virtual systems 0 and 1)"
     problems+=("machine names")
 fi
 
@@ -52,6 +52,6 @@ fi
 
 cp "$starter_msi" "$stage/CorvelStarter.msi"
 cp "$appliance" "$stage/appliance.ova"
-size=$(stat -c %s "$appliance")
-printf '[general]\nsize=%s\n' "$size" > "$stage/ovainfo.ini"
-echo "stage-payloads: appliance of $size bytes, machines: $(echo $names)"
+"$ova_tool" ovainfo "$appliance" "$stage/ovainfo.ini"
+"$ova_tool" payload-script "$stage" "$payloads" "$stage/Payloads.rc"
+echo "stage-payloads: appliance of $(stat -c %s "$appliance") bytes, machines: $(echo $names)"

@@ -2,6 +2,8 @@
 // the appliance's exact size, and a release build refuses any stand-in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -83,6 +85,33 @@ TEST_F(Assembly, StandInsAreNamedAndOvaInfoHoldsTheExactSize)
     EXPECT_EQ(ReadAll(Root / "stage/vcredist.exe"), "vcredist stand-in");
     EXPECT_EQ(ReadAll(Root / "stage/ovainfo.ini"), "[general]\nsize=" + std::to_string(fs::file_size(Sample)) + "\n");
     EXPECT_EQ(ReadAll(Root / "stage/appliance.ova"), ReadAll(Sample));
+}
+
+// The resource script carries every payload under its resource name, each from the file the
+// build gathered or the installer's source folder, and every file it names is there.
+TEST_F(Assembly, TheResourceScriptCarriesEveryPayloadFromItsFile)
+{
+    for (const char* Source : {"DisableHyperV.bat", "UndoDisableHyperV.bat", "BannerLinux.jpg", "Script.txt"})
+        Write(Root / "src/installer/payloads" / Source, Source);
+    const TOutcome O = Stage(false);
+    ASSERT_EQ(O.Status, 0) << O.Output;
+    const std::string Script = ReadAll(Root / "stage/Payloads.rc");
+    const std::string StageDir = (Root / "stage").string(), Payloads = (Root / "src/installer/payloads").string();
+    const std::pair<std::string, std::string> Expected[] = {
+        {"VCREDIST", StageDir + "/vcredist.exe"},
+        {"VBOX", StageDir + "/vbox.exe"},
+        {"STARTER", StageDir + "/CorvelStarter.msi"},
+        {"DISABLEHYPERV", Payloads + "/DisableHyperV.bat"},
+        {"UNDODISABLEHYPERV", Payloads + "/UndoDisableHyperV.bat"},
+        {"OVAINFO", StageDir + "/ovainfo.ini"},
+        {"BANNERLINUX", Payloads + "/BannerLinux.jpg"},
+        {"SCRIPT", Payloads + "/Script.txt"},
+    };
+    EXPECT_EQ(static_cast<std::size_t>(std::count(Script.begin(), Script.end(), '\n')), 1 + std::size(Expected)) << Script; // a comment line, then one line each
+    for (const auto& [Resource, File] : Expected) {
+        EXPECT_NE(Script.find(Resource + " RCDATA \"" + File + "\"\n"), std::string::npos) << Resource << "\n" << Script;
+        EXPECT_TRUE(fs::exists(File)) << File;
+    }
 }
 
 TEST_F(Assembly, ReleaseRefusesStandInsAndTakesTheMakersFiles)

@@ -1,5 +1,6 @@
-// Whole installation runs of CorvelInstaller.exe under Wine with the stand-ins it carries:
-// what each choice and each state of the machine makes the three steps do.
+// Whole installation runs of CorvelInstaller.exe under Wine with the stand-ins it carries: the
+// proof that the window, the engine and the real programs are wired together. What each choice
+// and each state of the machine makes the steps do is decided, and tested, in the engine.
 #include "CorvelUtils.h"
 #include "InstallerDriver.h"
 #include "TextConv.h"
@@ -9,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 
 using namespace WinTest;
 using CorvelUtils::TStringList;
@@ -134,46 +134,6 @@ TRunResult RunInstallation(TInstaller& I, TControlId Type, TControlId HyperV)
     return R;
 }
 
-// Makes a copy of the installer in which each entry replaces one resource. The appliance goes
-// behind the new image as before.
-// The language the build gave a resource, so that an update replaces it.
-WORD LanguageOf(const std::wstring& Module, const std::wstring& Resource)
-{
-    WORD Language = MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL);
-    const HMODULE M = LoadLibraryExW(Module.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    if (M) {
-        EnumResourceLanguagesW(
-            M, RT_RCDATA, Resource.c_str(),
-            [](HMODULE, LPCWSTR, LPCWSTR, WORD Lang, LONG_PTR P) -> BOOL {
-                *reinterpret_cast<WORD*>(P) = Lang;
-                return FALSE;
-            },
-            reinterpret_cast<LONG_PTR>(&Language));
-        FreeLibrary(M);
-    }
-    return Language;
-}
-
-std::wstring InstallerVariant(const std::wstring& Name, const std::map<std::wstring, std::string>& Changes)
-{
-    const std::wstring Image = L"C:\\corvel-tests\\e2e\\" + Name + L"-image.exe";
-    CopyFileOrFail(OwnFolder() + L"CorvelInstaller-image.exe", Image);
-    std::map<std::wstring, WORD> Languages;
-    for (const auto& Change : Changes)
-        Languages[Change.first] = LanguageOf(Image, Change.first);
-    HANDLE Update = BeginUpdateResourceW(Image.c_str(), FALSE);
-    if (!Update)
-        throw std::runtime_error("BeginUpdateResource failed");
-    for (const auto& [Resource, Bytes] : Changes)
-        UpdateResourceW(Update, RT_RCDATA, Resource.c_str(), Languages[Resource],
-                        const_cast<char*>(Bytes.data()), static_cast<DWORD>(Bytes.size()));
-    if (!EndUpdateResourceW(Update, FALSE))
-        throw std::runtime_error("EndUpdateResource failed");
-    const std::wstring Variant = L"C:\\corvel-tests\\e2e\\" + Name + L"-source.exe";
-    WriteBytes(Variant, ReadBytes(Image) + ReadBytes(OwnFolder() + L"appended.ova"));
-    return Variant;
-}
-
 class InstallerSteps : public ::testing::Test {
 protected:
     void SetUp() override
@@ -260,58 +220,6 @@ TEST_F(InstallerSteps, NoInstallationWithReEnableRunsOnlyTheScript)
     EXPECT_TRUE(LogMentions(R.Log, L"UndoDisableHyperV.bat\"\" /q"));
 }
 
-TEST_F(InstallerSteps, ExistingMachinesDecideTheImport)
-{
-    struct TCase {
-        const char* Name;
-        std::string Machines;
-        std::vector<int> Steps;
-    };
-    const TCase Cases[] = {
-        {"a Corvel machine registered", "Corvel-Gateway-Xfce|1|poweroff\nCorvel-Workstation-Xfce|2|poweroff\n", {1, 6, 14}},
-        {"only the workstation", "Corvel-Workstation-Xfce|2|poweroff\n", {1, 6, 14}},
-        {"a name differing in letter case", "corvel-gateway-xfce|3|poweroff\n", {1, 6, 7, 8, 14}},
-    };
-    for (const auto& C : Cases) {
-        SCOPED_TRACE(C.Name);
-        InstallVirtualBox(C.Machines);
-        TInstaller I(L"CorvelSteps-Machines");
-        const TRunResult R = RunInstallation(I, IdRadioButtonConfigMinimal, IdRadioButtonHyperVDoNothing);
-        EXPECT_TRUE(R.Completed);
-        EXPECT_EQ(StepNumbers(R.Log), C.Steps);
-    }
-}
-
-TEST_F(InstallerSteps, RuntimeInstallerExitCodes)
-{
-    struct TCase {
-        const wchar_t* Code;
-        bool GoesOn;
-    };
-    for (const TCase& C : {TCase{L"1", false}, TCase{L"1638", true}, TCase{L"3010", true}}) {
-        SCOPED_TRACE(CorvelUtils::WideToUtf8(C.Code));
-        RemoveVirtualBox();
-        TEnvironment Exit(L"CORVEL_STANDIN_VCREDIST_EXIT", C.Code);
-        TInstaller I(L"CorvelSteps-VcRedist");
-        const TRunResult R = RunInstallation(I, IdRadioButtonConfigMinimal, IdRadioButtonHyperVDoNothing);
-        if (C.GoesOn) {
-            EXPECT_TRUE(R.Completed);
-            EXPECT_TRUE(LogMentions(R.Log, L"Info: the VC++ Redistributable installer ended with exit code " +
-                                               std::wstring(C.Code) + L":"));
-            EXPECT_EQ(StepNumbers(R.Log), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 14}));
-        } else {
-            EXPECT_FALSE(R.Completed);
-            EXPECT_EQ(StatusLines(R.Log).back(), L"Error : VC++ Redistributable installation failed.");
-            EXPECT_EQ(StepNumbers(R.Log), (std::vector<int>{1, 2, 3, -1}));
-            EXPECT_TRUE(R.CancelEnabled);
-            EXPECT_FALSE(R.BackEnabled);
-            EXPECT_FALSE(R.NextEnabled);
-            EXPECT_EQ(R.Progress, 3);
-            EXPECT_TRUE(JournalOf(*Journal, "vbox-installer").empty());
-        }
-    }
-}
-
 TEST_F(InstallerSteps, VirtualBoxInstallerFailure)
 {
     RemoveVirtualBox();
@@ -321,88 +229,9 @@ TEST_F(InstallerSteps, VirtualBoxInstallerFailure)
     EXPECT_FALSE(R.Completed);
     EXPECT_EQ(StatusLines(R.Log).back(), L"Error : VirtualBox installation failed.");
     EXPECT_EQ(R.Progress, 5);
+    EXPECT_TRUE(R.CancelEnabled);
+    EXPECT_FALSE(R.BackEnabled);
+    EXPECT_FALSE(R.NextEnabled);
     EXPECT_FALSE(LogMentions(R.Log, L"Step 9 /")) << "no later step runs";
 }
 
-TEST_F(InstallerSteps, ApplianceSizesAndDamage)
-{
-    const std::string Appended = ReadBytes(OwnFolder() + L"appended.ova");
-    struct TCase {
-        const char* Name;
-        std::string OvaInfo;
-        bool Completes;
-        std::wstring LastStatus;
-    };
-    const TCase Cases[] = {
-        {"size 0: an empty appliance, which the import refuses", "[general]\nsize=0\n", false,
-         L"Error : Corvel virtual machine installation failed."},
-        {"negative size", "[general]\nsize=-5\n", false, L"Error : Failed to unpack Corvel ova."},
-        {"not a number", "[general]\nsize=lots\n", false, L"Error : Failed to unpack Corvel ova."},
-        {"larger than the file", "[general]\nsize=99999999999\n", false, L"Error : Failed to unpack Corvel ova."},
-        {"one byte short: a damaged appliance", "[general]\nsize=" + std::to_string(Appended.size() - 1) + "\n", false,
-         L"Error : Corvel virtual machine installation failed."},
-    };
-    for (const auto& C : Cases) {
-        SCOPED_TRACE(C.Name);
-        InstallVirtualBox("");
-        const std::wstring Source = InstallerVariant(L"CorvelSteps-Ova", {{L"OVAINFO", C.OvaInfo}});
-        TInstaller I(L"CorvelSteps-Ova", L"--debug", {}, Source);
-        const TRunResult R = RunInstallation(I, IdRadioButtonConfigMinimal, IdRadioButtonHyperVDoNothing);
-        EXPECT_EQ(R.Completed, C.Completes);
-        EXPECT_EQ(StatusLines(R.Log).back(), C.LastStatus);
-        EXPECT_TRUE(R.CancelEnabled);
-        if (C.OvaInfo == "[general]\nsize=0\n") {
-            EXPECT_EQ(ReadBytes(I.WorkingFolder + L"\\corvel.ova"), "");
-        }
-        if (C.LastStatus == L"Error : Failed to unpack Corvel ova.") {
-            EXPECT_TRUE(LogMentions(R.Log, L"Error: the appliance size in OVAINFO"));
-        }
-        DeleteTree(I.WorkingFolder);
-    }
-}
-
-// A copy of the installer in which the resource Name is not found: its entry in the resource
-// directory (a counted UTF-16 name) is renamed in place, keeping the directory's order.
-std::wstring InstallerWithoutResource(const std::wstring& Name, const std::wstring& Resource)
-{
-    std::string Image = ReadBytes(OwnFolder() + L"CorvelInstaller-image.exe");
-    std::string Entry(1, static_cast<char>(Resource.size()));
-    Entry += '\0';
-    for (wchar_t C : Resource) {
-        Entry += static_cast<char>(C);
-        Entry += '\0';
-    }
-    const auto At = Image.find(Entry);
-    if (At == std::string::npos || Image.find(Entry, At + 1) != std::string::npos)
-        throw std::runtime_error("the resource name is not in the image exactly once");
-    Image[At + Entry.size() - 2] = 'X';
-    const std::wstring Variant = L"C:\\corvel-tests\\e2e\\" + Name + L"-source.exe";
-    WriteBytes(Variant, Image + ReadBytes(OwnFolder() + L"appended.ova"));
-    return Variant;
-}
-
-TEST_F(InstallerSteps, MissingScriptResource)
-{
-    const std::wstring Source = InstallerWithoutResource(L"CorvelSteps-NoScript", L"DISABLEHYPERV");
-    TInstaller I(L"CorvelSteps-NoScript", L"", {}, Source);
-    const TRunResult R = RunInstallation(I, IdRadioButtonConfigNone, IdRadioButtonHyperVDisable);
-    EXPECT_FALSE(R.Completed);
-    EXPECT_TRUE(HasLine(R.Log, L"Error: could not find resource DISABLEHYPERV"));
-    EXPECT_EQ(StatusLines(R.Log).back(), L"Error : 'DisableHyperV.bat' could not be unpacked.");
-    EXPECT_TRUE(R.CancelEnabled);
-}
-
-TEST_F(InstallerSteps, StarterFoundElsewhereOnDriveC)
-{
-    InstallVirtualBox("Corvel-Gateway-Xfce|1|poweroff\n");
-    UninstallStarter();
-    const std::wstring Elsewhere = FreshFolder(L"starter-elsewhere");
-    CopyFileOrFail(OwnFolder() + L"CorvelStarter.exe", Elsewhere + L"CorvelStarter.exe");
-    TInstaller I(L"CorvelSteps-Elsewhere");
-    const TRunResult R = RunInstallation(I, IdRadioButtonConfigFull, IdRadioButtonHyperVDoNothing);
-    EXPECT_TRUE(R.Completed);
-    EXPECT_EQ(StepNumbers(R.Log), (std::vector<int>{1, 6, 9, 14}));
-    EXPECT_EQ(FirstOf(JournalOf(*Journal, "where")), "args /r C:\\ CorvelStarter.exe");
-    EXPECT_FALSE(FileExists(STARTER_EXE));
-    DeleteTree(Elsewhere);
-}

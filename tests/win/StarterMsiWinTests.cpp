@@ -97,6 +97,14 @@ TEST(StarterPackage, TheInstalledStarterStartsAndStopsTheMachines)
         const HWND Button = FindControl(Form, CorvelStarter::IdButtonStartStop);
         Click(Button);
         ASSERT_TRUE(WaitUntil([&] { return TextOf(Button) == L"Stop Corvel"; }));
+        // The starter does not wait for its commands: a Stop pressed while a start is still on
+        // its way can reach VirtualBox first. Stop once both machines run, as a user would.
+        auto Running = [&] {
+            const std::string Registry = ReadBytes(VBox + L"standin-machines.txt");
+            return Registry.find("Corvel-Gateway-Xfce|1|running") != std::string::npos &&
+                   Registry.find("Corvel-Workstation-Xfce|2|running") != std::string::npos;
+        };
+        ASSERT_TRUE(WaitUntil(Running));
         Click(Button);
         ASSERT_TRUE(WaitUntil([&] { return TextOf(Button) == L"Start Corvel"; }));
         auto Count = [&] {

@@ -1,0 +1,47 @@
+#pragma once
+// The facts of the Corvel product that both programs, the build tools and the tests rely on:
+// the machines' names, where the outside programs live, which payload the installer carries
+// under which resource name and writes under which file name, and the OVAINFO record.
+// Everything else spells them through this header.
+#include <array>
+#include <string>
+
+namespace CorvelFacts {
+
+// The two machines, as VirtualBox knows them and in the appliance's order (virtual system 0
+// is the gateway, 1 the workstation).
+inline const std::wstring GATEWAY_MACHINE = L"Corvel-Gateway-Xfce";
+inline const std::wstring WORKSTATION_MACHINE = L"Corvel-Workstation-Xfce";
+
+inline const std::wstring DEFAULT_VIRTUALBOX_FOLDER = L"C:\\Program Files\\Oracle\\VirtualBox\\";
+inline const std::wstring DEFAULT_VBOXMANAGE_PATH = DEFAULT_VIRTUALBOX_FOLDER + L"VBoxManage.exe";
+inline const std::wstring DEFAULT_VIRTUALBOX_PATH = DEFAULT_VIRTUALBOX_FOLDER + L"VirtualBox.exe";
+inline const std::wstring DEFAULT_CORVEL_STARTER_PATH = L"C:\\Program Files\\CorvelStarter\\CorvelStarter.exe";
+
+// A payload the installer carries as an RCDATA resource.
+struct TPayload {
+    const wchar_t* Resource;
+    // The name it is written under in the working folder, and the name the build gathers it
+    // under; nullptr for a resource that is only read in memory.
+    const wchar_t* FileName;
+};
+
+inline constexpr TPayload VCREDIST{L"VCREDIST", L"vcredist.exe"};
+inline constexpr TPayload VBOX{L"VBOX", L"vbox.exe"};
+inline constexpr TPayload STARTER{L"STARTER", L"CorvelStarter.msi"};
+inline constexpr TPayload DISABLEHYPERV{L"DISABLEHYPERV", L"DisableHyperV.bat"};
+inline constexpr TPayload UNDODISABLEHYPERV{L"UNDODISABLEHYPERV", L"UndoDisableHyperV.bat"};
+inline constexpr TPayload OVAINFO{L"OVAINFO", L"ovainfo.ini"};
+// Carried in every build and read by nothing: kept so that builds hold the same resources.
+inline constexpr TPayload BANNERLINUX{L"BANNERLINUX", L"BannerLinux.jpg"};
+inline constexpr TPayload SCRIPT{L"SCRIPT", L"Script.txt"};
+
+inline constexpr std::array<TPayload, 8> CARRIED_PAYLOADS = {VCREDIST,          VBOX,    STARTER,     DISABLEHYPERV,
+                                                             UNDODISABLEHYPERV, OVAINFO, BANNERLINUX, SCRIPT};
+
+// The appended appliance: the file it is copied to, and the record of its length.
+inline const std::wstring APPLIANCE_FILE = L"corvel.ova";
+inline const std::string OVAINFO_SECTION = "general";
+inline const std::string OVAINFO_SIZE_KEY = "size";
+
+} // namespace CorvelFacts

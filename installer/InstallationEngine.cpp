@@ -1,0 +1,250 @@
+#include "InstallationEngine.h"
+
+#include "InstallationPlan.h"
+#include "ProductFacts.h"
+#include "TextConv.h"
+#include "WizardLogic.h"
+
+#include <exception>
+#include <utility>
+
+namespace CorvelInstaller {
+
+using namespace CorvelFacts;
+using CorvelUtils::TStringList;
+using CorvelUtils::Utf8ToWide;
+
+// One stage of a step: the status line it announces (none when Status is empty), the text
+// reported when its work raises, and the text reported when its work ends without success.
+struct TInstallationStage {
+    int Step;
+    std::wstring Status;
+    std::wstring CriticalText;
+    std::wstring FailedText;
+};
+
+namespace {
+
+using TStage = TInstallationStage;
+
+// Stages whose texts do not depend on the choices. A stage with an empty status is the second
+// half of the stage before it.
+const TStage CHECK_VIRTUALBOX{1, L"Checking if VirtualBox is already installed...",
+                              L"A critical error occurred while looking for VirtualBox.", L""};
+const TStage UNPACK_VCREDIST{2, L"Unpacking VC++ Redistributable installer...",
+                             L"VC++ Redistributable installer could not be unpacked.", L""};
+const TStage INSTALL_VCREDIST{3, L"Installing VC++ Redistributable...",
+                              L"A critical error occurred while installing the VC++ Redistributable.",
+                              L"VC++ Redistributable installation failed."};
+const TStage UNPACK_VIRTUALBOX{4, L"Unpacking VirtualBox installer...", L"VirtualBox installer could not be unpacked.",
+                               L""};
+const TStage INSTALL_VIRTUALBOX{5, L"Installing VirtualBox...", L"A critical error occurred while installing VirtualBox.",
+                                L"VirtualBox installation failed."};
+const TStage FIND_INSTALLED_VIRTUALBOX{0, L"", L"A critical error occurred while looking for VirtualBox.",
+                                       L"VirtualBox could not be installed."};
+const TStage LIST_MACHINES{6, L"Detecting already existing Corvel VMs.",
+                           L"A critical error occurred while getting a list of VMs from VirtualBox.", L""};
+const TStage UNPACK_APPLIANCE{7, L"Unpacking Corvel ova...", L"Failed to unpack Corvel ova.",
+                              L"Failed to unpack Corvel ova."};
+const TStage IMPORT_APPLIANCE{8, L"Installing Corvel-Gateway and Corvel-Workstation.",
+                              L"A critical error occurred while installing Corvel virtual machines.",
+                              L"Corvel virtual machine installation failed."};
+const TStage CHECK_STARTER{9, L"Checking if Corvel-Starter is already installed...",
+                           L"A critical error occurred while looking for Corvel-Starter.", L""};
+const TStage UNPACK_STARTER{10, L"Unpacking Corvel-Starter installer...",
+                            L"Corvel-Starter installer could not be unpacked.", L""};
+const TStage INSTALL_STARTER{11, L"Installing Corvel-Starter...",
+                             L"A critical error occurred while installing Corvel-Starter.",
+                             L"Corvel-Starter installation failed."};
+const TStage FIND_INSTALLED_STARTER{0, L"", L"A critical error occurred while looking for Corvel-Starter.",
+                                    L"Corvel-Starter could not be installed."};
+
+} // namespace
+
+TInstallationEngine::TInstallationEngine(TInstallationHost& Host, const TInstallationChoices& Choices,
+                                         std::wstring UnpackPath)
+    : Host(Host), Choices(Choices), UnpackPath(std::move(UnpackPath))
+{
+}
+
+bool TInstallationEngine::Fail(const std::wstring& Text)
+{
+    Host.SetNextStatus(-1, Text);
+    Host.EnableCancel();
+    return false;
+}
+
+template <class TAction>
+bool TInstallationEngine::RunStage(const TInstallationStage& Stage, TAction&& Action)
+{
+    if (!Stage.Status.empty())
+        Host.SetNextStatus(Stage.Step, Stage.Status);
+    bool Done = false;
+    try {
+        Done = std::forward<TAction>(Action)();
+    } catch (...) {
+        return Fail(Stage.CriticalText);
+    }
+    return Done || Fail(Stage.FailedText);
+}
+
+bool TInstallationEngine::FindLogged(std::wstring& Path, const std::wstring& DefaultPath)
+{
+    try {
+        return Host.FindProgram(Path, DefaultPath);
+    } catch (const std::exception& E) {
+        Host.Log().Add(L"Error: " + Utf8ToWide(E.what()));
+        throw;
+    }
+}
+
+bool TInstallationEngine::InstallationBuildInVBox()
+{
+    if (Choices.Type == TInstallationType::None)
+        return true;
+
+    auto Unpack = [this](const TPayload& Payload) {
+        return [this, &Payload] {
+            Host.UnpackPayload(Payload.Resource, UnpackPath + Payload.FileName);
+            return true;
+        };
+    };
+    auto RunLogged = [this](const std::wstring& CommandLine) {
+        return [this, CommandLine] {
+            std::uint32_t ExitCode = 1;
+            return Host.Run(CommandLine, Host.Log(), ExitCode);
+        };
+    };
+
+    std::wstring VBoxManagePath;
+    bool Found = false;
+    if (!RunStage(CHECK_VIRTUALBOX, [&] { return (Found = FindLogged(VBoxManagePath, DEFAULT_VBOXMANAGE_PATH)), true; }))
+        return false;
+
+    if (!Found) {
+        if (!RunStage(UNPACK_VCREDIST, Unpack(VCREDIST)))
+            return false;
+        const bool RuntimeInPlace = RunStage(INSTALL_VCREDIST, [&] {
+            std::uint32_t ExitCode = 1;
+            Host.Run(VcRedistCommand(UnpackPath), Host.Log(), ExitCode);
+            const auto Meaning = VcRedistSuccess(ExitCode);
+            if (Meaning)
+                Host.Log().Add(L"Info: the VC++ Redistributable installer ended with exit code " +
+                               std::to_wstring(ExitCode) + L": " + *Meaning + L".");
+            return Meaning.has_value();
+        });
+        if (!RuntimeInPlace)
+            return false;
+        if (!RunStage(UNPACK_VIRTUALBOX, Unpack(VBOX)) ||
+            !RunStage(INSTALL_VIRTUALBOX, RunLogged(VirtualBoxInstallerCommand(UnpackPath))) ||
+            !RunStage(FIND_INSTALLED_VIRTUALBOX, [&] { return FindLogged(VBoxManagePath, DEFAULT_VBOXMANAGE_PATH); }))
+            return false;
+    }
+
+    bool MachinesRegistered = false;
+    const bool Listed = RunStage(LIST_MACHINES, [&] {
+        TStringList Output;
+        std::uint32_t ExitCode = 1;
+        Host.Run(ListVmsCommand(VBoxManagePath), Output, ExitCode); // a failed listing is searched as it is
+        std::wstring MachineList;
+        for (std::size_t I = 0; I < Output.Count(); ++I) {
+            Host.Log().Add(Output.Get(I));
+            MachineList += (I ? L"\r\n" : L"") + Output.Get(I);
+        }
+        MachinesRegistered = ListsCorvelMachine(MachineList);
+        return true;
+    });
+    if (!Listed)
+        return false;
+    if (MachinesRegistered)
+        return true;
+
+    return RunStage(UNPACK_APPLIANCE, [this] { return UnpackAppliance(); }) &&
+           RunStage(IMPORT_APPLIANCE, RunLogged(ImportCommand(VBoxManagePath, UnpackPath)));
+}
+
+bool TInstallationEngine::UnpackAppliance()
+{
+    try {
+        const auto InstallerFile = Host.OpenInstallerFile();
+        const TAppliancePosition Position = AppliancePosition(Host.PayloadText(OVAINFO.Resource), InstallerFile->Size());
+        if (!Position.Problem.empty()) {
+            Host.Log().Add(L"Error: " + Position.Problem);
+            return false;
+        }
+        InstallerFile->Seek(Position.Offset);
+        Host.SaveStream(*InstallerFile, UnpackPath + APPLIANCE_FILE);
+        return true;
+    } catch (const std::exception& E) {
+        Host.Log().Add(L"Error: the appliance could not be read from the installer: " + Utf8ToWide(E.what()));
+        return false;
+    }
+}
+
+bool TInstallationEngine::InstallationBuildInStarter()
+{
+    if (Choices.Type != TInstallationType::Full)
+        return true;
+
+    std::wstring StarterPath;
+    bool Found = false;
+    if (!RunStage(CHECK_STARTER, [&] { return (Found = FindLogged(StarterPath, DEFAULT_CORVEL_STARTER_PATH)), true; }))
+        return false;
+    if (Found)
+        return true;
+    return RunStage(UNPACK_STARTER,
+                    [this] {
+                        Host.UnpackPayload(STARTER.Resource, UnpackPath + STARTER.FileName);
+                        return true;
+                    }) &&
+           RunStage(INSTALL_STARTER,
+                    [this] {
+                        std::uint32_t ExitCode = 1;
+                        return Host.Run(StarterPackageCommand(UnpackPath), Host.Log(), ExitCode);
+                    }) &&
+           RunStage(FIND_INSTALLED_STARTER, [&] { return FindLogged(StarterPath, DEFAULT_CORVEL_STARTER_PATH); });
+}
+
+bool TInstallationEngine::InstallationBuildInHyperV()
+{
+    const auto Script = HyperVScriptFor(Choices.HyperV == THyperVChoice::DoNothing,
+                                        Choices.HyperV == THyperVChoice::Disable);
+    if (!Script)
+        return true;
+
+    const TInstallationStage Unpack{12, L"Unpacking " + Script->Type + L" script.", L"'" + Script->File + L"' could not be unpacked.",
+                        L""};
+    const TInstallationStage RunScript{13, L"Running " + Script->Type + L" script.",
+                           L"A critical error occurred while running the " + Script->Type + L".",
+                           L"The " + Script->Type + L" script failed."};
+    return RunStage(Unpack,
+                    [&] {
+                        Host.UnpackPayload(Script->Resource, UnpackPath + Script->File);
+                        return true;
+                    }) &&
+           RunStage(RunScript, [&] {
+               std::uint32_t ExitCode = 1;
+               return Host.Run(HyperVScriptCommand(UnpackPath, Script->File), Host.Log(), ExitCode);
+           });
+}
+
+bool TInstallationEngine::InstallationBuildIn()
+{
+    if (!InstallationBuildInVBox() || !InstallationBuildInStarter() || !InstallationBuildInHyperV())
+        return false;
+    Host.SetNextStatus(MAX_STEPS, L"Installation completed!");
+    return true;
+}
+
+bool TInstallationEngine::Run()
+{
+    try {
+        return InstallationBuildIn();
+    } catch (const std::exception& E) {
+        return Fail(L"The installation stopped unexpectedly: " + Utf8ToWide(E.what()));
+    } catch (...) {
+        return Fail(L"The installation stopped unexpectedly.");
+    }
+}
+
+} // namespace CorvelInstaller

@@ -1,0 +1,85 @@
+#pragma once
+// The installation run without the window: the three installation steps, decided from the
+// user's choices and carried out through a small host that reaches the machine. The window
+// supplies the real host; tests supply a fake one.
+#include "CorvelStream.h"
+#include "CorvelStrings.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace CorvelInstaller {
+
+enum class TInstallationType { Full, Minimal, None };
+enum class THyperVChoice { DoNothing, Disable, ReEnable };
+
+// The user's choices, read once when the run starts.
+struct TInstallationChoices {
+    TInstallationType Type = TInstallationType::Full;
+    THyperVChoice HyperV = THyperVChoice::DoNothing;
+};
+
+// What the run needs of the machine and of the window. Operations that raise are turned into
+// the stage's failure text by the engine.
+class TInstallationHost {
+public:
+    virtual ~TInstallationHost() = default;
+
+    // The status line and its pause; Step -1 is an error line.
+    virtual void SetNextStatus(int Step, const std::wstring& Status) = 0;
+    // The status log, for the lines the steps and the utilities write themselves.
+    virtual CorvelUtils::TStrings& Log() = 0;
+    // After a failure: the user's way out of the wizard.
+    virtual void EnableCancel() = 0;
+
+    // Leaves Path naming an existing program file and returns true, or empties it and
+    // returns false; may raise when the search itself fails.
+    virtual bool FindProgram(std::wstring& Path, const std::wstring& DefaultPath) = 0;
+    // Writes the named payload to FileName, logging the outcome; raises when the installer
+    // does not carry it. A file that cannot be written is only logged.
+    virtual void UnpackPayload(const std::wstring& ResourceName, const std::wstring& FileName) = 0;
+    // A payload read in memory; raises when the installer does not carry it.
+    virtual std::string PayloadText(const std::wstring& ResourceName) = 0;
+    // Runs a command line with its framed output in Output; true exactly on exit code 0.
+    // Raises when the program cannot be started.
+    virtual bool Run(const std::wstring& CommandLine, CorvelUtils::TStrings& Output, std::uint32_t& ExitCode) = 0;
+    // The installer's own file, for the appended appliance; raises when it cannot be opened.
+    virtual std::unique_ptr<CorvelUtils::TStream> OpenInstallerFile() = 0;
+    // Copies Source from its position to its end into FileName, logging the outcome.
+    virtual void SaveStream(CorvelUtils::TStream& Source, const std::wstring& FileName) = 0;
+};
+
+struct TInstallationStage;
+
+class TInstallationEngine {
+public:
+    // UnpackPath ends with a path delimiter.
+    TInstallationEngine(TInstallationHost& Host, const TInstallationChoices& Choices, std::wstring UnpackPath);
+
+    // The three steps: each true when done or when the choices give it nothing to do; false
+    // after it has reported its failure and enabled Cancel.
+    bool InstallationBuildInVBox();
+    bool InstallationBuildInStarter();
+    bool InstallationBuildInHyperV();
+    // The steps in order and the completion line; true when the run completed.
+    bool InstallationBuildIn();
+    // InstallationBuildIn, with anything that still escapes it reported as a failed stage.
+    bool Run();
+
+    // The completion page recommends a reboot when a Hyper-V script ran.
+    bool RecommendsReboot() const { return Choices.HyperV != THyperVChoice::DoNothing; }
+
+private:
+    template <class TAction>
+    bool RunStage(const TInstallationStage& Stage, TAction&& Action);
+    bool Fail(const std::wstring& Text);
+    bool FindLogged(std::wstring& Path, const std::wstring& DefaultPath);
+    bool UnpackAppliance();
+
+    TInstallationHost& Host;
+    const TInstallationChoices Choices;
+    const std::wstring UnpackPath;
+};
+
+} // namespace CorvelInstaller

@@ -1,0 +1,33 @@
+#pragma once
+// The installation run's host on Windows: the installer's own resources and file, the common
+// utilities' program lookup, command runner and stream saving, and the window's status line,
+// log and Cancel button through the callbacks it is given.
+#include "InstallationEngine.h"
+
+#include <functional>
+
+namespace CorvelInstaller {
+
+class TInstallationHostWin final : public TInstallationHost {
+public:
+    TInstallationHostWin(CorvelUtils::TStrings& StatusLog, std::function<void(int, const std::wstring&)> ShowStatus,
+                         std::function<void()> EnableCancelButton);
+
+    void SetNextStatus(int Step, const std::wstring& Status) override { ShowStatus(Step, Status); }
+    CorvelUtils::TStrings& Log() override { return StatusLog; }
+    void EnableCancel() override { EnableCancelButton(); }
+
+    bool FindProgram(std::wstring& Path, const std::wstring& DefaultPath) override;
+    void UnpackPayload(const std::wstring& ResourceName, const std::wstring& FileName) override;
+    std::string PayloadText(const std::wstring& ResourceName) override;
+    bool Run(const std::wstring& CommandLine, CorvelUtils::TStrings& Output, std::uint32_t& ExitCode) override;
+    std::unique_ptr<CorvelUtils::TStream> OpenInstallerFile() override;
+    void SaveStream(CorvelUtils::TStream& Source, const std::wstring& FileName) override;
+
+private:
+    CorvelUtils::TStrings& StatusLog;
+    std::function<void(int, const std::wstring&)> ShowStatus;
+    std::function<void()> EnableCancelButton;
+};
+
+} // namespace CorvelInstaller

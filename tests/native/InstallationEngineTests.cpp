@@ -1,0 +1,477 @@
+// The installation run's decisions against a fake machine: which stages run for which choices
+// and which state of the machine, what each failure reports, and what follows it.
+#include "InstallationEngine.h"
+#include "InstallationPlan.h"
+#include "ProductFacts.h"
+#include "TextConv.h"
+#include "WizardLogic.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+#include <stdexcept>
+
+using namespace CorvelInstaller;
+using namespace CorvelFacts;
+using CorvelUtils::TStringList;
+
+namespace {
+
+const std::wstring UNPACK = L"C:\\Users\\me\\AppData\\Local\\CorvelInstaller\\";
+const std::string APPLIANCE = "ustar appliance bytes";
+const std::string IMAGE = "MZ the installer's own image";
+
+// The outside programs the run starts, told apart by their command lines.
+enum class TProgram { VcRedist, VBoxInstaller, ListVms, Import, Msiexec, Script };
+
+struct TReply {
+    std::uint32_t ExitCode = 0;
+    std::wstring Output;
+    bool CannotStart = false;
+};
+
+class TFakeMachine final : public TInstallationHost {
+public:
+    TFakeMachine()
+    {
+        for (const auto& P : CARRIED_PAYLOADS)
+            Payloads[P.Resource] = "payload " + CorvelUtils::WideToUtf8(P.Resource);
+        Payloads[OVAINFO.Resource] = OvaInfoText(static_cast<std::int64_t>(APPLIANCE.size()));
+        InstallerFile = IMAGE + APPLIANCE;
+    }
+
+    // The machine, as the test sets it up.
+    std::set<std::wstring> Programs;                      // program files that exist
+    std::map<std::wstring, std::string> Payloads;         // what the installer carries
+    std::map<TProgram, TReply> Replies;                   // how each program ends
+    std::string InstallerFile;                            // the installer's own file
+    bool InstallerFileUnreadable = false;
+    bool SearchFails = false;                             // FindProgram raises
+    bool VirtualBoxInstallerPlacesVBoxManage = true;
+    bool PackagePlacesStarter = true;
+
+    // What the run did.
+    std::vector<std::pair<int, std::wstring>> Statuses;
+    TStringList StatusLog;
+    std::vector<std::wstring> Commands;
+    std::map<std::wstring, std::string> Files;
+    bool CancelEnabled = false;
+
+    void SetNextStatus(int Step, const std::wstring& Status) override
+    {
+        Statuses.emplace_back(Step, Status);
+        StatusLog.Add(StatusLine(Step, Status));
+    }
+    CorvelUtils::TStrings& Log() override { return StatusLog; }
+    void EnableCancel() override { CancelEnabled = true; }
+
+    bool FindProgram(std::wstring& Path, const std::wstring& DefaultPath) override
+    {
+        if (SearchFails)
+            throw std::runtime_error("the drive search could not be started");
+        for (const auto& Candidate : {Path, DefaultPath})
+            if (Programs.count(Candidate)) {
+                Path = Candidate;
+                return true;
+            }
+        Path.clear();
+        return false;
+    }
+
+    void UnpackPayload(const std::wstring& ResourceName, const std::wstring& FileName) override
+    {
+        const auto It = Payloads.find(ResourceName);
+        if (It == Payloads.end()) {
+            StatusLog.Add(L"Error: could not find resource " + ResourceName);
+            throw std::runtime_error("Resource not found");
+        }
+        Files[FileName] = It->second;
+        StatusLog.Add(L"Info: stream saved to " + FileName);
+    }
+
+    std::string PayloadText(const std::wstring& ResourceName) override
+    {
+        const auto It = Payloads.find(ResourceName);
+        if (It == Payloads.end())
+            throw std::runtime_error("Resource not found");
+        return It->second;
+    }
+
+    bool Run(const std::wstring& CommandLine, CorvelUtils::TStrings& Output, std::uint32_t& ExitCode) override
+    {
+        Commands.push_back(CommandLine);
+        Output.Add(L"Execute: " + CommandLine);
+        const TProgram Program = ProgramOf(CommandLine);
+        const TReply Reply = Replies[Program];
+        if (Reply.CannotStart) {
+            Output.Add(L"Could not execute command!");
+            throw std::runtime_error("the program could not be started");
+        }
+        if (!Reply.Output.empty())
+            Output.Add(Reply.Output);
+        ExitCode = Reply.ExitCode;
+        if (ExitCode == 0 && Program == TProgram::VBoxInstaller && VirtualBoxInstallerPlacesVBoxManage)
+            Programs.insert(DEFAULT_VBOXMANAGE_PATH);
+        if (ExitCode == 0 && Program == TProgram::Msiexec && PackagePlacesStarter)
+            Programs.insert(DEFAULT_CORVEL_STARTER_PATH);
+        return ExitCode == 0;
+    }
+
+    std::unique_ptr<CorvelUtils::TStream> OpenInstallerFile() override
+    {
+        if (InstallerFileUnreadable)
+            throw std::runtime_error("the installer file could not be opened");
+        return std::make_unique<CorvelUtils::TMemoryStream>(
+            std::vector<std::uint8_t>(InstallerFile.begin(), InstallerFile.end()));
+    }
+
+    void SaveStream(CorvelUtils::TStream& Source, const std::wstring& FileName) override
+    {
+        std::string Bytes(static_cast<std::size_t>(Source.Size() - Source.Position()), '\0');
+        Source.ReadBuffer(Bytes.data(), Bytes.size());
+        Files[FileName] = Bytes;
+        StatusLog.Add(L"Info: stream saved to " + FileName);
+    }
+
+    // Status steps in order, -1 for an error line.
+    std::vector<int> Steps() const
+    {
+        std::vector<int> S;
+        for (const auto& [Step, Text] : Statuses)
+            S.push_back(Step);
+        return S;
+    }
+    std::wstring LastStatus() const { return Statuses.empty() ? L"" : StatusLine(Statuses.back().first, Statuses.back().second); }
+    bool Ran(TProgram Program) const
+    {
+        return std::any_of(Commands.begin(), Commands.end(), [&](const auto& C) { return ProgramOf(C) == Program; });
+    }
+    bool Logged(const std::wstring& Line) const
+    {
+        const auto& All = StatusLog.All();
+        return std::find(All.begin(), All.end(), Line) != All.end();
+    }
+
+private:
+    static TProgram ProgramOf(const std::wstring& CommandLine)
+    {
+        const std::pair<const wchar_t*, TProgram> Marks[] = {
+            {L"vcredist.exe", TProgram::VcRedist}, {L"vbox.exe", TProgram::VBoxInstaller},
+            {L" list vms", TProgram::ListVms},     {L" import ", TProgram::Import},
+            {L"msiexec", TProgram::Msiexec},       {L".bat", TProgram::Script},
+        };
+        for (const auto& [Mark, Program] : Marks)
+            if (CommandLine.find(Mark) != std::wstring::npos)
+                return Program;
+        throw std::logic_error("a command line the fake machine does not know");
+    }
+};
+
+bool RunInstallation(TFakeMachine& Machine, TInstallationType Type, THyperVChoice HyperV)
+{
+    TInstallationEngine Engine(Machine, {Type, HyperV}, UNPACK);
+    return Engine.Run();
+}
+
+} // namespace
+
+TEST(InstallationRun, TypicalFullInstallationWithDisableOnAMachineWithoutVirtualBox)
+{
+    TFakeMachine M;
+    M.Replies[TProgram::ListVms].Output = L"\"Someone-Else\" {0d1e}\r\n";
+    ASSERT_TRUE(RunInstallation(M, TInstallationType::Full, THyperVChoice::Disable));
+
+    const std::vector<std::pair<int, std::wstring>> Expected = {
+        {1, L"Checking if VirtualBox is already installed..."},
+        {2, L"Unpacking VC++ Redistributable installer..."},
+        {3, L"Installing VC++ Redistributable..."},
+        {4, L"Unpacking VirtualBox installer..."},
+        {5, L"Installing VirtualBox..."},
+        {6, L"Detecting already existing Corvel VMs."},
+        {7, L"Unpacking Corvel ova..."},
+        {8, L"Installing Corvel-Gateway and Corvel-Workstation."},
+        {9, L"Checking if Corvel-Starter is already installed..."},
+        {10, L"Unpacking Corvel-Starter installer..."},
+        {11, L"Installing Corvel-Starter..."},
+        {12, L"Unpacking Hyper-V disable script."},
+        {13, L"Running Hyper-V disable script."},
+        {14, L"Installation completed!"},
+    };
+    EXPECT_EQ(M.Statuses, Expected);
+    EXPECT_EQ(M.Commands, (std::vector<std::wstring>{
+                              VcRedistCommand(UNPACK),
+                              VirtualBoxInstallerCommand(UNPACK),
+                              ListVmsCommand(DEFAULT_VBOXMANAGE_PATH),
+                              ImportCommand(DEFAULT_VBOXMANAGE_PATH, UNPACK),
+                              StarterPackageCommand(UNPACK),
+                              HyperVScriptCommand(UNPACK, L"DisableHyperV.bat"),
+                          }));
+    // Each payload lands under its own name; the appliance is exactly the appended bytes.
+    EXPECT_EQ(M.Files[UNPACK + L"vcredist.exe"], "payload VCREDIST");
+    EXPECT_EQ(M.Files[UNPACK + L"vbox.exe"], "payload VBOX");
+    EXPECT_EQ(M.Files[UNPACK + L"CorvelStarter.msi"], "payload STARTER");
+    EXPECT_EQ(M.Files[UNPACK + L"DisableHyperV.bat"], "payload DISABLEHYPERV");
+    EXPECT_EQ(M.Files[UNPACK + L"corvel.ova"], APPLIANCE);
+    EXPECT_EQ(M.Files.size(), 5u);
+    EXPECT_TRUE(M.Logged(L"Info: the VC++ Redistributable installer ended with exit code 0: installed."));
+    EXPECT_TRUE(M.Logged(L"\"Someone-Else\" {0d1e}\r\n")) << "the machine list goes into the status log";
+    EXPECT_FALSE(M.CancelEnabled);
+}
+
+TEST(InstallationRun, ChoicesDecideTheSteps)
+{
+    using T = TInstallationType;
+    using H = THyperVChoice;
+    struct TCase {
+        T Type;
+        H HyperV;
+        std::vector<int> Steps;
+        bool Reboot;
+    };
+    const TCase Cases[] = {
+        {T::Full, H::DoNothing, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 14}, false},
+        {T::Full, H::ReEnable, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, true},
+        {T::Minimal, H::DoNothing, {1, 2, 3, 4, 5, 6, 7, 8, 14}, false},
+        {T::Minimal, H::Disable, {1, 2, 3, 4, 5, 6, 7, 8, 12, 13, 14}, true},
+        {T::None, H::DoNothing, {14}, false},
+        {T::None, H::Disable, {12, 13, 14}, true},
+        {T::None, H::ReEnable, {12, 13, 14}, true},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(static_cast<int>(C.Type) * 10 + static_cast<int>(C.HyperV));
+        TFakeMachine M;
+        TInstallationEngine Engine(M, {C.Type, C.HyperV}, UNPACK);
+        EXPECT_TRUE(Engine.Run());
+        EXPECT_EQ(M.Steps(), C.Steps);
+        EXPECT_EQ(Engine.RecommendsReboot(), C.Reboot);
+        EXPECT_EQ(M.Ran(TProgram::Msiexec), C.Type == T::Full);
+        if (C.HyperV == H::ReEnable) {
+            EXPECT_EQ(M.Commands.back(), HyperVScriptCommand(UNPACK, L"UndoDisableHyperV.bat"));
+            EXPECT_EQ(M.Files[UNPACK + L"UndoDisableHyperV.bat"], "payload UNDODISABLEHYPERV");
+        }
+    }
+}
+
+TEST(InstallationRun, RuntimeInstallerExitCodes)
+{
+    struct TCase {
+        std::uint32_t Code;
+        const wchar_t* Meaning; // nullptr: a failure
+    };
+    const TCase Cases[] = {
+        {0, L"installed"},
+        {1638, L"the same or a newer version is already installed"},
+        {3010, L"installed; Windows asks for a restart"},
+        {1, nullptr},
+        {1603, nullptr},
+        {3011, nullptr},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Code);
+        TFakeMachine M;
+        M.Replies[TProgram::VcRedist].ExitCode = C.Code;
+        const bool Completed = RunInstallation(M, TInstallationType::Minimal, THyperVChoice::DoNothing);
+        if (C.Meaning) {
+            EXPECT_TRUE(Completed);
+            EXPECT_TRUE(M.Logged(L"Info: the VC++ Redistributable installer ended with exit code " +
+                                 std::to_wstring(C.Code) + L": " + C.Meaning + L"."));
+            EXPECT_EQ(M.Steps(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 14}));
+        } else {
+            EXPECT_FALSE(Completed);
+            EXPECT_EQ(M.Steps(), (std::vector<int>{1, 2, 3, -1}));
+            EXPECT_EQ(M.LastStatus(), L"Error : VC++ Redistributable installation failed.");
+            EXPECT_FALSE(M.Ran(TProgram::VBoxInstaller));
+            EXPECT_TRUE(M.CancelEnabled);
+        }
+    }
+}
+
+// Each stage's failure: its text, the steps before it, and nothing after it.
+TEST(InstallationRun, EachFailureReportsItsTextAndEndsTheRun)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(TFakeMachine&)> Arrange;
+        std::vector<int> Steps;
+        std::wstring Text;
+    };
+    auto Missing = [](const wchar_t* Resource) { return [=](TFakeMachine& M) { M.Payloads.erase(Resource); }; };
+    auto Exits = [](TProgram P, std::uint32_t Code) { return [=](TFakeMachine& M) { M.Replies[P].ExitCode = Code; }; };
+    auto CannotStart = [](TProgram P) { return [=](TFakeMachine& M) { M.Replies[P].CannotStart = true; }; };
+    const std::vector<int> ToStarter = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    auto Then = [](std::vector<int> Steps, std::initializer_list<int> More) {
+        Steps.insert(Steps.end(), More);
+        return Steps;
+    };
+    const TCase Cases[] = {
+        {"the drive search fails", [](TFakeMachine& M) { M.SearchFails = true; }, {1, -1},
+         L"A critical error occurred while looking for VirtualBox."},
+        {"no VCREDIST", Missing(L"VCREDIST"), {1, 2, -1}, L"VC++ Redistributable installer could not be unpacked."},
+        {"the runtime installer cannot start", CannotStart(TProgram::VcRedist), {1, 2, 3, -1},
+         L"A critical error occurred while installing the VC++ Redistributable."},
+        {"no VBOX", Missing(L"VBOX"), {1, 2, 3, 4, -1}, L"VirtualBox installer could not be unpacked."},
+        {"the VirtualBox installer fails", Exits(TProgram::VBoxInstaller, 1603), {1, 2, 3, 4, 5, -1},
+         L"VirtualBox installation failed."},
+        {"the VirtualBox installer cannot start", CannotStart(TProgram::VBoxInstaller), {1, 2, 3, 4, 5, -1},
+         L"A critical error occurred while installing VirtualBox."},
+        {"VBoxManage still missing", [](TFakeMachine& M) { M.VirtualBoxInstallerPlacesVBoxManage = false; },
+         {1, 2, 3, 4, 5, -1}, L"VirtualBox could not be installed."},
+        {"the machine list cannot start", CannotStart(TProgram::ListVms), {1, 2, 3, 4, 5, 6, -1},
+         L"A critical error occurred while getting a list of VMs from VirtualBox."},
+        {"no OVAINFO", Missing(L"OVAINFO"), {1, 2, 3, 4, 5, 6, 7, -1}, L"Failed to unpack Corvel ova."},
+        {"the installer file cannot be read", [](TFakeMachine& M) { M.InstallerFileUnreadable = true; },
+         {1, 2, 3, 4, 5, 6, 7, -1}, L"Failed to unpack Corvel ova."},
+        {"the import fails", Exits(TProgram::Import, 1), {1, 2, 3, 4, 5, 6, 7, 8, -1},
+         L"Corvel virtual machine installation failed."},
+        {"the import cannot start", CannotStart(TProgram::Import), {1, 2, 3, 4, 5, 6, 7, 8, -1},
+         L"A critical error occurred while installing Corvel virtual machines."},
+        {"no STARTER", Missing(L"STARTER"), Then(ToStarter, {10, -1}), L"Corvel-Starter installer could not be unpacked."},
+        {"msiexec fails", Exits(TProgram::Msiexec, 1603), Then(ToStarter, {10, 11, -1}),
+         L"Corvel-Starter installation failed."},
+        {"msiexec cannot start", CannotStart(TProgram::Msiexec), Then(ToStarter, {10, 11, -1}),
+         L"A critical error occurred while installing Corvel-Starter."},
+        {"the starter still missing", [](TFakeMachine& M) { M.PackagePlacesStarter = false; },
+         Then(ToStarter, {10, 11, -1}), L"Corvel-Starter could not be installed."},
+        {"no DISABLEHYPERV", Missing(L"DISABLEHYPERV"), Then(ToStarter, {10, 11, 12, -1}),
+         L"'DisableHyperV.bat' could not be unpacked."},
+        {"the script fails", Exits(TProgram::Script, 1), Then(ToStarter, {10, 11, 12, 13, -1}),
+         L"The Hyper-V disable script failed."},
+        {"the script cannot start", CannotStart(TProgram::Script), Then(ToStarter, {10, 11, 12, 13, -1}),
+         L"A critical error occurred while running the Hyper-V disable."},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TFakeMachine M;
+        C.Arrange(M);
+        EXPECT_FALSE(RunInstallation(M, TInstallationType::Full, THyperVChoice::Disable));
+        EXPECT_EQ(M.Steps(), C.Steps);
+        EXPECT_EQ(M.LastStatus(), L"Error : " + C.Text);
+        EXPECT_EQ(M.StatusLog.All().back(), L"Error : " + C.Text) << "the error line is the run's last line";
+        EXPECT_TRUE(M.CancelEnabled);
+    }
+}
+
+TEST(InstallationRun, RegisteredMachinesDecideTheImport)
+{
+    struct TCase {
+        const char* Name;
+        std::wstring List;
+        std::uint32_t ListExit;
+        bool Imports;
+    };
+    const TCase Cases[] = {
+        {"none", L"", 0, true},
+        {"both", L"\"Corvel-Gateway-Xfce\" {1}\r\n\"Corvel-Workstation-Xfce\" {2}\r\n", 0, false},
+        {"only the workstation", L"\"Corvel-Workstation-Xfce\" {2}\r\n", 0, false},
+        {"only the gateway", L"\"Corvel-Gateway-Xfce\" {1}\r\n", 0, false},
+        {"a name differing in letter case", L"\"corvel-gateway-xfce\" {3}\r\n", 0, true},
+        {"other machines only", L"\"Corvel-Gateway-LXQt\" {4}\r\n", 0, true},
+        {"a failed listing is searched as it is", L"\"Corvel-Gateway-Xfce\" {1}\r\n", 1, false},
+        {"a failed listing without a name", L"VBoxManage: error: no service\r\n", 1, true},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TFakeMachine M;
+        M.Programs.insert(DEFAULT_VBOXMANAGE_PATH);
+        M.Replies[TProgram::ListVms] = {C.ListExit, C.List, false};
+        EXPECT_TRUE(RunInstallation(M, TInstallationType::Minimal, THyperVChoice::DoNothing));
+        const std::vector<int> Expected = C.Imports ? std::vector<int>{1, 6, 7, 8, 14} : std::vector<int>{1, 6, 14};
+        EXPECT_EQ(M.Steps(), Expected);
+        EXPECT_EQ(M.Ran(TProgram::Import), C.Imports);
+    }
+}
+
+TEST(InstallationRun, WhatIsAlreadyInstalledIsNotInstalledAgain)
+{
+    TFakeMachine M;
+    M.Programs = {DEFAULT_VBOXMANAGE_PATH, DEFAULT_CORVEL_STARTER_PATH};
+    EXPECT_TRUE(RunInstallation(M, TInstallationType::Full, THyperVChoice::DoNothing));
+    EXPECT_EQ(M.Steps(), (std::vector<int>{1, 6, 7, 8, 9, 14}));
+    EXPECT_EQ(M.Commands, (std::vector<std::wstring>{ListVmsCommand(DEFAULT_VBOXMANAGE_PATH),
+                                                     ImportCommand(DEFAULT_VBOXMANAGE_PATH, UNPACK)}));
+    EXPECT_EQ(M.Files.count(UNPACK + L"vcredist.exe") + M.Files.count(UNPACK + L"vbox.exe") +
+                  M.Files.count(UNPACK + L"CorvelStarter.msi"),
+              0u);
+}
+
+TEST(InstallationRun, TheAppliancesRecord)
+{
+    struct TCase {
+        const char* Name;
+        std::string OvaInfo;
+        bool Unpacks;
+        std::string Extracted;
+        std::wstring LogLine; // the line that says why, for a record that cannot be right
+    };
+    const std::string Size = std::to_string(APPLIANCE.size());
+    const TCase Cases[] = {
+        {"the build's record", OvaInfoText(static_cast<std::int64_t>(APPLIANCE.size())), true, APPLIANCE, L""},
+        {"size 0: an empty appliance", "[general]\nsize=0\n", true, "", L""},
+        {"no key", "[general]\n", true, "", L""},
+        {"one byte short", "[general]\nsize=" + std::to_string(APPLIANCE.size() - 1) + "\n", true, APPLIANCE.substr(1),
+         L""},
+        {"negative", "[general]\nsize=-5\n", false, "", L"Error: the appliance size in OVAINFO is negative: -5"},
+        {"not a number", "[general]\nsize=lots\n", false, "",
+         L"Error: the appliance size in OVAINFO is not a number: \"lots\""},
+        {"larger than the file", "[general]\nsize=99999999999\n", false, "",
+         L"Error: the appliance size in OVAINFO (99999999999 bytes) is larger than the installer file (" +
+             std::to_wstring(IMAGE.size() + APPLIANCE.size()) + L" bytes)"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TFakeMachine M;
+        M.Programs.insert(DEFAULT_VBOXMANAGE_PATH);
+        M.Payloads[L"OVAINFO"] = C.OvaInfo;
+        const bool Completed = RunInstallation(M, TInstallationType::Minimal, THyperVChoice::DoNothing);
+        EXPECT_EQ(Completed, C.Unpacks);
+        if (C.Unpacks) {
+            EXPECT_EQ(M.Files[UNPACK + L"corvel.ova"], C.Extracted);
+            EXPECT_TRUE(M.Ran(TProgram::Import));
+        } else {
+            EXPECT_TRUE(M.Logged(C.LogLine));
+            EXPECT_EQ(M.LastStatus(), L"Error : Failed to unpack Corvel ova.");
+            EXPECT_EQ(M.Files.count(UNPACK + L"corvel.ova"), 0u);
+            EXPECT_FALSE(M.Ran(TProgram::Import));
+        }
+    }
+}
+
+TEST(InstallationRun, AMissingRecordOrFileIsLoggedWithItsCause)
+{
+    TFakeMachine M;
+    M.Programs.insert(DEFAULT_VBOXMANAGE_PATH);
+    M.Payloads.erase(L"OVAINFO");
+    EXPECT_FALSE(RunInstallation(M, TInstallationType::Minimal, THyperVChoice::DoNothing));
+    EXPECT_TRUE(M.Logged(L"Error: the appliance could not be read from the installer: Resource not found"));
+
+    TFakeMachine Search;
+    Search.SearchFails = true;
+    EXPECT_FALSE(RunInstallation(Search, TInstallationType::Full, THyperVChoice::DoNothing));
+    EXPECT_TRUE(Search.Logged(L"Error: the drive search could not be started"));
+}
+
+TEST(InstallationRun, AMissingResourceIsLoggedByName)
+{
+    TFakeMachine M;
+    M.Payloads.erase(L"UNDODISABLEHYPERV");
+    EXPECT_FALSE(RunInstallation(M, TInstallationType::None, THyperVChoice::ReEnable));
+    EXPECT_TRUE(M.Logged(L"Error: could not find resource UNDODISABLEHYPERV"));
+    EXPECT_EQ(M.LastStatus(), L"Error : 'UndoDisableHyperV.bat' could not be unpacked.");
+    EXPECT_EQ(M.Steps(), (std::vector<int>{12, -1}));
+}
+
+TEST(OvaInfoRecord, WhatTheBuildWritesTheInstallerReads)
+{
+    for (std::int64_t Size : {0LL, 1LL, 194048LL, 6000000000LL}) {
+        SCOPED_TRACE(Size);
+        const std::string Text = OvaInfoText(Size);
+        EXPECT_EQ(Text, "[general]\nsize=" + std::to_string(Size) + "\n");
+        const auto P = AppliancePosition(Text, Size + 1000);
+        EXPECT_TRUE(P.Problem.empty());
+        EXPECT_EQ(P.Size, Size);
+        EXPECT_EQ(P.Offset, 1000);
+    }
+}

@@ -1,17 +1,18 @@
 #include "CorvelInstaller_Main.h"
 
 #include "CorvelUtils.h"
+#include "InstallationHost_win.h"
 #include "MessageDlg.h"
+#include "RadioGroup_win.h"
 #include "RcData_win.h"
+#include "StackLayout.h"
 #include "Resources.h"
 #include "TextConv.h"
 #include "WorkingFolder.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
-#include <shlwapi.h>
 #include <shlobj.h>
-#include <wincodec.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -23,12 +24,8 @@ TInstallerForm* InstallerForm = nullptr;
 
 namespace {
 
+// The class name tests and tools find the wizard by.
 const wchar_t* const FORM_CLASS = L"TInstallerForm";
-const wchar_t* const CONTAINER_CLASS = L"CorvelContainer";
-const wchar_t* const SCROLLBOX_CLASS = L"CorvelScrollBox";
-const wchar_t* const BANNER_CLASS = L"CorvelBanner";
-
-constexpr int LINE_SCROLL = 20; // pixels at 96 DPI per arrow click or wheel line
 
 std::wstring NormalizeLineBreaks(const std::wstring& Text)
 {
@@ -42,50 +39,7 @@ std::wstring NormalizeLineBreaks(const std::wstring& Text)
     return Out;
 }
 
-// Decodes a JPEG (or any format WIC knows) held in memory into a 32-bit top-down DIB.
-HBITMAP DecodePicture(const void* Data, DWORD Size, int& Width, int& Height)
-{
-    using CorvelUtils::TComPtr;
-    TComPtr<IWICImagingFactory> Factory;
-    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(Factory.Put()))))
-        return nullptr;
-    TComPtr<IStream> Stream;
-    *Stream.Put() = SHCreateMemStream(static_cast<const BYTE*>(Data), Size);
-    TComPtr<IWICBitmapDecoder> Decoder;
-    TComPtr<IWICBitmapFrameDecode> Frame;
-    TComPtr<IWICFormatConverter> Converter;
-    UINT W = 0, H = 0;
-    if (!Stream ||
-        FAILED(Factory->CreateDecoderFromStream(Stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, Decoder.Put())) ||
-        FAILED(Decoder->GetFrame(0, Frame.Put())) || FAILED(Factory->CreateFormatConverter(Converter.Put())) ||
-        FAILED(Converter->Initialize(Frame.Get(), GUID_WICPixelFormat32bppBGR, WICBitmapDitherTypeNone, nullptr, 0,
-                                     WICBitmapPaletteTypeCustom)) ||
-        FAILED(Converter->GetSize(&W, &H)))
-        return nullptr;
-    BITMAPINFO Info{};
-    Info.bmiHeader.biSize = sizeof(Info.bmiHeader);
-    Info.bmiHeader.biWidth = static_cast<LONG>(W);
-    Info.bmiHeader.biHeight = -static_cast<LONG>(H);
-    Info.bmiHeader.biPlanes = 1;
-    Info.bmiHeader.biBitCount = 32;
-    void* Bits = nullptr;
-    CorvelUtils::TGdiObject<HBITMAP> Bitmap(CreateDIBSection(nullptr, &Info, DIB_RGB_COLORS, &Bits, nullptr, 0));
-    if (!Bitmap || FAILED(Converter->CopyPixels(nullptr, W * 4, W * H * 4, static_cast<BYTE*>(Bits))))
-        return nullptr;
-    Width = static_cast<int>(W);
-    Height = static_cast<int>(H);
-    return Bitmap.Release();
-}
-
-void RegisterClasses()
-{
-    static bool Done = false;
-    if (Done)
-        return;
-    Done = true;
-    for (const wchar_t* Name : {FORM_CLASS, CONTAINER_CLASS, SCROLLBOX_CLASS, BANNER_CLASS})
-        CorvelUtils::RegisterPlainWindowClass(Name);
-}
+bool IsLinkLabel(int Id) { return Id >= IdLabelConfigHyperVLinkGreenTurtle && Id <= IdLabelConfigHyperVLinkCorvelHost; }
 
 } // namespace
 
@@ -105,23 +59,16 @@ void TMemoLines::Add(const std::wstring& S)
 
 void TInstallerForm::Create(int ShowCommand)
 {
-    RegisterClasses();
     InstallerForm = this;
     const auto& L = InstallerLayout();
-    const DWORD Style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
-    Window = CreateWindowExW(WS_EX_CONTROLPARENT, FORM_CLASS, L.Caption, Style, L.Left, L.Top, L.ClientWidth,
-                             L.ClientHeight, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    if (!Window)
-        throw std::runtime_error("The installer window could not be created.");
-    SetWindowLongPtrW(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    SetWindowLongPtrW(Window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc));
-    Dpi = CorvelUtils::DpiOfWindow(Window);
+    CreateTopLevel(FORM_CLASS, L.Caption, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN,
+                   WS_EX_CONTROLPARENT, nullptr, L.Left, L.Top, L.ClientWidth, L.ClientHeight);
     CreateFonts();
     CreateControls();
     FormCreate();
 
-    CorvelUtils::PlaceWindowForDpi(Window, L.Left, L.Top, L.ClientWidth, L.ClientHeight, Dpi);
-    Layout();
+    CorvelUtils::PlaceWindowForDpi(Window, L.Left, L.Top, L.ClientWidth, L.ClientHeight, Dpi());
+    LayoutControls();
     ShowWindow(Window, ShowCommand);
     UpdateWindow(Window);
     SetFocus(Control(IdCheckBoxLicense));
@@ -129,10 +76,14 @@ void TInstallerForm::Create(int ShowCommand)
 
 void TInstallerForm::CreateFonts()
 {
-    NormalFont = CorvelUtils::CreateUiFont({}, Dpi);
-    BoldFont = CorvelUtils::CreateUiFont({true}, Dpi);
-    LinkFont = CorvelUtils::CreateUiFont({false, true}, Dpi);
-    LogFont = CorvelUtils::CreateUiFont({false, false, L"Courier", 0, true}, Dpi);
+    NormalFont = CorvelUtils::CreateUiFont({}, Dpi());
+    BoldFont = CorvelUtils::CreateUiFont({true}, Dpi());
+    LinkFont = CorvelUtils::CreateUiFont({false, true}, Dpi());
+    LogFont = CorvelUtils::CreateUiFont({false, false, L"Courier", 0, true}, Dpi());
+    for (const auto& [Id, H] : Controls) {
+        const TStackedControl* C = FindStacked(InstallerLayout(), static_cast<TControlId>(Id));
+        SendMessageW(H, WM_SETFONT, reinterpret_cast<WPARAM>(C ? FontFor(C->Kind) : NormalFont.Get()), FALSE);
+    }
 }
 
 HFONT TInstallerForm::FontFor(TKind Kind) const
@@ -162,27 +113,23 @@ void TInstallerForm::CreateControls()
         Controls[Id] = H;
         return H;
     };
-    auto AsContainer = [](HWND H, WNDPROC Proc) {
-        SetWindowLongPtrW(H, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Proc));
+    auto Container = [&](HWND Parent, int Id, DWORD Style, const wchar_t* Text = L"") {
+        const HWND H = CreateContainer(Parent, Id, WS_EX_CONTROLPARENT, Style | WS_CLIPCHILDREN, Text);
+        if (Id)
+            Controls[Id] = H;
+        return H;
     };
 
-    AsContainer(Make(0, BANNER_CLASS, L"", WS_VISIBLE, Window, IdImageBanner), &BannerProc);
-    const HWND Pages = Make(WS_EX_CONTROLPARENT, CONTAINER_CLASS, L"", WS_VISIBLE | WS_CLIPCHILDREN, Window,
-                            IdPageControl);
-    AsContainer(Pages, &ContainerProc);
+    Controls[IdImageBanner] = Banner.CreateControl(Window, IdImageBanner);
+    const HWND Pages = Container(Window, IdPageControl, WS_VISIBLE);
 
     for (const auto& Page : L.Pages) {
-        const HWND Sheet = Make(WS_EX_CONTROLPARENT, CONTAINER_CLASS, Page.TabCaption, WS_CLIPCHILDREN, Pages, Page.Id);
-        AsContainer(Sheet, &ContainerProc);
+        const HWND Sheet = Container(Pages, Page.Id, 0, Page.TabCaption);
         HWND Parent = Sheet;
         if (Page.Scrolls) {
-            const HWND Box = Make(WS_EX_CONTROLPARENT, SCROLLBOX_CLASS, L"", WS_VISIBLE | WS_VSCROLL | WS_CLIPCHILDREN,
-                                  Sheet, IdHyperVScrollBox);
-            AsContainer(Box, &ScrollBoxProc);
-            ScrollContent = Make(WS_EX_CONTROLPARENT, CONTAINER_CLASS, L"", WS_VISIBLE | WS_CLIPCHILDREN, Box, 0);
-            Controls.erase(0);
-            AsContainer(ScrollContent, &ContainerProc);
-            Parent = ScrollContent;
+            HyperVScrollBox.Create(Sheet, IdHyperVScrollBox, [&](HWND Box) { return Container(Box, 0, WS_VISIBLE); });
+            Controls[IdHyperVScrollBox] = HyperVScrollBox.BoxHandle();
+            Parent = HyperVScrollBox.ContentHandle();
         }
         for (const auto& C : Page.Controls) {
             HWND H = nullptr;
@@ -230,14 +177,13 @@ void TInstallerForm::CreateControls()
         }
     }
 
-    const HWND Panel = Make(WS_EX_CONTROLPARENT, CONTAINER_CLASS, L"", WS_VISIBLE, Window, IdPanelControl);
-    AsContainer(Panel, &ContainerProc);
+    const HWND Panel = Container(Window, IdPanelControl, WS_VISIBLE);
     for (const auto& B : L.Buttons) {
         const HWND H = Make(0, WC_BUTTONW, B.Caption, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, Panel, B.Id);
         EnableWindow(H, B.EnabledAtStart);
     }
 
-    LogBrush = CreateSolidBrush(RGB(0, 0, 0));
+    LogBrush.Reset(CreateSolidBrush(RGB(0, 0, 0)));
     OutputLines.Attach(Control(IdMemoOutput));
     // The stored layout names the Hyper-V page as the active one; FormCreate overrides it.
     for (std::size_t I = 0; I < L.Pages.size(); ++I)
@@ -261,66 +207,50 @@ void TInstallerForm::SetEnabled(TControlId Id, bool Enabled) { EnableWindow(Cont
 // ---------------------------------------------------------------------------------------
 // Layout
 
-int TInstallerForm::LayoutStack(HWND Parent, const std::vector<TStackedControl>& Stack, int Width, int Height)
+void TInstallerForm::LayoutPage(HWND Parent, const std::vector<TStackedControl>& Stack, int Width, int Height,
+                                int* ContentHeight)
 {
     const auto& L = InstallerLayout();
-    auto S = [this](int V) { return CorvelUtils::ScaleForDpi(V, Dpi); };
-    const int Margin = S(L.PageMargin), Gap = S(L.StackGap);
+    // A control moved onto another page (the log, in debug mode) is laid out there.
+    std::vector<const TStackedControl*> Here;
+    for (const auto& C : Stack)
+        if (C.AtBottom || GetParent(Control(C.Id)) == Parent)
+            Here.push_back(&C);
+    std::vector<CorvelWindowKit::TStackItem> Items;
+    for (const auto* C : Here)
+        Items.push_back({Scale(C->Left), Scale(C->SpaceAbove), C->FillsRest, C->AtBottom});
 
-    auto HeightOf = [&](const TStackedControl& C, int W) {
+    auto HeightOf = [&](std::size_t Index, int W) {
+        const TStackedControl& C = *Here[Index];
         if (C.Height > 0)
-            return S(C.Height);
+            return Scale(C.Height);
         const HWND H = Control(C.Id);
         switch (C.Kind) {
         case TKind::CheckBox:
         case TKind::RadioButton:
-            return std::max(S(17), CorvelUtils::MeasureTextHeight(H, FontFor(C.Kind), L"Ag", W) + S(4));
+            return std::max(Scale(17), CorvelUtils::MeasureTextHeight(H, FontFor(C.Kind), L"Ag", W) + Scale(4));
         case TKind::Memo:
         case TKind::LogMemo:
-            return S(60);
+            return Scale(60);
         default:
             return CorvelUtils::MeasureTextHeight(H, FontFor(C.Kind), C.Text, W);
         }
     };
-
-    // Controls pinned to the bottom first, from the bottom up.
-    int Bottom = Height - Margin;
-    for (auto It = Stack.rbegin(); It != Stack.rend(); ++It) {
-        if (!It->AtBottom)
-            continue;
-        const int W = Width - S(It->Left) - Margin;
-        const int H = HeightOf(*It, W);
-        Bottom -= H;
-        MoveWindow(Control(It->Id), S(It->Left), Bottom, W, H, TRUE);
-        Bottom -= Gap;
+    const auto Result = CorvelWindowKit::LayoutStack(
+        Items, {Width, Height, Scale(L.PageMargin), Scale(L.StackGap), Scale(40)}, HeightOf);
+    for (std::size_t I = 0; I < Here.size(); ++I) {
+        const auto& R = Result.Rects[I];
+        MoveWindow(Control(Here[I]->Id), R.Left, R.Top, R.Width, R.Height, TRUE);
     }
-
-    int Y = Margin;
-    bool First = true;
-    for (const auto& C : Stack) {
-        if (C.AtBottom)
-            continue;
-        const HWND H = Control(C.Id);
-        if (GetParent(H) != Parent)
-            continue; // moved onto another page
-        if (!First)
-            Y += Gap;
-        Y += S(C.SpaceAbove);
-        First = false;
-        const int W = Width - S(C.Left) - Margin;
-        const int Ht = C.FillsRest ? std::max(S(40), Bottom - Y) : HeightOf(C, W);
-        MoveWindow(H, S(C.Left), Y, W, Ht, TRUE);
-        Y += Ht;
-    }
-    return Y + Margin;
+    if (ContentHeight)
+        *ContentHeight = Result.ContentHeight;
 }
 
-void TInstallerForm::Layout()
+void TInstallerForm::LayoutControls()
 {
     const auto& L = InstallerLayout();
-    auto S = [this](int V) { return CorvelUtils::ScaleForDpi(V, Dpi); };
     auto Place = [&](TControlId Id, const TRect96& R) {
-        MoveWindow(Control(Id), S(R.Left), S(R.Top), S(R.Width), S(R.Height), TRUE);
+        MoveWindow(Control(Id), Scale(R.Left), Scale(R.Top), Scale(R.Width), Scale(R.Height), TRUE);
     };
     Place(IdImageBanner, L.Banner);
     Place(IdPageControl, L.PageControl);
@@ -328,17 +258,14 @@ void TInstallerForm::Layout()
     for (const auto& B : L.Buttons)
         Place(B.Id, B.Bounds);
 
-    const int PageW = S(L.PageControl.Width), PageH = S(L.PageControl.Height);
+    const int PageW = Scale(L.PageControl.Width), PageH = Scale(L.PageControl.Height);
     for (const auto& Page : L.Pages) {
         MoveWindow(Control(Page.Id), 0, 0, PageW, PageH, TRUE);
         if (Page.Scrolls) {
-            const HWND Box = Control(IdHyperVScrollBox);
-            MoveWindow(Box, 0, 0, PageW, PageH, TRUE);
-            const int ContentW = PageW - GetSystemMetrics(SM_CXVSCROLL);
-            ScrollContentHeight = LayoutStack(ScrollContent, Page.Controls, ContentW, PageH);
-            ScrollContentHeight = std::max(ScrollContentHeight, PageH);
-            MoveWindow(ScrollContent, 0, -ScrollPosition, ContentW, ScrollContentHeight, TRUE);
-            UpdateScrollBox();
+            int ContentHeight = 0;
+            LayoutPage(HyperVScrollBox.ContentHandle(), Page.Controls, HyperVScrollBox.ContentWidth(PageW), PageH,
+                       &ContentHeight);
+            HyperVScrollBox.Place(0, 0, PageW, PageH, ContentHeight);
         } else {
             std::vector<TStackedControl> Stack = Page.Controls;
             if (Page.Id == IdTabSheetComplete && LogOnCompletionPage) {
@@ -346,31 +273,9 @@ void TInstallerForm::Layout()
                 Log.SpaceAbove = 10;
                 Stack.push_back(Log);
             }
-            LayoutStack(Control(Page.Id), Stack, PageW, PageH);
+            LayoutPage(Control(Page.Id), Stack, PageW, PageH);
         }
     }
-}
-
-void TInstallerForm::UpdateScrollBox()
-{
-    const HWND Box = Control(IdHyperVScrollBox);
-    RECT R;
-    GetClientRect(Box, &R);
-    SCROLLINFO Info{sizeof(Info), SIF_RANGE | SIF_PAGE | SIF_POS, 0, ScrollContentHeight - 1,
-                    static_cast<UINT>(R.bottom), 0, 0};
-    ScrollPosition = std::clamp(ScrollPosition, 0, std::max(0, ScrollContentHeight - static_cast<int>(R.bottom)));
-    Info.nPos = ScrollPosition;
-    SetScrollInfo(Box, SB_VERT, &Info, TRUE);
-}
-
-void TInstallerForm::ScrollTo(int Position)
-{
-    const HWND Box = Control(IdHyperVScrollBox);
-    RECT R;
-    GetClientRect(Box, &R);
-    ScrollPosition = std::clamp(Position, 0, std::max(0, ScrollContentHeight - static_cast<int>(R.bottom)));
-    SetScrollPos(Box, SB_VERT, ScrollPosition, TRUE);
-    SetWindowPos(ScrollContent, nullptr, 0, -ScrollPosition, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -406,7 +311,7 @@ void TInstallerForm::LoadResources()
     CorvelUtils::SetWindowIcons(Window, L"MAINICON");
 
     if (const auto BannerData = CorvelUtils::RcData(L"BANNERWINDOWS"))
-        Banner = DecodePicture(BannerData->data(), static_cast<DWORD>(BannerData->size()), BannerWidth, BannerHeight);
+        Banner.Decode(BannerData->data(), BannerData->size());
 
     if (const auto LicenseData = CorvelUtils::RcData(L"LICENSE")) {
         const std::wstring Text = NormalizeLineBreaks(CorvelUtils::AnsiToWide(std::string(*LicenseData)));
@@ -458,10 +363,6 @@ void TInstallerForm::FormDestroy()
 {
     if (!DebugMode && !UnpackPath.empty())
         LogProblem(DeleteDirectory(UnpackPath, true));
-    if (LogBrush)
-        DeleteObject(LogBrush);
-    if (Banner)
-        DeleteObject(Banner);
     PostQuitMessage(0);
 }
 
@@ -536,7 +437,7 @@ void TInstallerForm::PageControlChange()
     if (State.ShowsLogOnCompletion && !LogOnCompletionPage) {
         LogOnCompletionPage = true;
         SetParent(Control(IdMemoOutput), Control(IdTabSheetComplete));
-        Layout();
+        LayoutControls();
         ShowWindow(Control(IdMemoOutput), SW_SHOW);
     }
     // Keep the keyboard focus on an enabled, visible control of the wizard.
@@ -622,44 +523,32 @@ void TInstallerForm::SetNextStatus(int Step, const std::wstring& Status, const C
 // ---------------------------------------------------------------------------------------
 // Keyboard
 
-void TInstallerForm::MoveRadioSelection(HWND From, int Direction)
+std::vector<HWND> TInstallerForm::RadioGroupOf(HWND Button) const
 {
-    // The radio buttons of From's group, in layout order.
-    const auto& L = InstallerLayout();
-    const int FromId = GetDlgCtrlID(From);
-    for (const auto& Page : L.Pages) {
-        std::vector<std::vector<TControlId>> Groups;
+    // The radio buttons of Button's group, in layout order.
+    for (const auto& Page : InstallerLayout().Pages) {
+        std::vector<std::vector<HWND>> Groups;
         for (const auto& C : Page.Controls) {
             if (C.Kind != TKind::RadioButton)
                 continue;
             if (C.StartsGroup || Groups.empty())
                 Groups.emplace_back();
-            Groups.back().push_back(C.Id);
+            Groups.back().push_back(Control(C.Id));
         }
-        for (const auto& Group : Groups) {
-            const auto It = std::find(Group.begin(), Group.end(), FromId);
-            if (It == Group.end())
-                continue;
-            const int N = static_cast<int>(Group.size());
-            const int Next = ((static_cast<int>(It - Group.begin()) + Direction) % N + N) % N;
-            const HWND Target = Control(Group[static_cast<std::size_t>(Next)]);
-            SetFocus(Target);
-            SendMessageW(Target, BM_CLICK, 0, 0);
-            return;
-        }
+        for (const auto& Group : Groups)
+            if (std::find(Group.begin(), Group.end(), Button) != Group.end())
+                return Group;
     }
+    return {};
 }
 
 bool TInstallerForm::PreTranslateMessage(MSG& Msg)
 {
     if (Msg.message == WM_KEYDOWN &&
         (Msg.wParam == VK_UP || Msg.wParam == VK_DOWN || Msg.wParam == VK_LEFT || Msg.wParam == VK_RIGHT)) {
-        wchar_t Class[16] = {};
-        GetClassNameW(Msg.hwnd, Class, 16);
-        const LONG_PTR Style = GetWindowLongPtrW(Msg.hwnd, GWL_STYLE);
-        if (lstrcmpiW(Class, WC_BUTTONW) == 0 && (Style & BS_TYPEMASK) == BS_AUTORADIOBUTTON &&
-            IsChild(Window, Msg.hwnd)) {
-            MoveRadioSelection(Msg.hwnd, (Msg.wParam == VK_UP || Msg.wParam == VK_LEFT) ? -1 : 1);
+        if (CorvelWindowKit::IsRadioButton(Msg.hwnd) && IsChild(Window, Msg.hwnd)) {
+            CorvelWindowKit::MoveRadioSelection(RadioGroupOf(Msg.hwnd),
+                                                Msg.hwnd, (Msg.wParam == VK_UP || Msg.wParam == VK_LEFT) ? -1 : 1);
             return true;
         }
     }
@@ -679,15 +568,7 @@ bool TInstallerForm::PreTranslateMessage(MSG& Msg)
 // ---------------------------------------------------------------------------------------
 // Window procedures
 
-LRESULT CALLBACK TInstallerForm::WindowProc(HWND H, UINT Msg, WPARAM W, LPARAM L)
-{
-    auto* Form = reinterpret_cast<TInstallerForm*>(GetWindowLongPtrW(H, GWLP_USERDATA));
-    if (!Form)
-        return DefWindowProcW(H, Msg, W, L);
-    return Form->HandleMessage(Msg, W, L);
-}
-
-bool TInstallerForm::HandleChildMessage(UINT Msg, WPARAM W, LPARAM L, LRESULT& Result)
+bool TInstallerForm::OnChildMessage(UINT Msg, WPARAM W, LPARAM L, LRESULT& Result)
 {
     switch (Msg) {
     case WM_COMMAND: {
@@ -737,21 +618,8 @@ bool TInstallerForm::HandleChildMessage(UINT Msg, WPARAM W, LPARAM L, LRESULT& R
             SendMessageW(Window, WM_CLOSE, 0, 0);
             break;
         default:
-            if (Code == BN_CLICKED) {
-                // A radio button was chosen: only the chosen one of a group is a tab stop.
-                const HWND Button = reinterpret_cast<HWND>(L);
-                const LONG_PTR Style = GetWindowLongPtrW(Button, GWL_STYLE);
-                if ((Style & BS_TYPEMASK) == BS_AUTORADIOBUTTON) {
-                    for (HWND Sibling = GetWindow(Button, GW_HWNDFIRST); Sibling;
-                         Sibling = GetWindow(Sibling, GW_HWNDNEXT)) {
-                        const LONG_PTR S = GetWindowLongPtrW(Sibling, GWL_STYLE);
-                        if ((S & BS_TYPEMASK) != BS_AUTORADIOBUTTON)
-                            continue;
-                        const bool Chosen = SendMessageW(Sibling, BM_GETCHECK, 0, 0) == BST_CHECKED;
-                        SetWindowLongPtrW(Sibling, GWL_STYLE, Chosen ? (S | WS_TABSTOP) : (S & ~WS_TABSTOP));
-                    }
-                }
-            }
+            if (Code == BN_CLICKED)
+                CorvelWindowKit::KeepChosenRadioAsTabStop(reinterpret_cast<HWND>(L));
             break;
         }
         Result = 0;
@@ -765,7 +633,7 @@ bool TInstallerForm::HandleChildMessage(UINT Msg, WPARAM W, LPARAM L, LRESULT& R
         if (Id == IdMemoOutput) {
             SetTextColor(Dc, RGB(255, 255, 255));
             SetBkColor(Dc, RGB(0, 0, 0));
-            Result = reinterpret_cast<LRESULT>(LogBrush);
+            Result = reinterpret_cast<LRESULT>(LogBrush.Get());
             return true;
         }
         if (Id == IdMemoLicense) {
@@ -773,7 +641,7 @@ bool TInstallerForm::HandleChildMessage(UINT Msg, WPARAM W, LPARAM L, LRESULT& R
             Result = reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
             return true;
         }
-        if (Id >= IdLabelConfigHyperVLinkGreenTurtle && Id <= IdLabelConfigHyperVLinkCorvelHost)
+        if (IsLinkLabel(Id))
             SetTextColor(Dc, GetSysColor(COLOR_ACTIVECAPTION));
         SetBkColor(Dc, GetSysColor(COLOR_BTNFACE));
         Result = reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
@@ -781,7 +649,7 @@ bool TInstallerForm::HandleChildMessage(UINT Msg, WPARAM W, LPARAM L, LRESULT& R
     }
     case WM_SETCURSOR: {
         const int Id = GetDlgCtrlID(reinterpret_cast<HWND>(W));
-        if (Id >= IdLabelConfigHyperVLinkGreenTurtle && Id <= IdLabelConfigHyperVLinkCorvelHost) {
+        if (IsLinkLabel(Id)) {
             SetCursor(LoadCursorW(nullptr, IDC_HAND));
             Result = TRUE;
             return true;
@@ -794,9 +662,6 @@ bool TInstallerForm::HandleChildMessage(UINT Msg, WPARAM W, LPARAM L, LRESULT& R
 
 LRESULT TInstallerForm::HandleMessage(UINT Msg, WPARAM W, LPARAM L)
 {
-    LRESULT Result = 0;
-    if (HandleChildMessage(Msg, W, L, Result))
-        return Result;
     switch (Msg) {
     case WM_CLOSE:
         if (FormCloseQuery())
@@ -812,110 +677,8 @@ LRESULT TInstallerForm::HandleMessage(UINT Msg, WPARAM W, LPARAM L)
                 return MAKELRESULT(B, DC_HASDEFID);
         }
         return 0;
-    case WM_DPICHANGED: {
-        Dpi = HIWORD(W);
-        CreateFonts();
-        for (const auto& [Id, H] : Controls) {
-            const TStackedControl* C = FindStacked(InstallerLayout(), static_cast<TControlId>(Id));
-            SendMessageW(H, WM_SETFONT, reinterpret_cast<WPARAM>(C ? FontFor(C->Kind) : NormalFont.Get()), FALSE);
-        }
-        const RECT* Suggested = reinterpret_cast<const RECT*>(L);
-        SetWindowPos(Window, nullptr, Suggested->left, Suggested->top, Suggested->right - Suggested->left,
-                     Suggested->bottom - Suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
-        Layout();
-        InvalidateRect(Window, nullptr, TRUE);
-        return 0;
     }
-    }
-    return DefWindowProcW(Window, Msg, W, L);
-}
-
-LRESULT CALLBACK TInstallerForm::ContainerProc(HWND H, UINT Msg, WPARAM W, LPARAM L)
-{
-    LRESULT Result = 0;
-    if (InstallerForm && (Msg == WM_COMMAND || Msg == WM_CTLCOLORSTATIC || Msg == WM_CTLCOLOREDIT ||
-                          Msg == WM_SETCURSOR) &&
-        InstallerForm->HandleChildMessage(Msg, W, L, Result))
-        return Result;
-    return DefWindowProcW(H, Msg, W, L);
-}
-
-LRESULT CALLBACK TInstallerForm::ScrollBoxProc(HWND H, UINT Msg, WPARAM W, LPARAM L)
-{
-    TInstallerForm* Form = InstallerForm;
-    if (Form) {
-        const int Line = CorvelUtils::ScaleForDpi(LINE_SCROLL, Form->Dpi);
-        RECT R;
-        GetClientRect(H, &R);
-        switch (Msg) {
-        case WM_VSCROLL: {
-            int Pos = Form->ScrollPosition;
-            switch (LOWORD(W)) {
-            case SB_LINEUP:
-                Pos -= Line;
-                break;
-            case SB_LINEDOWN:
-                Pos += Line;
-                break;
-            case SB_PAGEUP:
-                Pos -= R.bottom;
-                break;
-            case SB_PAGEDOWN:
-                Pos += R.bottom;
-                break;
-            case SB_TOP:
-                Pos = 0;
-                break;
-            case SB_BOTTOM:
-                Pos = Form->ScrollContentHeight;
-                break;
-            case SB_THUMBTRACK:
-            case SB_THUMBPOSITION: {
-                SCROLLINFO Info{};
-                Info.cbSize = sizeof(Info);
-                Info.fMask = SIF_TRACKPOS;
-                GetScrollInfo(H, SB_VERT, &Info);
-                Pos = Info.nTrackPos;
-                break;
-            }
-            }
-            Form->ScrollTo(Pos);
-            return 0;
-        }
-        case WM_MOUSEWHEEL:
-            Form->ScrollTo(Form->ScrollPosition - GET_WHEEL_DELTA_WPARAM(W) * 3 * Line / WHEEL_DELTA);
-            return 0;
-        }
-    }
-    return ContainerProc(H, Msg, W, L);
-}
-
-LRESULT CALLBACK TInstallerForm::BannerProc(HWND H, UINT Msg, WPARAM W, LPARAM L)
-{
-    TInstallerForm* Form = InstallerForm;
-    if (Msg == WM_PAINT && Form) {
-        PAINTSTRUCT Paint;
-        const HDC Dc = BeginPaint(H, &Paint);
-        RECT R;
-        GetClientRect(H, &R);
-        FillRect(Dc, &R, GetSysColorBrush(COLOR_BTNFACE));
-        if (Form->Banner && Form->BannerWidth > 0 && Form->BannerHeight > 0) {
-            // Stretched to fit, keeping the picture's proportions, centred.
-            const double Scale = std::min(double(R.right) / Form->BannerWidth, double(R.bottom) / Form->BannerHeight);
-            const int W2 = int(Form->BannerWidth * Scale + 0.5), H2 = int(Form->BannerHeight * Scale + 0.5);
-            const HDC Memory = CreateCompatibleDC(Dc);
-            const HGDIOBJ Old = SelectObject(Memory, Form->Banner);
-            SetStretchBltMode(Dc, HALFTONE);
-            SetBrushOrgEx(Dc, 0, 0, nullptr);
-            StretchBlt(Dc, (R.right - W2) / 2, (R.bottom - H2) / 2, W2, H2, Memory, 0, 0, Form->BannerWidth,
-                       Form->BannerHeight, SRCCOPY);
-            SelectObject(Memory, Old);
-            DeleteDC(Memory);
-        }
-        EndPaint(H, &Paint);
-        return 0;
-    }
-    return DefWindowProcW(H, Msg, W, L);
+    return TWindow::HandleMessage(Msg, W, L);
 }
 
 } // namespace CorvelInstaller

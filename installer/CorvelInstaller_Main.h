@@ -1,10 +1,14 @@
 #pragma once
-// TInstallerForm: the installer's one window and everything it does.
+// TInstallerForm: the installer's one window: its handlers, its page flow and the run shown
+// on its installation page. The controls come from the stored layout, the widgets from the
+// window kit, the run from the engine.
 #include "CorvelStrings.h"
 #include "InstallationEngine.h"
-#include "InstallationHost_win.h"
 #include "InstallerLayout.h"
+#include "Picture_win.h"
+#include "ScrollBox_win.h"
 #include "WinUi.h"
+#include "Window_win.h"
 #include "WizardLogic.h"
 
 #include <windows.h>
@@ -29,26 +33,18 @@ private:
     std::vector<std::wstring> Lines;
 };
 
-class TInstallerForm {
+class TInstallerForm final : public CorvelWindowKit::TWindow {
 public:
-    TInstallerForm() = default;
-    TInstallerForm(const TInstallerForm&) = delete;
-    TInstallerForm& operator=(const TInstallerForm&) = delete;
-
     // Creates the window (hidden), runs FormCreate, then shows it.
     void Create(int ShowCommand);
-    HWND Handle() const { return Window; }
     // Lets the keyboard work the wizard: Tab, Enter, Esc, arrows within a radio group.
     bool PreTranslateMessage(MSG& Msg);
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND, UINT, WPARAM, LPARAM);
-    static LRESULT CALLBACK ContainerProc(HWND, UINT, WPARAM, LPARAM);
-    static LRESULT CALLBACK ScrollBoxProc(HWND, UINT, WPARAM, LPARAM);
-    static LRESULT CALLBACK BannerProc(HWND, UINT, WPARAM, LPARAM);
-    LRESULT HandleMessage(UINT Msg, WPARAM W, LPARAM L);
-    // Messages that containers pass up: commands, colours, cursors.
-    bool HandleChildMessage(UINT Msg, WPARAM W, LPARAM L, LRESULT& Result);
+    LRESULT HandleMessage(UINT Msg, WPARAM W, LPARAM L) override;
+    bool OnChildMessage(UINT Msg, WPARAM W, LPARAM L, LRESULT& Result) override;
+    void CreateFonts() override;
+    void LayoutControls() override;
 
     // Start-up and end (window life).
     void FormCreate();
@@ -75,29 +71,22 @@ private:
     void SetNextStatus(int Step, const std::wstring& Status, const CorvelUtils::TStrings* Output = nullptr);
     TInstallationChoices ReadChoices() const;
 
-    // Building and laying out the window from the stored layout.
+    // The window built from the stored layout.
     void CreateControls();
-    void CreateFonts();
-    void Layout();
-    int LayoutStack(HWND Parent, const std::vector<TStackedControl>& Controls, int Width, int Height);
-    void UpdateScrollBox();
-    void ScrollTo(int Position);
+    void LayoutPage(HWND Parent, const std::vector<TStackedControl>& Controls, int Width, int Height,
+                    int* ContentHeight = nullptr);
     HWND Control(TControlId Id) const;
     bool IsChecked(TControlId Id) const;
     void SetEnabled(TControlId Id, bool Enabled);
     HFONT FontFor(TKind Kind) const;
-    void MoveRadioSelection(HWND From, int Direction);
+    std::vector<HWND> RadioGroupOf(HWND Button) const;
 
-    HWND Window = nullptr;
-    HWND ScrollContent = nullptr;
     std::map<int, HWND> Controls;
-    UINT Dpi = 96;
     CorvelUtils::TFont NormalFont, BoldFont, LinkFont, LogFont;
-    HBRUSH LogBrush = nullptr;
-    HBITMAP Banner = nullptr;
-    int BannerWidth = 0, BannerHeight = 0;
+    CorvelUtils::TGdiObject<HBRUSH> LogBrush;
+    CorvelWindowKit::TPicture Banner;
+    CorvelWindowKit::TScrollBox HyperVScrollBox;
     int ActivePage = 0;
-    int ScrollPosition = 0, ScrollContentHeight = 0;
     bool LogOnCompletionPage = false;
     bool InstallationStarted = false;
 

@@ -3,6 +3,7 @@
 // DPI, laid out again whenever the size or the DPI changes.
 #include "StarterLayout.h"
 #include "WinUi.h"
+#include "Window_win.h"
 
 #include <windows.h>
 
@@ -10,16 +11,12 @@
 
 namespace CorvelStarter {
 
-class TStarterForm {
+class TStarterForm : public CorvelWindowKit::TWindow {
 public:
     explicit TStarterForm(const TWindowLayout& Layout) : Layout(Layout) {}
-    virtual ~TStarterForm() = default;
-    TStarterForm(const TStarterForm&) = delete;
-    TStarterForm& operator=(const TStarterForm&) = delete;
 
     // Creates the window hidden, runs FormCreate.
     void Create(HWND Owner);
-    HWND Handle() const { return Window; }
     HWND Control(TStarterControlId Id) const;
 
 protected:
@@ -28,17 +25,15 @@ protected:
     // Returns true when it handled the message.
     virtual bool OnMessage(UINT Msg, WPARAM W, LPARAM L, LRESULT& Result);
 
-    HWND Window = nullptr;
-
 private:
-    static LRESULT CALLBACK WindowProc(HWND, UINT, WPARAM, LPARAM);
-    void CreateControlFonts();
-    void LayoutControls();
+    LRESULT HandleMessage(UINT Msg, WPARAM W, LPARAM L) override;
+    bool OnChildMessage(UINT Msg, WPARAM W, LPARAM L, LRESULT& Result) override;
+    void CreateFonts() override;
+    void LayoutControls() override;
 
     const TWindowLayout& Layout;
     std::map<int, HWND> Controls;
     std::map<int, CorvelUtils::TFont> Fonts;
-    UINT Dpi = 96;
 };
 
 } // namespace CorvelStarter

@@ -1,5 +1,7 @@
 #include "StarterForm.h"
 
+#include "StackLayout.h"
+
 #include <commctrl.h>
 
 #include <algorithm>
@@ -9,15 +11,8 @@ namespace CorvelStarter {
 
 namespace {
 
+// The class name tests and tools find the starter's windows by.
 const wchar_t* const FORM_CLASS = L"TCorvelStarterForm";
-
-void RegisterFormClass()
-{
-    static bool Done = false;
-    if (!Done)
-        CorvelUtils::RegisterPlainWindowClass(FORM_CLASS);
-    Done = true;
-}
 
 DWORD FormStyle(const TWindowLayout& L)
 {
@@ -30,20 +25,13 @@ DWORD FormStyle(const TWindowLayout& L)
 
 void TStarterForm::Create(HWND Owner)
 {
-    RegisterFormClass();
-    const DWORD Style = FormStyle(Layout);
     const DWORD ExStyle = WS_EX_CONTROLPARENT | (Layout.Sizeable ? 0 : WS_EX_DLGMODALFRAME);
-    Window = CreateWindowExW(ExStyle, FORM_CLASS, Layout.Caption, Style, Layout.Left, Layout.Top, Layout.ClientWidth,
-                             Layout.ClientHeight, Owner, nullptr, GetModuleHandleW(nullptr), nullptr);
-    if (!Window)
-        throw std::runtime_error("A window of Corvel Starter could not be created.");
-    SetWindowLongPtrW(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    SetWindowLongPtrW(Window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc));
+    CreateTopLevel(FORM_CLASS, Layout.Caption, FormStyle(Layout), ExStyle, Owner, Layout.Left, Layout.Top,
+                   Layout.ClientWidth, Layout.ClientHeight);
     if (!Layout.Sizeable) {
         // A fixed dialog frame: no minimise or maximise box.
         SetWindowLongPtrW(Window, GWL_STYLE, GetWindowLongPtrW(Window, GWL_STYLE) & ~(WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
     }
-    Dpi = CorvelUtils::DpiOfWindow(Window);
 
     // Controls in tab order, so Tab walks them as the layout says.
     std::vector<TControlLayout> InTabOrder = Layout.Controls;
@@ -57,9 +45,9 @@ void TStarterForm::Create(HWND Owner)
             Window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(C.Id)), GetModuleHandleW(nullptr), nullptr);
         Controls[C.Id] = H;
     }
-    CreateControlFonts();
+    CreateFonts();
 
-    CorvelUtils::PlaceWindowForDpi(Window, Layout.Left, Layout.Top, Layout.ClientWidth, Layout.ClientHeight, Dpi);
+    CorvelUtils::PlaceWindowForDpi(Window, Layout.Left, Layout.Top, Layout.ClientWidth, Layout.ClientHeight, Dpi());
     LayoutControls();
     FormCreate();
 }
@@ -75,10 +63,10 @@ HWND TStarterForm::Control(TStarterControlId Id) const
     return It == Controls.end() ? nullptr : It->second;
 }
 
-void TStarterForm::CreateControlFonts()
+void TStarterForm::CreateFonts()
 {
     for (const auto& C : Layout.Controls) {
-        Fonts[C.Id] = CorvelUtils::CreateUiFont({false, false, nullptr, C.FontHeight}, Dpi);
+        Fonts[C.Id] = CorvelUtils::CreateUiFont({false, false, nullptr, C.FontHeight}, Dpi());
         SendMessageW(Control(C.Id), WM_SETFONT, reinterpret_cast<WPARAM>(Fonts[C.Id].Get()), TRUE);
     }
 }
@@ -87,53 +75,51 @@ void TStarterForm::LayoutControls()
 {
     RECT Client;
     GetClientRect(Window, &Client);
-    const int Gap = CorvelUtils::ScaleForDpi(Layout.Gap, Dpi);
-    int BottomHeight = 0;
-    for (const auto& C : Layout.Controls)
-        if (C.Placement == TPlacement::DockBottom)
-            BottomHeight = CorvelUtils::ScaleForDpi(C.Height, Dpi);
+    const int Gap = Scale(Layout.Gap);
+    std::vector<CorvelWindowKit::TStackItem> Items;
     for (const auto& C : Layout.Controls) {
-        const TRect R = PlaceControl(C, Gap, BottomHeight, Client.right, Client.bottom);
-        MoveWindow(Control(C.Id), R.Left, R.Top, std::max(0, R.Width), std::max(0, R.Height), TRUE);
+        const bool AtBottom = C.Placement == TPlacement::DockBottom;
+        Items.push_back({Gap, 0, !AtBottom, AtBottom});
+    }
+    const auto Result = CorvelWindowKit::LayoutStack(
+        Items, {Client.right, Client.bottom, Gap, Gap, 0},
+        [&](std::size_t Index, int) { return Scale(Layout.Controls[Index].Height); });
+    for (std::size_t I = 0; I < Layout.Controls.size(); ++I) {
+        const auto& R = Result.Rects[I];
+        MoveWindow(Control(Layout.Controls[I].Id), R.Left, R.Top, std::max(0, R.Width), std::max(0, R.Height), TRUE);
     }
 }
 
 bool TStarterForm::OnMessage(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
 
-LRESULT CALLBACK TStarterForm::WindowProc(HWND H, UINT Msg, WPARAM W, LPARAM L)
+bool TStarterForm::OnChildMessage(UINT Msg, WPARAM W, LPARAM, LRESULT& Result)
 {
-    auto* Form = reinterpret_cast<TStarterForm*>(GetWindowLongPtrW(H, GWLP_USERDATA));
-    if (!Form)
-        return DefWindowProcW(H, Msg, W, L);
+    if (Msg != WM_COMMAND)
+        return false;
+    if (HIWORD(W) == BN_CLICKED)
+        OnCommand(LOWORD(W));
+    Result = 0;
+    return true;
+}
+
+LRESULT TStarterForm::HandleMessage(UINT Msg, WPARAM W, LPARAM L)
+{
     LRESULT Result = 0;
-    if (Form->OnMessage(Msg, W, L, Result))
+    if (OnMessage(Msg, W, L, Result))
         return Result;
     switch (Msg) {
-    case WM_COMMAND:
-        if (HIWORD(W) == BN_CLICKED)
-            Form->OnCommand(LOWORD(W));
-        return 0;
     case WM_SIZE:
-        Form->LayoutControls();
+        LayoutControls();
         return 0;
     case WM_GETMINMAXINFO: {
         // Small enough to move out of the way, large enough for both buttons and their gaps.
         auto* Info = reinterpret_cast<MINMAXINFO*>(L);
-        Info->ptMinTrackSize.x = CorvelUtils::ScaleForDpi(200, Form->Dpi);
-        Info->ptMinTrackSize.y = CorvelUtils::ScaleForDpi(220, Form->Dpi);
-        return 0;
-    }
-    case WM_DPICHANGED: {
-        Form->Dpi = HIWORD(W);
-        Form->CreateControlFonts();
-        const RECT* Suggested = reinterpret_cast<const RECT*>(L);
-        SetWindowPos(H, nullptr, Suggested->left, Suggested->top, Suggested->right - Suggested->left,
-                     Suggested->bottom - Suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
-        Form->LayoutControls();
+        Info->ptMinTrackSize.x = Scale(200);
+        Info->ptMinTrackSize.y = Scale(220);
         return 0;
     }
     }
-    return DefWindowProcW(H, Msg, W, L);
+    return TWindow::HandleMessage(Msg, W, L);
 }
 
 } // namespace CorvelStarter

@@ -4,14 +4,6 @@
 
 namespace CorvelStarter {
 
-TRect PlaceControl(const TControlLayout& Control, int Gap, int BottomHeight, int ClientWidth, int ClientHeight)
-{
-    const int Width = ClientWidth - 2 * Gap;
-    if (Control.Placement == TPlacement::DockBottom)
-        return {Gap, ClientHeight - Gap - BottomHeight, Width, BottomHeight};
-    return {Gap, Gap, Width, ClientHeight - 3 * Gap - BottomHeight};
-}
-
 const TWindowLayout& MainFormLayout()
 {
     static const TWindowLayout Layout{

@@ -13,7 +13,7 @@ enum TStarterControlId : int {
 };
 
 enum class TPlacement {
-    FillAboveBottom, // fills the client area above the bottom control
+    FillAboveBottom, // fills the client area above the bottom control, the gap on every side
     DockBottom,      // docked to the bottom with its own height
 };
 
@@ -35,14 +35,6 @@ struct TWindowLayout {
     int Gap; // to the window edge and between the controls
     std::vector<TControlLayout> Controls;
 };
-
-struct TRect {
-    int Left, Top, Width, Height;
-};
-
-// Where a control goes in a client area of the given size (both in the same pixels; Gap and
-// the heights already scaled).
-TRect PlaceControl(const TControlLayout& Control, int Gap, int BottomHeight, int ClientWidth, int ClientHeight);
 
 const TWindowLayout& MainFormLayout();
 const TWindowLayout& ErrorFormLayout();

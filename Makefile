@@ -4,12 +4,12 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 NATIVE := build/native
 WIN := build/win
-WINE_ENV := tools/wine-env.sh
+WINE_ENV := tools/dev/wine-env.sh
 
 .PHONY: setup configure build dist run test test-native test-win bench screenshots clean
 
 setup:
-	@bash tools/setup.sh
+	@bash tools/dev/setup.sh
 
 $(NATIVE)/CMakeCache.txt: | setup
 	cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Debug
@@ -49,14 +49,14 @@ test-win: build
 	$(WINE_ENV) ctest --test-dir $(WIN) --output-on-failure
 
 test: build
-	@bash tools/run-tests.sh
+	@bash tools/dev/run-tests.sh
 
 bench: build
 	cmake --build $(WIN) -j $(JOBS) --target payload_bench
 	$(WINE_ENV) bash bench/run.sh
 
 screenshots: build
-	bash tools/screenshots.sh
+	bash tools/dev/screenshots.sh
 
 clean:
 	rm -rf build dist

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Prints the benchmark table. Runs inside tools/wine-env.sh (see `make bench`).
+# Prints the benchmark table. Runs inside tools/dev/wine-env.sh (see `make bench`).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 wine build/win/bin/utils_bench.exe

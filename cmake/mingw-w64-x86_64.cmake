@@ -12,5 +12,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
 # ctest runs the test executables through Wine; the environment (prefix, display)
-# comes from tools/wine-env.sh.
+# comes from tools/dev/wine-env.sh.
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)

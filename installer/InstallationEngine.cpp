@@ -38,7 +38,8 @@ const TStage INSTALL_VCREDIST{3, L"Installing VC++ Redistributable...",
                               L"VC++ Redistributable installation failed."};
 const TStage UNPACK_VIRTUALBOX{4, L"Unpacking VirtualBox installer...", L"VirtualBox installer could not be unpacked.",
                                L""};
-const TStage INSTALL_VIRTUALBOX{5, L"Installing VirtualBox...", L"A critical error occurred while installing VirtualBox.",
+const TStage INSTALL_VIRTUALBOX{5, L"Installing VirtualBox...",
+                                L"A critical error occurred while installing VirtualBox.",
                                 L"VirtualBox installation failed."};
 const TStage FIND_INSTALLED_VIRTUALBOX{0, L"", L"A critical error occurred while looking for VirtualBox.",
                                        L"VirtualBox could not be installed."};
@@ -118,7 +119,8 @@ bool TInstallationEngine::InstallationBuildInVBox()
 
     std::wstring VBoxManagePath;
     bool Found = false;
-    if (!RunStage(CHECK_VIRTUALBOX, [&] { return (Found = FindLogged(VBoxManagePath, DEFAULT_VBOXMANAGE_PATH)), true; }))
+    if (!RunStage(CHECK_VIRTUALBOX,
+                  [&] { return (Found = FindLogged(VBoxManagePath, DEFAULT_VBOXMANAGE_PATH)), true; }))
         return false;
 
     if (!Found) {
@@ -167,7 +169,8 @@ bool TInstallationEngine::UnpackAppliance()
 {
     try {
         const auto InstallerFile = Host.OpenInstallerFile();
-        const TAppliancePosition Position = AppliancePosition(Host.PayloadText(OVAINFO.Resource), InstallerFile->Size());
+        const TAppliancePosition Position =
+            AppliancePosition(Host.PayloadText(OVAINFO.Resource), InstallerFile->Size());
         if (!Position.Problem.empty()) {
             Host.Log().Add(L"Error: " + Position.Problem);
             return false;
@@ -207,16 +210,16 @@ bool TInstallationEngine::InstallationBuildInStarter()
 
 bool TInstallationEngine::InstallationBuildInHyperV()
 {
-    const auto Script = HyperVScriptFor(Choices.HyperV == THyperVChoice::DoNothing,
-                                        Choices.HyperV == THyperVChoice::Disable);
+    const auto Script =
+        HyperVScriptFor(Choices.HyperV == THyperVChoice::DoNothing, Choices.HyperV == THyperVChoice::Disable);
     if (!Script)
         return true;
 
-    const TInstallationStage Unpack{12, L"Unpacking " + Script->Type + L" script.", L"'" + Script->File + L"' could not be unpacked.",
-                        L""};
+    const TInstallationStage Unpack{12, L"Unpacking " + Script->Type + L" script.",
+                                    L"'" + Script->File + L"' could not be unpacked.", L""};
     const TInstallationStage RunScript{13, L"Running " + Script->Type + L" script.",
-                           L"A critical error occurred while running the " + Script->Type + L".",
-                           L"The " + Script->Type + L" script failed."};
+                                       L"A critical error occurred while running the " + Script->Type + L".",
+                                       L"The " + Script->Type + L" script failed."};
     return RunStage(Unpack,
                     [&] {
                         Host.UnpackPayload(Script->Resource, UnpackPath + Script->File);

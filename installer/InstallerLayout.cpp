@@ -48,6 +48,9 @@ TInstallerLayout MakeLayout()
     L.StackGap = GAP;
     L.StoredActivePage = IdTabSheetHyperV;
 
+    // The pages read as tables, one control a line.
+    // clang-format off
+
     L.Pages.push_back({IdTabSheetLicense, L"TabSheetLicense", L"License", false, {
         {IdLabelLicense, L"LabelLicense", TKind::BoldLabel, L"License Agreement"},
         {IdLabelLicenseDesc, L"LabelLicenseDesc", TKind::Label,
@@ -143,6 +146,7 @@ TInstallerLayout MakeLayout()
         {IdLabelRecommendReboot, L"LabelRecommendReboot", TKind::Label,
          L"For best results, reboot the system before using Corvel."},
     }});
+    // clang-format on
     return L;
 }
 

@@ -1,4 +1,4 @@
-#include "MessageDlg.h"
+#include "MessageDlg_win.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "WorkingFolder.h"
 
 #include "CorvelUtils.h"
-#include "Win32Handle.h"
+#include "Win32Handle_win.h"
 
 #include <windows.h>
 #include <aclapi.h>

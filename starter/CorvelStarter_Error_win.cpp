@@ -1,7 +1,7 @@
-#include "CorvelStarter_Error.h"
+#include "CorvelStarter_Error_win.h"
 
 #include "CorvelStarter_Config.h"
-#include "WinUi.h"
+#include "WinUi_win.h"
 
 namespace CorvelStarter {
 

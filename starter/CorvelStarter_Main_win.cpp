@@ -1,7 +1,7 @@
-#include "CorvelStarter_Main.h"
+#include "CorvelStarter_Main_win.h"
 
 #include "CorvelStarter_Config.h"
-#include "CorvelStarter_Error.h"
+#include "CorvelStarter_Error_win.h"
 #include "CorvelUtils.h"
 #include "ProductFacts.h"
 #include "TextConv.h"

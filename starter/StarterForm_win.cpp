@@ -1,4 +1,4 @@
-#include "StarterForm.h"
+#include "StarterForm_win.h"
 
 #include "StackLayout.h"
 
@@ -39,10 +39,11 @@ void TStarterForm::Create(HWND Owner)
               [](const TControlLayout& A, const TControlLayout& B) { return A.TabOrder < B.TabOrder; });
     for (const auto& C : InTabOrder) {
         const bool IsMemo = C.Id == IdMemoError;
-        const HWND H = CreateWindowExW(
-            IsMemo ? WS_EX_CLIENTEDGE : 0, IsMemo ? WC_EDITW : WC_BUTTONW, C.Caption.c_str(),
-            WS_CHILD | WS_VISIBLE | WS_TABSTOP | (IsMemo ? (ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL) : BS_PUSHBUTTON), 0, 0, 10, 10,
-            Window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(C.Id)), GetModuleHandleW(nullptr), nullptr);
+        const HWND H = CreateWindowExW(IsMemo ? WS_EX_CLIENTEDGE : 0, IsMemo ? WC_EDITW : WC_BUTTONW, C.Caption.c_str(),
+                                       WS_CHILD | WS_VISIBLE | WS_TABSTOP |
+                                           (IsMemo ? (ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL) : BS_PUSHBUTTON),
+                                       0, 0, 10, 10, Window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(C.Id)),
+                                       GetModuleHandleW(nullptr), nullptr);
         Controls[C.Id] = H;
     }
     CreateFonts();
@@ -52,10 +53,7 @@ void TStarterForm::Create(HWND Owner)
     FormCreate();
 }
 
-void TStarterForm::FormCreate()
-{
-    CorvelUtils::SetWindowIcons(Window, L"MAINICON");
-}
+void TStarterForm::FormCreate() { CorvelUtils::SetWindowIcons(Window, L"MAINICON"); }
 
 HWND TStarterForm::Control(TStarterControlId Id) const
 {
@@ -81,9 +79,9 @@ void TStarterForm::LayoutControls()
         const bool AtBottom = C.Placement == TPlacement::DockBottom;
         Items.push_back({Gap, 0, !AtBottom, AtBottom});
     }
-    const auto Result = CorvelWindowKit::LayoutStack(
-        Items, {Client.right, Client.bottom, Gap, Gap, 0},
-        [&](std::size_t Index, int) { return Scale(Layout.Controls[Index].Height); });
+    const auto Result =
+        CorvelWindowKit::LayoutStack(Items, {Client.right, Client.bottom, Gap, Gap, 0},
+                                     [&](std::size_t Index, int) { return Scale(Layout.Controls[Index].Height); });
     for (std::size_t I = 0; I < Layout.Controls.size(); ++I) {
         const auto& R = Result.Rects[I];
         MoveWindow(Control(Layout.Controls[I].Id), R.Left, R.Top, std::max(0, R.Width), std::max(0, R.Height), TRUE);

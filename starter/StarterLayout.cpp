@@ -4,6 +4,8 @@
 
 namespace CorvelStarter {
 
+// The layouts read as tables, one control a line.
+// clang-format off
 const TWindowLayout& MainFormLayout()
 {
     static const TWindowLayout Layout{
@@ -25,6 +27,7 @@ const TWindowLayout& ErrorFormLayout()
         }};
     return Layout;
 }
+// clang-format on
 
 std::vector<std::wstring> ErrorTextLines()
 {

@@ -69,8 +69,9 @@ TEST(HyperVScriptFiles, StraightThroughWithoutExitCodesRestartsOrBareToolNames)
                 EXPECT_EQ(Line.find("shutdown"), std::string::npos);
                 EXPECT_FALSE(std::regex_search(Line, BareTool));
                 EXPECT_FALSE(std::regex_search(Line, std::regex(R"(\bexit\s*(/b)?\s*[0-9%])", std::regex::icase)));
-                if (Line.find("dism.exe\"") != std::string::npos)
+                if (Line.find("dism.exe\"") != std::string::npos) {
                     EXPECT_NE(Line.find("/NoRestart"), std::string::npos);
+                }
                 if (std::regex_search(Line, FullPathTool))
                     ++ToolLines;
             }

@@ -44,12 +44,12 @@ public:
     }
 
     // The machine, as the test sets it up.
-    std::set<std::wstring> Programs;                      // program files that exist
-    std::map<std::wstring, std::string> Payloads;         // what the installer carries
-    std::map<TProgram, TReply> Replies;                   // how each program ends
-    std::string InstallerFile;                            // the installer's own file
+    std::set<std::wstring> Programs;              // program files that exist
+    std::map<std::wstring, std::string> Payloads; // what the installer carries
+    std::map<TProgram, TReply> Replies;           // how each program ends
+    std::string InstallerFile;                    // the installer's own file
     bool InstallerFileUnreadable = false;
-    bool SearchFails = false;                             // FindProgram raises
+    bool SearchFails = false; // FindProgram raises
     bool VirtualBoxInstallerPlacesVBoxManage = true;
     bool PackagePlacesStarter = true;
 
@@ -144,7 +144,10 @@ public:
             S.push_back(Step);
         return S;
     }
-    std::wstring LastStatus() const { return Statuses.empty() ? L"" : StatusLine(Statuses.back().first, Statuses.back().second); }
+    std::wstring LastStatus() const
+    {
+        return Statuses.empty() ? L"" : StatusLine(Statuses.back().first, Statuses.back().second);
+    }
     bool Ran(TProgram Program) const
     {
         return std::any_of(Commands.begin(), Commands.end(), [&](const auto& C) { return ProgramOf(C) == Program; });
@@ -307,28 +310,47 @@ TEST(InstallationRun, EachFailureReportsItsTextAndEndsTheRun)
         return Steps;
     };
     const TCase Cases[] = {
-        {"the drive search fails", [](TFakeMachine& M) { M.SearchFails = true; }, {1, -1},
+        {"the drive search fails",
+         [](TFakeMachine& M) { M.SearchFails = true; },
+         {1, -1},
          L"A critical error occurred while looking for VirtualBox."},
         {"no VCREDIST", Missing(L"VCREDIST"), {1, 2, -1}, L"VC++ Redistributable installer could not be unpacked."},
-        {"the runtime installer cannot start", CannotStart(TProgram::VcRedist), {1, 2, 3, -1},
+        {"the runtime installer cannot start",
+         CannotStart(TProgram::VcRedist),
+         {1, 2, 3, -1},
          L"A critical error occurred while installing the VC++ Redistributable."},
         {"no VBOX", Missing(L"VBOX"), {1, 2, 3, 4, -1}, L"VirtualBox installer could not be unpacked."},
-        {"the VirtualBox installer fails", Exits(TProgram::VBoxInstaller, 1603), {1, 2, 3, 4, 5, -1},
+        {"the VirtualBox installer fails",
+         Exits(TProgram::VBoxInstaller, 1603),
+         {1, 2, 3, 4, 5, -1},
          L"VirtualBox installation failed."},
-        {"the VirtualBox installer cannot start", CannotStart(TProgram::VBoxInstaller), {1, 2, 3, 4, 5, -1},
+        {"the VirtualBox installer cannot start",
+         CannotStart(TProgram::VBoxInstaller),
+         {1, 2, 3, 4, 5, -1},
          L"A critical error occurred while installing VirtualBox."},
-        {"VBoxManage still missing", [](TFakeMachine& M) { M.VirtualBoxInstallerPlacesVBoxManage = false; },
-         {1, 2, 3, 4, 5, -1}, L"VirtualBox could not be installed."},
-        {"the machine list cannot start", CannotStart(TProgram::ListVms), {1, 2, 3, 4, 5, 6, -1},
+        {"VBoxManage still missing",
+         [](TFakeMachine& M) { M.VirtualBoxInstallerPlacesVBoxManage = false; },
+         {1, 2, 3, 4, 5, -1},
+         L"VirtualBox could not be installed."},
+        {"the machine list cannot start",
+         CannotStart(TProgram::ListVms),
+         {1, 2, 3, 4, 5, 6, -1},
          L"A critical error occurred while getting a list of VMs from VirtualBox."},
         {"no OVAINFO", Missing(L"OVAINFO"), {1, 2, 3, 4, 5, 6, 7, -1}, L"Failed to unpack Corvel ova."},
-        {"the installer file cannot be read", [](TFakeMachine& M) { M.InstallerFileUnreadable = true; },
-         {1, 2, 3, 4, 5, 6, 7, -1}, L"Failed to unpack Corvel ova."},
-        {"the import fails", Exits(TProgram::Import, 1), {1, 2, 3, 4, 5, 6, 7, 8, -1},
+        {"the installer file cannot be read",
+         [](TFakeMachine& M) { M.InstallerFileUnreadable = true; },
+         {1, 2, 3, 4, 5, 6, 7, -1},
+         L"Failed to unpack Corvel ova."},
+        {"the import fails",
+         Exits(TProgram::Import, 1),
+         {1, 2, 3, 4, 5, 6, 7, 8, -1},
          L"Corvel virtual machine installation failed."},
-        {"the import cannot start", CannotStart(TProgram::Import), {1, 2, 3, 4, 5, 6, 7, 8, -1},
+        {"the import cannot start",
+         CannotStart(TProgram::Import),
+         {1, 2, 3, 4, 5, 6, 7, 8, -1},
          L"A critical error occurred while installing Corvel virtual machines."},
-        {"no STARTER", Missing(L"STARTER"), Then(ToStarter, {10, -1}), L"Corvel-Starter installer could not be unpacked."},
+        {"no STARTER", Missing(L"STARTER"), Then(ToStarter, {10, -1}),
+         L"Corvel-Starter installer could not be unpacked."},
         {"msiexec fails", Exits(TProgram::Msiexec, 1603), Then(ToStarter, {10, 11, -1}),
          L"Corvel-Starter installation failed."},
         {"msiexec cannot start", CannotStart(TProgram::Msiexec), Then(ToStarter, {10, 11, -1}),

@@ -1,0 +1,32 @@
+#pragma once
+// TMainForm: the big start/stop button and the button that opens the VirtualBox manager.
+#include "StarterForm_win.h"
+
+#include <string>
+
+namespace CorvelStarter {
+
+class TMainForm final : public TStarterForm {
+public:
+    TMainForm() : TStarterForm(MainFormLayout()) {}
+
+protected:
+    void OnCommand(int Id) override;
+    bool OnMessage(UINT Msg, WPARAM W, LPARAM L, LRESULT& Result) override;
+
+private:
+    void ButtonStartStopClick();
+    void ButtonAdvancedClick();
+};
+
+extern TMainForm* MainForm;
+
+// Starts a program and returns at once: no waiting, no captured output, its own console
+// window if it is a console program. Raises EProcessError naming the command line and the
+// system's error code when the system refuses.
+void StartProgram(const std::wstring& CommandLine);
+
+// True when Path names an existing file; a link counts as what it points to.
+bool ProgramExists(const std::wstring& Path);
+
+} // namespace CorvelStarter

@@ -1,0 +1,43 @@
+// CorvelStarter: the program entry.
+#include "CorvelStarter_Config.h"
+#include "CorvelStarter_Error_win.h"
+#include "CorvelStarter_Main_win.h"
+#include "CorvelUtils.h"
+#include "WinUi_win.h"
+
+#include <windows.h>
+#include <commctrl.h>
+#include <objbase.h>
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int ShowCommand)
+{
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    INITCOMMONCONTROLSEX Controls{sizeof(Controls), ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&Controls);
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    // The drive search that repairs a path may run while the windows exist.
+    CorvelUtils::SetMessagePump([] { CorvelUtils::PumpPendingMessages(); });
+
+    using namespace CorvelStarter;
+    ConfigModuleStartUp();
+
+    static TMainForm Main;
+    static TErrorForm Error;
+    MainForm = &Main;
+    ErrorForm = &Error;
+    Main.Create(nullptr);
+    Error.Create(Main.Handle());
+    ShowWindow(Main.Handle(), ShowCommand);
+    SetFocus(Main.Control(IdButtonStartStop));
+
+    MSG Msg;
+    while (GetMessageW(&Msg, nullptr, 0, 0) > 0) {
+        if (IsDialogMessageW(Main.Handle(), &Msg))
+            continue;
+        TranslateMessage(&Msg);
+        DispatchMessageW(&Msg);
+    }
+    ConfigModuleShutDown();
+    CoUninitialize();
+    return 0;
+}

@@ -1,0 +1,237 @@
+// CorvelInstaller.exe driven by window messages, as a user would drive it.
+#include "InstallerLayout.h"
+#include "WinTestSupport_win.h"
+#include "WindowDriver_win.h"
+
+#include <windows.h>
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace CorvelInstaller;
+using namespace WinTest;
+
+#include "InstallerDriver_win.h"
+
+TEST(InstallerWizard, StartsOnTheLicencePageAndWalksThePages)
+{
+    TInstaller I(L"CorvelE2E-Walk");
+    ASSERT_NE(I.Form, nullptr);
+    EXPECT_EQ(TextOf(I.Form), L"Corvel Installer");
+    EXPECT_TRUE(I.OnPage(IdTabSheetLicense));
+    EXPECT_FALSE(Enabled(I.C(IdButtonBack)));
+    EXPECT_FALSE(Enabled(I.C(IdButtonNext)));
+    EXPECT_TRUE(Enabled(I.C(IdButtonCancel)));
+    EXPECT_FALSE(Visible(I.C(IdMemoOutput)));
+    EXPECT_EQ(I.Log(), (std::vector<std::wstring>{L"Info: installer is running in normal mode.",
+                                                  L"Info: append \"--debug\" to start in debug mode."}));
+    EXPECT_NE(TextOf(I.C(IdMemoLicense)).find(L"PLACEHOLDER"), std::wstring::npos);
+
+    // Ticking and unticking the licence box.
+    I.ClickAndWait(IdCheckBoxLicense, [&] { return Enabled(I.C(IdButtonNext)); });
+    I.ClickAndWait(IdCheckBoxLicense, [&] { return !Enabled(I.C(IdButtonNext)); });
+    I.ClickAndWait(IdCheckBoxLicense, [&] { return Enabled(I.C(IdButtonNext)); });
+
+    I.ClickAndWait(IdButtonNext, [&] { return I.OnPage(IdTabSheetConfiguration) && Enabled(I.C(IdButtonNext)); });
+    EXPECT_FALSE(I.OnPage(IdTabSheetLicense));
+    EXPECT_TRUE(Enabled(I.C(IdButtonBack)));
+    EXPECT_TRUE(Enabled(I.C(IdButtonCancel)));
+    EXPECT_EQ(TextOf(I.C(IdButtonNext)), L"Next >");
+    EXPECT_TRUE(Checked(I.C(IdRadioButtonConfigFull)));
+
+    I.ClickAndWait(IdButtonNext, [&] { return I.OnPage(IdTabSheetHyperV) && Enabled(I.C(IdButtonNext)); });
+    EXPECT_EQ(TextOf(I.C(IdButtonNext)), L"Execute");
+    EXPECT_TRUE(Checked(I.C(IdRadioButtonHyperVDoNothing)));
+
+    // Choices survive going back and forth.
+    I.ClickAndWait(IdRadioButtonHyperVDisable, [&] { return Checked(I.C(IdRadioButtonHyperVDisable)); });
+    EXPECT_FALSE(Checked(I.C(IdRadioButtonHyperVDoNothing)));
+    EXPECT_TRUE(Checked(I.C(IdRadioButtonConfigFull))) << "the two radio groups are independent";
+    I.ClickAndWait(IdButtonBack, [&] { return I.OnPage(IdTabSheetConfiguration) && Enabled(I.C(IdButtonNext)); });
+    EXPECT_EQ(TextOf(I.C(IdButtonNext)), L"Next >");
+    I.ClickAndWait(IdButtonBack, [&] { return I.OnPage(IdTabSheetLicense) && Enabled(I.C(IdButtonNext)); });
+    EXPECT_FALSE(Enabled(I.C(IdButtonBack)));
+    EXPECT_TRUE(Checked(I.C(IdCheckBoxLicense)));
+    I.ClickAndWait(IdButtonNext, [&] { return I.OnPage(IdTabSheetConfiguration) && Enabled(I.C(IdButtonNext)); });
+    I.ClickAndWait(IdButtonNext, [&] { return I.OnPage(IdTabSheetHyperV) && Enabled(I.C(IdButtonNext)); });
+    EXPECT_TRUE(Checked(I.C(IdRadioButtonHyperVDisable)));
+
+    // The link labels show their addresses.
+    EXPECT_EQ(TextOf(I.C(IdLabelConfigHyperVLinkTallowen)).rfind(L"https://", 0), 0u);
+
+    Click(I.C(IdButtonCancel));
+    const HWND Question = I.WaitForQuestion(L"Exit Installer");
+    ASSERT_NE(Question, nullptr);
+    Click(FindControl(Question, IDYES));
+    EXPECT_EQ(I.Program->WaitForExit(), 0);
+}
+
+TEST(InstallerWizard, CloseQuestionNoKeepsThePageYesEndsTheProgram)
+{
+    TInstaller I(L"CorvelE2E-Close");
+    I.ClickAndWait(IdCheckBoxLicense, [&] { return Enabled(I.C(IdButtonNext)); });
+    I.ClickAndWait(IdButtonNext, [&] { return I.OnPage(IdTabSheetConfiguration) && Enabled(I.C(IdButtonNext)); });
+
+    RequestClose(I.Form);
+    HWND Question = I.WaitForQuestion(L"Exit Installer");
+    ASSERT_NE(Question, nullptr);
+    EXPECT_NE(FindControl(Question, IDYES), nullptr);
+    Click(FindControl(Question, IDNO));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(Question); }));
+    EXPECT_TRUE(I.OnPage(IdTabSheetConfiguration));
+    EXPECT_TRUE(Enabled(I.C(IdButtonBack)));
+    EXPECT_TRUE(Enabled(I.C(IdButtonNext)));
+    EXPECT_TRUE(Enabled(I.C(IdButtonCancel)));
+
+    Click(I.C(IdButtonCancel));
+    Question = I.WaitForQuestion(L"Exit Installer");
+    ASSERT_NE(Question, nullptr);
+    Click(FindControl(Question, IDYES));
+    EXPECT_EQ(I.Program->WaitForExit(), 0);
+    EXPECT_FALSE(FolderExists(I.WorkingFolder));
+}
+
+TEST(InstallerWizard, NoInstallationDoNothingRunsToCompletion)
+{
+    TInstaller I(L"CorvelE2E-Nothing");
+    I.ClickAndWait(IdCheckBoxLicense, [&] { return Enabled(I.C(IdButtonNext)); });
+    I.ClickAndWait(IdButtonNext, [&] { return I.OnPage(IdTabSheetConfiguration) && Enabled(I.C(IdButtonNext)); });
+    I.ClickAndWait(IdRadioButtonConfigNone, [&] { return Checked(I.C(IdRadioButtonConfigNone)); });
+    I.ClickAndWait(IdButtonNext, [&] { return I.OnPage(IdTabSheetHyperV) && Enabled(I.C(IdButtonNext)); });
+    EXPECT_TRUE(FolderExists(I.WorkingFolder));
+
+    Click(I.C(IdButtonNext));
+    ASSERT_TRUE(WaitUntil([&] { return I.OnPage(IdTabSheetInstallation); }));
+    EXPECT_FALSE(Enabled(I.C(IdButtonBack)));
+    EXPECT_FALSE(Enabled(I.C(IdButtonCancel)));
+    EXPECT_EQ(TextOf(I.C(IdButtonNext)), L"Execute");
+
+    // A close request during the run is refused without a question.
+    RequestClose(I.Form);
+    Sleep(700);
+    EXPECT_EQ(I.Program->FindTopWindow(L"", L"Exit Installer"), nullptr);
+    EXPECT_TRUE(I.Program->Running());
+
+    ASSERT_TRUE(WaitUntil([&] { return I.Completed(); }, 60000));
+    EXPECT_EQ(I.Log(), (std::vector<std::wstring>{L"Info: installer is running in normal mode.",
+                                                  L"Info: append \"--debug\" to start in debug mode.",
+                                                  L"Step 14 / 14 : Installation completed!"}));
+    EXPECT_EQ(TextOf(I.C(IdPanelStatus)), L"Step 14 / 14 : Installation completed!");
+    EXPECT_EQ(SendMessageW(I.C(IdProgressBar), PBM_GETPOS, 0, 0), 14);
+    EXPECT_FALSE(Visible(I.C(IdLabelRecommendReboot)));
+    EXPECT_FALSE(Visible(I.C(IdButtonBack)));
+    EXPECT_FALSE(Visible(I.C(IdButtonNext)));
+    EXPECT_EQ(TextOf(I.C(IdButtonCancel)), L"Finish");
+    EXPECT_TRUE(Enabled(I.C(IdButtonCancel)));
+    EXPECT_FALSE(Visible(I.C(IdMemoOutput))) << "no log on the completion page in normal mode";
+
+    Click(I.C(IdButtonCancel));
+    EXPECT_EQ(I.Program->WaitForExit(), 0);
+    EXPECT_FALSE(FolderExists(I.WorkingFolder));
+}
+
+TEST(InstallerWizard, DebugModeCaptionLogAndKeptFolder)
+{
+    TInstaller I(L"CorvelE2E-Debug", L"--debug=yes");
+    EXPECT_EQ(TextOf(I.Form), L"Corvel Installer [DEBUG MODE]");
+    EXPECT_EQ(I.Log(), std::vector<std::wstring>{L"Info: installer is running in debug mode."});
+    I.ClickAndWait(IdCheckBoxLicense, [&] { return Enabled(I.C(IdButtonNext)); });
+    I.ClickAndWait(IdButtonNext, [&] { return I.OnPage(IdTabSheetConfiguration) && Enabled(I.C(IdButtonNext)); });
+    I.ClickAndWait(IdRadioButtonConfigNone, [&] { return Checked(I.C(IdRadioButtonConfigNone)); });
+    I.ClickAndWait(IdButtonNext, [&] { return I.OnPage(IdTabSheetHyperV) && Enabled(I.C(IdButtonNext)); });
+    I.ClickAndWait(IdRadioButtonHyperVDisable, [&] { return Checked(I.C(IdRadioButtonHyperVDisable)); });
+    I.RunToCompletion();
+    EXPECT_TRUE(Visible(I.C(IdMemoOutput)));
+    EXPECT_EQ(GetDlgCtrlID(GetParent(I.C(IdMemoOutput))), IdTabSheetComplete);
+    EXPECT_TRUE(Visible(I.C(IdLabelRecommendReboot)));
+    RequestClose(I.Form); // the close box on the completion page: no question
+    EXPECT_EQ(I.Program->WaitForExit(), 0);
+    EXPECT_TRUE(FolderExists(I.WorkingFolder));
+    DeleteTree(I.WorkingFolder);
+}
+
+TEST(InstallerWizard, DebugOptionsThatDoNotSwitchDebugMode)
+{
+    TInstaller I(L"CorvelE2E-NoDebug", L"-Debug /debug debug -debug=1 --DEBUG");
+    EXPECT_EQ(TextOf(I.Form), L"Corvel Installer");
+    RequestClose(I.Form);
+    HWND Question = I.WaitForQuestion(L"Exit Installer");
+    ASSERT_NE(Question, nullptr);
+    Click(FindControl(Question, IDYES));
+    EXPECT_EQ(I.Program->WaitForExit(), 0);
+}
+
+namespace {
+
+std::wstring UnixPathOf(const std::wstring& WindowsPath)
+{
+    using TGetUnixName = char*(CDECL*)(LPCWSTR);
+    static const auto Get = reinterpret_cast<TGetUnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    std::wstring Path = WindowsPath;
+    while (!Path.empty() && Path.back() == L'\\')
+        Path.pop_back();
+    if (!Get)
+        return Path;
+    char* Unix = Get(Path.c_str());
+    std::wstring Result;
+    for (const char* P = Unix; P && *P; ++P)
+        Result += static_cast<wchar_t>(static_cast<unsigned char>(*P));
+    HeapFree(GetProcessHeap(), 0, Unix);
+    return Result;
+}
+
+// Wine shows a host symbolic link as a reparse point, and only the host can make one.
+void MakeHostLink(const std::wstring& Target, const std::wstring& Link)
+{
+    std::wstring Line = L"Z:\\bin\\ln -sfn " + UnixPathOf(Target) + L" " + UnixPathOf(Link);
+    STARTUPINFOW Si{};
+    Si.cb = sizeof(Si);
+    PROCESS_INFORMATION Pi{};
+    if (CreateProcessW(nullptr, Line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Si, &Pi)) {
+        CloseHandle(Pi.hProcess);
+        CloseHandle(Pi.hThread);
+    }
+    // Wine does not let us wait for a host process; wait for its work instead.
+    WaitUntil([&] { return GetFileAttributesW(Link.c_str()) != INVALID_FILE_ATTRIBUTES; }, 10000);
+}
+
+bool IsReparsePoint(const std::wstring& Path)
+{
+    const DWORD A = GetFileAttributesW(Path.c_str());
+    return A != INVALID_FILE_ATTRIBUTES && (A & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+} // namespace
+
+TEST(InstallerWizard, WorkingFolderEmptiedAtStartWithoutFollowingLinks)
+{
+    // A new target each run: a link left by an earlier run cannot be removed under Wine.
+    const std::wstring Target = FreshFolder(L"link-target-" + std::to_wstring(GetTickCount64()));
+    WriteBytes(Target + L"precious.txt", "must survive");
+    TInstaller I(L"CorvelE2E-Leftover", L"", [&](const std::wstring& Folder) {
+        // What an earlier run may have left, and a link to somebody else's folder.
+        DeleteTree(Folder);
+        CreateDirectoryW(Folder.c_str(), nullptr);
+        WriteBytes(Folder + L"\\vbox.exe", "old payload");
+        CreateDirectoryW((Folder + L"\\sub").c_str(), nullptr);
+        WriteBytes(Folder + L"\\sub\\deep.txt", "old");
+        MakeHostLink(Target, Folder + L"\\zz-link");
+        ASSERT_TRUE(IsReparsePoint(Folder + L"\\zz-link"));
+    });
+    ASSERT_NE(I.Form, nullptr);
+    EXPECT_TRUE(FolderExists(I.WorkingFolder));
+    EXPECT_FALSE(FileExists(I.WorkingFolder + L"\\vbox.exe"));
+    EXPECT_FALSE(FolderExists(I.WorkingFolder + L"\\sub"));
+    EXPECT_EQ(ReadBytes(Target + L"precious.txt"), "must survive");
+
+    RequestClose(I.Form);
+    HWND Question = I.WaitForQuestion(L"Exit Installer");
+    ASSERT_NE(Question, nullptr);
+    Click(FindControl(Question, IDYES));
+    EXPECT_EQ(I.Program->WaitForExit(), 0);
+    EXPECT_EQ(ReadBytes(Target + L"precious.txt"), "must survive");
+}

@@ -1,0 +1,94 @@
+// The installer's free-space question, with its working folder on a 16 MiB drive Q:.
+#include "InstallerLayout.h"
+#include "WinTestSupport_win.h"
+#include "WindowDriver_win.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+using namespace WinTest;
+
+namespace {
+
+const wchar_t* const SHELL_FOLDERS = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+const std::wstring QUESTION_TITLE = L"no free disk space for temp data! ( 4GB needed )";
+
+// Points the user's local application-data folder at Q: while it lives.
+class TLocalAppDataOnQ {
+public:
+    TLocalAppDataOnQ()
+    {
+        RegOpenKeyExW(HKEY_CURRENT_USER, SHELL_FOLDERS, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &Key);
+        wchar_t Old[MAX_PATH] = {};
+        DWORD Size = sizeof(Old), Type = 0;
+        if (RegQueryValueExW(Key, L"Local AppData", nullptr, &Type, reinterpret_cast<BYTE*>(Old), &Size) == 0)
+            Saved = Old;
+        Set(L"Q:\\AppData");
+    }
+    ~TLocalAppDataOnQ()
+    {
+        Set(Saved.empty() ? L"%USERPROFILE%\\AppData\\Local" : Saved);
+        RegCloseKey(Key);
+    }
+
+private:
+    void Set(const std::wstring& Value)
+    {
+        RegSetValueExW(Key, L"Local AppData", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(Value.c_str()),
+                       static_cast<DWORD>((Value.size() + 1) * sizeof(wchar_t)));
+    }
+    HKEY Key = nullptr;
+    std::wstring Saved;
+};
+
+HWND FindOtherDialog(const TProgram& P, HWND Except)
+{
+    HWND Found = nullptr;
+    WaitUntil(
+        [&] {
+            HWND H = P.FindTopWindow(L"#32770");
+            Found = (H && H != Except) ? H : nullptr;
+            return Found != nullptr;
+        },
+        10000);
+    return Found;
+}
+
+} // namespace
+
+TEST(InstallerFreeSpace, QuestionPickerCancelledAndClose)
+{
+    ULARGE_INTEGER Free{}, Total{}, TotalFree{};
+    if (!GetDiskFreeSpaceExW(L"Q:\\", &Free, &Total, &TotalFree))
+        GTEST_SKIP() << "no small drive Q: in this prefix (mounting a tmpfs needs root)";
+    ASSERT_LT(TotalFree.QuadPart, 4294967296ULL);
+
+    TLocalAppDataOnQ OnQ;
+    CreateDirectoryW(L"C:\\corvel-tests", nullptr);
+    const std::wstring Exe = L"C:\\corvel-tests\\CorvelE2E-Space.exe";
+    CopyFileOrFail(OwnFolder() + L"CorvelInstaller.exe", Exe);
+    TProgram P(Exe, L"");
+
+    HWND Question = P.WaitForWindow(L"#32770", QUESTION_TITLE);
+    ASSERT_NE(Question, nullptr);
+    EXPECT_EQ(P.FindTopWindow(L"TInstallerForm"), nullptr) << "the wizard is not shown before start-up ends";
+    EXPECT_NE(FindControl(Question, IDYES), nullptr);
+    EXPECT_NE(FindControl(Question, IDCLOSE), nullptr);
+    EXPECT_EQ(FindControl(Question, IDNO), nullptr);
+    EXPECT_EQ(TextOf(FindControl(Question, 1000)), L"do you wish to select directory?");
+    EXPECT_EQ(TextOf(FindControl(Question, IDCLOSE)), L"&Close");
+
+    // Yes opens the folder picker; cancelling it brings the same question back.
+    Click(FindControl(Question, IDYES));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(Question); }));
+    HWND Picker = FindOtherDialog(P, nullptr);
+    ASSERT_NE(Picker, nullptr);
+    EXPECT_NE(TextOf(Picker), QUESTION_TITLE);
+    PostMessageW(Picker, WM_COMMAND, IDCANCEL, 0);
+    Question = P.WaitForWindow(L"#32770", QUESTION_TITLE);
+    ASSERT_NE(Question, nullptr);
+
+    Click(FindControl(Question, IDCLOSE));
+    EXPECT_EQ(P.WaitForExit(), 0);
+}

@@ -1,0 +1,237 @@
+// Whole installation runs of CorvelInstaller.exe under Wine with the stand-ins it carries: the
+// proof that the window, the engine and the real programs are wired together. What each choice
+// and each state of the machine makes the steps do is decided, and tested, in the engine.
+#include "CorvelUtils.h"
+#include "InstallerDriver_win.h"
+#include "TextConv.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace WinTest;
+using CorvelUtils::TStringList;
+
+namespace {
+
+const std::wstring VBOX_FOLDER = L"C:\\Program Files\\Oracle\\VirtualBox\\";
+const std::wstring STARTER_EXE = L"C:\\Program Files\\CorvelStarter\\CorvelStarter.exe";
+
+void RemoveVirtualBox() { DeleteTree(VBOX_FOLDER); }
+
+// VirtualBox as if installed, knowing the machines listed.
+void InstallVirtualBox(const std::string& Machines)
+{
+    CreateDirectoryW(L"C:\\Program Files\\Oracle", nullptr);
+    CreateDirectoryW(VBOX_FOLDER.c_str(), nullptr);
+    CopyFileOrFail(OwnFolder() + L"corvel_vboxmanage_standin.exe", VBOX_FOLDER + L"VBoxManage.exe");
+    CopyFileOrFail(OwnFolder() + L"corvel_virtualbox_standin.exe", VBOX_FOLDER + L"VirtualBox.exe");
+    WriteBytes(VBOX_FOLDER + L"standin-machines.txt", Machines);
+}
+
+void UninstallStarter()
+{
+    TStringList Out;
+    CorvelUtils::Execute(L"msiexec /x \"" + OwnFolder() + L"CorvelStarter.msi\" /qn", Out);
+    DeleteFileW(STARTER_EXE.c_str());
+}
+
+class TEnvironment {
+public:
+    TEnvironment(const wchar_t* Name, const std::wstring& Value) : Name(Name)
+    {
+        SetEnvironmentVariableW(Name, Value.c_str());
+    }
+    ~TEnvironment() { SetEnvironmentVariableW(Name, nullptr); }
+
+private:
+    const wchar_t* Name;
+};
+
+// The status lines of a log: "Step n / 14 : ..." and "Error : ...".
+std::vector<std::wstring> StatusLines(const std::vector<std::wstring>& Log)
+{
+    std::vector<std::wstring> S;
+    for (const auto& L : Log)
+        if (L.rfind(L"Step ", 0) == 0 || L.rfind(L"Error : ", 0) == 0)
+            S.push_back(L);
+    return S;
+}
+
+std::vector<int> StepNumbers(const std::vector<std::wstring>& Log)
+{
+    std::vector<int> N;
+    for (const auto& L : StatusLines(Log))
+        N.push_back(L.rfind(L"Step ", 0) == 0 ? std::stoi(L.substr(5)) : -1);
+    return N;
+}
+
+bool HasLine(const std::vector<std::wstring>& Log, const std::wstring& Line)
+{
+    return std::find(Log.begin(), Log.end(), Line) != Log.end();
+}
+
+bool LogMentions(const std::vector<std::wstring>& Log, const std::wstring& Text)
+{
+    for (const auto& L : Log)
+        if (L.find(Text) != std::wstring::npos)
+            return true;
+    return false;
+}
+
+std::vector<std::string> JournalOf(const TJournal& J, const std::string& Tool)
+{
+    std::vector<std::string> Lines;
+    for (auto L : J.Lines()) {
+        if (L.rfind(Tool + ": ", 0) != 0)
+            continue;
+        if (const auto At = L.rfind(" @"); At != std::string::npos && Tool == "VBoxManage")
+            L.resize(At);
+        Lines.push_back(L.substr(Tool.size() + 2));
+    }
+    return Lines;
+}
+
+std::string FirstOf(const std::vector<std::string>& Lines) { return Lines.empty() ? "<none>" : Lines.front(); }
+
+struct TRunResult {
+    std::vector<std::wstring> Log;
+    bool Completed = false;
+    bool CancelEnabled = false, BackEnabled = false, NextEnabled = false;
+    int Progress = 0;
+};
+
+// Licence, the two choices, Execute, and the end of the run: the completion page, or a
+// failure that leaves only Cancel. Then the wizard is closed.
+TRunResult RunInstallation(TInstaller& I, TControlId Type, TControlId HyperV)
+{
+    TRunResult R;
+    I.ClickAndWait(IdCheckBoxLicense, [&] { return Enabled(I.C(IdButtonNext)); });
+    I.ClickAndWait(IdButtonNext, [&] { return I.OnPage(IdTabSheetConfiguration) && Enabled(I.C(IdButtonNext)); });
+    I.ClickAndWait(Type, [&] { return Checked(I.C(Type)); });
+    I.ClickAndWait(IdButtonNext, [&] { return I.OnPage(IdTabSheetHyperV) && Enabled(I.C(IdButtonNext)); });
+    I.ClickAndWait(HyperV, [&] { return Checked(I.C(HyperV)); });
+    Click(I.C(IdButtonNext));
+    EXPECT_TRUE(WaitUntil([&] { return I.OnPage(IdTabSheetInstallation); }));
+    EXPECT_TRUE(WaitUntil([&] { return I.Completed() || (I.OnPage(IdTabSheetInstallation) && Enabled(I.C(IdButtonCancel))); },
+                          300000));
+    R.Completed = I.Completed();
+    R.Log = I.Log();
+    R.CancelEnabled = Enabled(I.C(IdButtonCancel));
+    R.BackEnabled = Enabled(I.C(IdButtonBack));
+    R.NextEnabled = Enabled(I.C(IdButtonNext)) && Visible(I.C(IdButtonNext));
+    R.Progress = static_cast<int>(SendMessageW(I.C(IdProgressBar), PBM_GETPOS, 0, 0));
+    if (R.Completed) {
+        Click(I.C(IdButtonCancel));
+    } else {
+        Click(I.C(IdButtonCancel));
+        if (HWND Q = I.WaitForQuestion(L"Exit Installer"))
+            Click(FindControl(Q, IDYES));
+    }
+    EXPECT_EQ(I.Program->WaitForExit(), 0);
+    return R;
+}
+
+class InstallerSteps : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The drive search must find only what a test puts on drive C.
+        DeleteTree(L"C:\\corvel-tests\\vboxmanage-standin");
+        DeleteTree(L"C:\\corvel-tests\\starter-elsewhere");
+        Where = std::make_unique<TSystemToolSwap>(L"where.exe", OwnFolder() + L"corvel_where_standin.exe");
+        Journal = std::make_unique<TJournal>(L"C:\\corvel-tests\\steps-journal.txt");
+    }
+    void TearDown() override
+    {
+        Journal.reset();
+        Where.reset();
+    }
+    std::unique_ptr<TSystemToolSwap> Where;
+    std::unique_ptr<TJournal> Journal;
+};
+
+const std::vector<std::wstring> FULL_STATUS = {
+    L"Step 1 / 14 : Checking if VirtualBox is already installed...",
+    L"Step 2 / 14 : Unpacking VC++ Redistributable installer...",
+    L"Step 3 / 14 : Installing VC++ Redistributable...",
+    L"Step 4 / 14 : Unpacking VirtualBox installer...",
+    L"Step 5 / 14 : Installing VirtualBox...",
+    L"Step 6 / 14 : Detecting already existing Corvel VMs.",
+    L"Step 7 / 14 : Unpacking Corvel ova...",
+    L"Step 8 / 14 : Installing Corvel-Gateway and Corvel-Workstation.",
+    L"Step 9 / 14 : Checking if Corvel-Starter is already installed...",
+    L"Step 10 / 14 : Unpacking Corvel-Starter installer...",
+    L"Step 11 / 14 : Installing Corvel-Starter...",
+    L"Step 12 / 14 : Unpacking Hyper-V disable script.",
+    L"Step 13 / 14 : Running Hyper-V disable script.",
+    L"Step 14 / 14 : Installation completed!",
+};
+
+} // namespace
+
+TEST_F(InstallerSteps, FullInstallationWithDisableOnAMachineWithoutVirtualBox)
+{
+    RemoveVirtualBox();
+    UninstallStarter();
+    TInstaller I(L"CorvelSteps-Full", L"--debug");
+    const TRunResult R = RunInstallation(I, IdRadioButtonConfigFull, IdRadioButtonHyperVDisable);
+    ASSERT_TRUE(R.Completed);
+    EXPECT_EQ(StatusLines(R.Log), FULL_STATUS);
+    EXPECT_EQ(FirstOf(JournalOf(*Journal, "vcredist")), "args /install /quiet /norestart");
+    EXPECT_EQ(FirstOf(JournalOf(*Journal, "vbox-installer")), "args --silent --ignore-reboot");
+    const auto VBoxManage = JournalOf(*Journal, "VBoxManage");
+    ASSERT_GE(VBoxManage.size(), 2u);
+    EXPECT_EQ(VBoxManage[0], "args list vms");
+    EXPECT_EQ(VBoxManage[1], "args import \"" + CorvelUtils::WideToUtf8(I.WorkingFolder) +
+                                 "\\corvel.ova\" --vsys 0 --eula accept --vsys 1 --eula accept");
+    EXPECT_TRUE(HasLine(R.Log, L"Execute: msiexec /i \"" + I.WorkingFolder + L"\\CorvelStarter.msi\""));
+    EXPECT_TRUE(FileExists(STARTER_EXE));
+    EXPECT_TRUE(HasLine(R.Log, L"Execute: cmd.exe /c \"\"" + I.WorkingFolder + L"\\DisableHyperV.bat\"\" /q"));
+    // Wine's ver is not Windows 10's: the unchanged script stops at its version check.
+    EXPECT_TRUE(LogMentions(R.Log, L"This system is not running Windows 10 or higher."));
+    EXPECT_TRUE(HasLine(R.Log, L"Info: the VC++ Redistributable installer ended with exit code 0: installed."));
+    // The appliance copied out of the installer is the one appended to it.
+    EXPECT_EQ(ReadBytes(I.WorkingFolder + L"\\corvel.ova"), ReadBytes(OwnFolder() + L"appended.ova"));
+    for (const wchar_t* Left : {L"vcredist.exe", L"vbox.exe", L"corvel.ova", L"CorvelStarter.msi", L"DisableHyperV.bat"})
+        EXPECT_TRUE(FileExists(I.WorkingFolder + L"\\" + Left)) << CorvelUtils::WideToUtf8(Left);
+    DeleteTree(I.WorkingFolder);
+}
+
+TEST_F(InstallerSteps, MinimalInstallationSkipsTheStarter)
+{
+    InstallVirtualBox("");
+    TInstaller I(L"CorvelSteps-Minimal");
+    const TRunResult R = RunInstallation(I, IdRadioButtonConfigMinimal, IdRadioButtonHyperVDisable);
+    ASSERT_TRUE(R.Completed);
+    EXPECT_EQ(StepNumbers(R.Log), (std::vector<int>{1, 6, 7, 8, 12, 13, 14}));
+}
+
+TEST_F(InstallerSteps, NoInstallationWithReEnableRunsOnlyTheScript)
+{
+    TInstaller I(L"CorvelSteps-ReEnable");
+    const TRunResult R = RunInstallation(I, IdRadioButtonConfigNone, IdRadioButtonHyperVReEnable);
+    ASSERT_TRUE(R.Completed);
+    EXPECT_EQ(StatusLines(R.Log), (std::vector<std::wstring>{L"Step 12 / 14 : Unpacking Hyper-V undo-disable script.",
+                                                             L"Step 13 / 14 : Running Hyper-V undo-disable script.",
+                                                             L"Step 14 / 14 : Installation completed!"}));
+    EXPECT_TRUE(LogMentions(R.Log, L"UndoDisableHyperV.bat\"\" /q"));
+}
+
+TEST_F(InstallerSteps, VirtualBoxInstallerFailure)
+{
+    RemoveVirtualBox();
+    TEnvironment Exit(L"CORVEL_STANDIN_VBOX_EXIT", L"1603");
+    TInstaller I(L"CorvelSteps-VBoxFails");
+    const TRunResult R = RunInstallation(I, IdRadioButtonConfigFull, IdRadioButtonHyperVDisable);
+    EXPECT_FALSE(R.Completed);
+    EXPECT_EQ(StatusLines(R.Log).back(), L"Error : VirtualBox installation failed.");
+    EXPECT_EQ(R.Progress, 5);
+    EXPECT_TRUE(R.CancelEnabled);
+    EXPECT_FALSE(R.BackEnabled);
+    EXPECT_FALSE(R.NextEnabled);
+    EXPECT_FALSE(LogMentions(R.Log, L"Step 9 /")) << "no later step runs";
+}
+

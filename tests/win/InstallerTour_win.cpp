@@ -1,0 +1,113 @@
+// Walks CorvelInstaller.exe through its pages as a user would and saves a picture of each
+// page: the screenshots in docs/, and what `make run` shows when there is no display.
+//   installer_tour.exe OUTPUT_FOLDER [--hyperv-only] [--suffix TEXT] [-- INSTALLER ARGUMENTS]
+#include "InstallerLayout.h"
+#include "WindowDriver_win.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+using namespace CorvelInstaller;
+using namespace WinTest;
+
+namespace {
+
+std::wstring Folder, Suffix;
+HWND Form = nullptr;
+
+HWND C(TControlId Id) { return FindControl(Form, Id); }
+
+void Shot(const wchar_t* Name)
+{
+    Sleep(400); // let the last repaint reach the screen
+    const std::wstring Path = Folder + Name + Suffix + L".bmp";
+    if (!CaptureWindow(Form, Path))
+        std::fwprintf(stderr, L"could not save %ls\n", Path.c_str());
+    else
+        std::wprintf(L"saved %ls\n", Path.c_str());
+}
+
+bool Step(TControlId Id, const std::function<bool()>& Until)
+{
+    Click(C(Id));
+    if (WaitUntil(Until, 60000))
+        return true;
+    std::fwprintf(stderr, L"the wizard did not react to control %d\n", static_cast<int>(Id));
+    return false;
+}
+
+} // namespace
+
+int wmain(int Argc, wchar_t** Argv)
+{
+    if (Argc < 2) {
+        std::fwprintf(stderr, L"usage: installer_tour OUTPUT_FOLDER [--hyperv-only] [--suffix TEXT] [-- ARGS]\n");
+        return 2;
+    }
+    // Coordinates and pixels as the screen has them, whatever the DPI.
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    Folder = Argv[1];
+    if (Folder.back() != L'\\')
+        Folder += L'\\';
+    bool HyperVOnly = false;
+    std::wstring Arguments;
+    for (int I = 2; I < Argc; ++I) {
+        const std::wstring A = Argv[I];
+        if (A == L"--hyperv-only") {
+            HyperVOnly = true;
+        } else if (A == L"--suffix" && I + 1 < Argc) {
+            Suffix = Argv[++I];
+        } else if (A == L"--") {
+            for (++I; I < Argc; ++I)
+                Arguments += (Arguments.empty() ? L"" : L" ") + std::wstring(Argv[I]);
+        }
+    }
+
+    wchar_t Self[MAX_PATH];
+    GetModuleFileNameW(nullptr, Self, MAX_PATH);
+    std::wstring Exe = Self;
+    Exe = Exe.substr(0, Exe.find_last_of(L'\\') + 1) + L"CorvelInstaller.exe";
+    TProgram Installer(Exe, Arguments);
+    Form = Installer.WaitForWindow(L"TInstallerForm");
+    if (!Form) {
+        std::fwprintf(stderr, L"the installer window did not appear\n");
+        return 1;
+    }
+    auto OnPage = [](TControlId Page) { return Visible(C(Page)); };
+
+    if (!HyperVOnly)
+        Shot(L"1-license");
+    if (!Step(IdCheckBoxLicense, [] { return Enabled(C(IdButtonNext)); }) ||
+        !Step(IdButtonNext, [&] { return OnPage(IdTabSheetConfiguration) && Enabled(C(IdButtonNext)); }))
+        return 1;
+    if (!HyperVOnly)
+        Shot(L"2-configuration");
+    if (!Step(IdButtonNext, [&] { return OnPage(IdTabSheetHyperV) && Enabled(C(IdButtonNext)); }))
+        return 1;
+    Shot(L"3-hyperv");
+    SendMessageW(C(IdHyperVScrollBox), WM_VSCROLL, SB_BOTTOM, 0);
+    Shot(L"3-hyperv-bottom");
+    if (HyperVOnly) {
+        RequestClose(Form);
+        if (HWND Q = Installer.WaitForWindow(L"", L"Exit Installer", 10000))
+            Click(FindControl(Q, IDYES));
+        return Installer.WaitForExit() == 0 ? 0 : 1;
+    }
+
+    Step(IdRadioButtonHyperVDisable, [] { return Checked(C(IdRadioButtonHyperVDisable)); });
+    Click(C(IdButtonNext));
+    if (!WaitUntil([&] { return OnPage(IdTabSheetInstallation); }))
+        return 1;
+    Step(IdCheckBoxOutput, [] { return Visible(C(IdMemoOutput)); });
+    Shot(L"4-installation");
+    if (!WaitUntil([&] { return OnPage(IdTabSheetComplete) && TextOf(C(IdButtonCancel)) == L"Finish"; }, 600000))
+        return 1;
+    Shot(L"5-complete");
+    std::wprintf(L"\nStatus log:\n%ls\n", TextOf(C(IdMemoOutput)).c_str());
+    Click(C(IdButtonCancel));
+    const long Code = Installer.WaitForExit();
+    std::wprintf(L"installer exit code: %ld\n", Code);
+    return Code == 0 ? 0 : 1;
+}

@@ -1,0 +1,113 @@
+// The stand-ins themselves: they must behave like the programs they replace where the tests
+// rely on it, or the end-to-end tests prove nothing.
+#include "CorvelUtils.h"
+#include "WinTestSupport_win.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+using namespace CorvelUtils;
+using namespace WinTest;
+
+namespace {
+
+struct TResult {
+    bool Ok;
+    std::uint32_t Code;
+    std::wstring Output;
+};
+
+TResult RunTool(const std::wstring& CommandLine)
+{
+    TStringList Out;
+    TResult R{false, 0, L""};
+    R.Ok = Execute(CommandLine, Out, R.Code);
+    if (Out.Count() == 4)
+        R.Output = Out.Get(2);
+    return R;
+}
+
+class VBoxManageStandin : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Folder = FreshFolder(L"vboxmanage-standin");
+        CopyFileOrFail(OwnFolder() + L"corvel_vboxmanage_standin.exe", Folder + L"VBoxManage.exe");
+        Tool = L"\"" + Folder + L"VBoxManage.exe\"";
+    }
+    // A VBoxManage.exe left on drive C would be found by the installer's drive search.
+    void TearDown() override { DeleteTree(Folder); }
+    std::wstring Folder, Tool;
+};
+
+} // namespace
+
+TEST_F(VBoxManageStandin, ImportsAnApplianceAndControlsItsMachines)
+{
+    CopyFileOrFail(OwnFolder() + L"appended.ova", Folder + L"corvel.ova");
+    EXPECT_EQ(RunTool(Tool + L" list vms").Output, L"");
+    const TResult Import =
+        RunTool(Tool + L" import \"" + Folder + L"corvel.ova\" --vsys 0 --eula accept --vsys 1 --eula accept");
+    EXPECT_TRUE(Import.Ok) << Import.Output.c_str();
+    const std::wstring List = RunTool(Tool + L" list vms").Output;
+    EXPECT_EQ(List.find(L"\"Corvel-Gateway-Xfce\" {"), 0u);
+    EXPECT_NE(List.find(L"\n\"Corvel-Workstation-Xfce\" {"), std::wstring::npos);
+
+    struct TStep {
+        std::wstring Args;
+        bool Ok;
+    };
+    const TStep Steps[] = {
+        {L" startvm Corvel-Workstation-Xfce", true},
+        {L" startvm Corvel-Workstation-Xfce", false}, // already running
+        {L" controlvm Corvel-Workstation-Xfce poweroff", true},
+        {L" controlvm Corvel-Workstation-Xfce poweroff", false}, // not running
+        {L" startvm Nobody", false},
+        {L" controlvm Nobody poweroff", false},
+        {L" import \"" + Folder + L"corvel.ova\" --vsys 0 --eula accept --vsys 1 --eula accept", false}, // exists
+    };
+    for (const auto& S : Steps)
+        EXPECT_EQ(RunTool(Tool + S.Args).Ok, S.Ok) << std::string(S.Args.begin(), S.Args.end());
+}
+
+TEST_F(VBoxManageStandin, RefusesDamagedAppliances)
+{
+    const std::string Good = ReadBytes(OwnFolder() + L"appended.ova");
+    std::string Corrupt = Good;
+    Corrupt[600] ^= 0x20; // inside the descriptor: its digest no longer matches
+    const std::pair<const char*, std::string> Cases[] = {
+        {"truncated", Good.substr(0, Good.size() / 2)},
+        {"corrupt", Corrupt},
+        {"empty", ""},
+    };
+    for (const auto& [Name, Bytes] : Cases) {
+        SCOPED_TRACE(Name);
+        WriteBytes(Folder + L"bad.ova", Bytes);
+        const TResult R = RunTool(Tool + L" import \"" + Folder + L"bad.ova\" --vsys 0 --eula accept --vsys 1 --eula accept");
+        EXPECT_FALSE(R.Ok);
+        EXPECT_NE(R.Output.find(L"VBoxManage: error:"), std::wstring::npos);
+        EXPECT_EQ(RunTool(Tool + L" list vms").Output, L"") << "nothing registered";
+    }
+}
+
+TEST(InstallerStandins, SwitchesAndExitCodes)
+{
+    const std::wstring VcRedist = L"\"" + OwnFolder() + L"corvel_vcredist_standin.exe\"";
+    EXPECT_EQ(RunTool(VcRedist + L" /install /quiet /norestart").Code, 0u);
+    EXPECT_EQ(RunTool(VcRedist + L" /install").Code, 87u);
+    SetEnvironmentVariableW(L"CORVEL_STANDIN_VCREDIST_EXIT", L"1638");
+    EXPECT_EQ(RunTool(VcRedist + L" /install /quiet /norestart").Code, 1638u);
+    SetEnvironmentVariableW(L"CORVEL_STANDIN_VCREDIST_EXIT", nullptr);
+
+    const std::wstring VBoxInstaller = L"\"" + OwnFolder() + L"corvel_vbox_installer_standin.exe\"";
+    EXPECT_EQ(RunTool(VBoxInstaller + L" --silent").Code, 87u);
+    SetEnvironmentVariableW(L"CORVEL_STANDIN_VBOX_EXIT", L"1603");
+    EXPECT_EQ(RunTool(VBoxInstaller + L" --silent --ignore-reboot").Code, 1603u);
+    SetEnvironmentVariableW(L"CORVEL_STANDIN_VBOX_EXIT", nullptr);
+    DeleteTree(L"C:\\Program Files\\Oracle\\VirtualBox");
+    EXPECT_EQ(RunTool(VBoxInstaller + L" --silent --ignore-reboot").Code, 0u);
+    EXPECT_TRUE(FileExists(L"C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe"));
+    EXPECT_TRUE(FileExists(L"C:\\Program Files\\Oracle\\VirtualBox\\VirtualBox.exe"));
+    DeleteTree(L"C:\\Program Files\\Oracle\\VirtualBox");
+}

@@ -1,0 +1,375 @@
+// CorvelStarter.exe driven by window messages, with recording stand-ins for VBoxManage and
+// the VirtualBox manager at their default place.
+#include "CorvelUtils.h"
+#include "StarterLayout.h"
+#include "TextConv.h"
+#include "WinTestSupport_win.h"
+#include "WindowDriver_win.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+using namespace CorvelStarter;
+using namespace WinTest;
+
+namespace {
+
+const std::wstring VBOX_FOLDER = L"C:\\Program Files\\Oracle\\VirtualBox\\";
+const std::wstring VBOXMANAGE = VBOX_FOLDER + L"VBoxManage.exe";
+const std::wstring VIRTUALBOX = VBOX_FOLDER + L"VirtualBox.exe";
+
+std::wstring LocalAppData()
+{
+    PWSTR Path = nullptr;
+    SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &Path);
+    std::wstring Result = Path ? Path : L"";
+    CoTaskMemFree(Path);
+    return Result;
+}
+
+void MakeFolders(const std::wstring& Path)
+{
+    for (std::size_t P = Path.find(L'\\', 3); P != std::wstring::npos; P = Path.find(L'\\', P + 1))
+        CreateDirectoryW(Path.substr(0, P).c_str(), nullptr);
+}
+
+// The stand-ins at VirtualBox's default place for the life of the object.
+class TVirtualBoxStandins {
+public:
+    explicit TVirtualBoxStandins(bool WithManager = true)
+    {
+        MakeFolders(VBOX_FOLDER);
+        CopyFileOrFail(OwnFolder() + L"corvel_vboxmanage_standin.exe", VBOXMANAGE);
+        if (WithManager)
+            CopyFileOrFail(OwnFolder() + L"corvel_virtualbox_standin.exe", VIRTUALBOX);
+        else
+            DeleteFileW(VIRTUALBOX.c_str());
+        DeleteFileW((VBOX_FOLDER + L"standin-machines.txt").c_str());
+        // Two machines, switched off, as after an installation.
+        WriteBytes(VBOX_FOLDER + L"standin-machines.txt",
+                   "Corvel-Gateway-Xfce|11111111-1111-4111-8111-111111111111|poweroff\n"
+                   "Corvel-Workstation-Xfce|22222222-2222-4222-8222-222222222222|poweroff\n");
+    }
+    ~TVirtualBoxStandins()
+    {
+        // A manager stand-in left open would keep its file in use.
+        for (HWND H; (H = FindWindowW(L"CorvelVirtualBoxStandin", nullptr)) != nullptr;) {
+            DWORD Pid = 0;
+            GetWindowThreadProcessId(H, &Pid);
+            PostMessageW(H, WM_CLOSE, 0, 0);
+            if (HANDLE P = OpenProcess(SYNCHRONIZE, FALSE, Pid)) {
+                WaitForSingleObject(P, 5000);
+                CloseHandle(P);
+            }
+        }
+        DeleteFileW(VBOXMANAGE.c_str());
+        DeleteFileW(VIRTUALBOX.c_str());
+        DeleteFileW((VBOX_FOLDER + L"standin-machines.txt").c_str());
+    }
+};
+
+struct TCall {
+    std::string Args;
+    unsigned long long CreatedAt;
+};
+
+// The VBoxManage calls in the journal, in the order their processes were created.
+std::vector<TCall> VBoxManageCalls(const TJournal& Journal)
+{
+    std::vector<TCall> Calls;
+    for (const auto& Line : Journal.Lines()) {
+        const std::string Prefix = "VBoxManage: args ";
+        if (Line.rfind(Prefix, 0) != 0)
+            continue;
+        const auto At = Line.rfind(" @");
+        Calls.push_back({Line.substr(Prefix.size(), At - Prefix.size()), std::stoull(Line.substr(At + 2))});
+    }
+    std::stable_sort(Calls.begin(), Calls.end(), [](const TCall& A, const TCall& B) { return A.CreatedAt < B.CreatedAt; });
+    return Calls;
+}
+
+std::vector<std::string> ArgsOf(const std::vector<TCall>& Calls)
+{
+    std::vector<std::string> Args;
+    for (const auto& C : Calls)
+        Args.push_back(C.Args);
+    return Args;
+}
+
+class TStarter {
+public:
+    TStarter(const std::wstring& Name, const std::wstring& Exe = L"") : Name(Name)
+    {
+        CreateDirectoryW(L"C:\\corvel-tests", nullptr);
+        CreateDirectoryW(L"C:\\corvel-tests\\starter", nullptr);
+        this->Exe = Exe.empty() ? L"C:\\corvel-tests\\starter\\" + Name + L".exe" : Exe;
+        if (Exe.empty())
+            CopyFileOrFail(OwnFolder() + L"CorvelStarter.exe", this->Exe);
+        ConfigFolder = LocalAppData() + L"\\" + Name;
+        ConfigFile = ConfigFolder + L"\\Corvel.ini";
+    }
+    void Start()
+    {
+        Program = std::make_unique<TProgram>(Exe, L"");
+        Form = Program->WaitForWindow(L"TCorvelStarterForm", L"Corvel Starter");
+    }
+    HWND C(TStarterControlId Id) const { return FindControl(Form, Id); }
+    HWND ErrorWindow() const { return Program->FindTopWindow(L"TCorvelStarterForm", L"Error"); }
+    std::string Config() const { return FileExists(ConfigFile) ? ReadBytes(ConfigFile) : std::string("<none>"); }
+
+    std::wstring Name, Exe, ConfigFolder, ConfigFile;
+    std::unique_ptr<TProgram> Program;
+    HWND Form = nullptr;
+};
+
+const std::string DEFAULT_CONFIG = "[AppConfig]\r\n"
+                                   "VirtualBoxPath=C:\\Program Files\\Oracle\\VirtualBox\\VirtualBox.exe\r\n"
+                                   "VBoxManagePath=C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe\r\n";
+
+std::string StateOf(const std::string& Machine)
+{
+    const std::string All = ReadBytes(VBOX_FOLDER + L"standin-machines.txt");
+    const auto P = All.find(Machine + "|");
+    if (P == std::string::npos)
+        return "<unknown>";
+    const auto Bar = All.find('|', P + Machine.size() + 1);
+    return All.substr(Bar + 1, All.find('\n', Bar) - Bar - 1);
+}
+
+} // namespace
+
+TEST(Starter, FirstRunWritesAThreeLineConfigurationNamedAfterTheExecutable)
+{
+    TVirtualBoxStandins Standins;
+    TStarter S(L"StarterE2E-First");
+    DeleteTree(S.ConfigFolder);
+    S.Start();
+    ASSERT_NE(S.Form, nullptr);
+    EXPECT_EQ(TextOf(S.C(IdButtonStartStop)), L"Start Corvel");
+    EXPECT_EQ(TextOf(S.C(IdButtonAdvanced)), L"Advanced");
+    EXPECT_EQ(S.Config(), "<none>") << "nothing is written before the end";
+    RequestClose(S.Form);
+    EXPECT_EQ(S.Program->WaitForExit(), 0);
+    EXPECT_EQ(S.Config(), DEFAULT_CONFIG);
+}
+
+TEST(Starter, StartThenStopRunsTheFourCommandsWorkstationFirst)
+{
+    TVirtualBoxStandins Standins;
+    TJournal Journal(L"C:\\corvel-tests\\starter-journal.txt");
+    TStarter S(L"StarterE2E-StartStop");
+    S.Start();
+    ASSERT_NE(S.Form, nullptr);
+
+    Click(S.C(IdButtonStartStop));
+    ASSERT_TRUE(WaitUntil([&] { return TextOf(S.C(IdButtonStartStop)) == L"Stop Corvel"; }));
+    ASSERT_TRUE(WaitUntil([&] { return VBoxManageCalls(Journal).size() == 2; }));
+    EXPECT_EQ(ArgsOf(VBoxManageCalls(Journal)),
+              (std::vector<std::string>{"startvm Corvel-Workstation-Xfce", "startvm Corvel-Gateway-Xfce"}));
+    ASSERT_TRUE(WaitUntil([&] { return StateOf("Corvel-Gateway-Xfce") == "running"; }));
+    EXPECT_EQ(StateOf("Corvel-Workstation-Xfce"), "running");
+
+    Click(S.C(IdButtonStartStop));
+    ASSERT_TRUE(WaitUntil([&] { return TextOf(S.C(IdButtonStartStop)) == L"Start Corvel"; }));
+    ASSERT_TRUE(WaitUntil([&] { return VBoxManageCalls(Journal).size() == 4; }));
+    EXPECT_EQ(ArgsOf(VBoxManageCalls(Journal)),
+              (std::vector<std::string>{"startvm Corvel-Workstation-Xfce", "startvm Corvel-Gateway-Xfce",
+                                        "controlvm Corvel-Workstation-Xfce poweroff",
+                                        "controlvm Corvel-Gateway-Xfce poweroff"}));
+    ASSERT_TRUE(WaitUntil([&] { return StateOf("Corvel-Gateway-Xfce") == "poweroff"; }));
+
+    RequestClose(S.Form);
+    EXPECT_EQ(S.Program->WaitForExit(), 0);
+}
+
+TEST(Starter, TwoQuickPressesIssueBothSequences)
+{
+    TVirtualBoxStandins Standins;
+    TJournal Journal(L"C:\\corvel-tests\\starter-journal.txt");
+    TStarter S(L"StarterE2E-Quick");
+    S.Start();
+    ASSERT_NE(S.Form, nullptr);
+    Click(S.C(IdButtonStartStop));
+    Click(S.C(IdButtonStartStop));
+    ASSERT_TRUE(WaitUntil([&] { return VBoxManageCalls(Journal).size() == 4; }));
+    EXPECT_EQ(TextOf(S.C(IdButtonStartStop)), L"Start Corvel");
+    RequestClose(S.Form);
+    EXPECT_EQ(S.Program->WaitForExit(), 0);
+}
+
+TEST(Starter, VBoxManageGoneAfterStartUpShowsTheErrorWindow)
+{
+    for (const bool ByCloseBox : {false, true}) {
+        SCOPED_TRACE(ByCloseBox ? "close box" : "OK");
+        TVirtualBoxStandins Standins;
+        TJournal Journal(L"C:\\corvel-tests\\starter-journal.txt");
+        TStarter S(L"StarterE2E-Missing");
+        DeleteTree(S.ConfigFolder);
+        S.Start();
+        ASSERT_NE(S.Form, nullptr);
+        ASSERT_TRUE(DeleteFileW(VBOXMANAGE.c_str()));
+
+        Click(S.C(IdButtonStartStop));
+        HWND Error = nullptr;
+        ASSERT_TRUE(WaitUntil([&] { return (Error = S.ErrorWindow()) != nullptr; }));
+        const auto Lines = SplitCrLf(TextOf(FindControl(Error, IdMemoError)));
+        ASSERT_EQ(Lines.size(), 4u);
+        EXPECT_EQ(Lines[0].rfind(L"You appear to execute this program from a folder", 0), 0u);
+        EXPECT_EQ(Lines[1], L"");
+        EXPECT_EQ(Lines[2].rfind(L"https://", 0), 0u);
+        EXPECT_EQ(Lines[3], L"binary \"VBoxManage\" not found");
+        EXPECT_EQ(TextOf(FindControl(Error, IdButtonErrorOK)), L"OK");
+        EXPECT_FALSE(Enabled(S.Form)) << "the error window is modal";
+
+        if (ByCloseBox)
+            RequestClose(Error);
+        else
+            Click(FindControl(Error, IdButtonErrorOK));
+        EXPECT_EQ(S.Program->WaitForExit(), 0);
+        EXPECT_TRUE(VBoxManageCalls(Journal).empty());
+        EXPECT_EQ(S.Config(), DEFAULT_CONFIG) << "the configuration is written on this way out too";
+    }
+}
+
+TEST(Starter, MissingManagerOnlyAffectsAdvanced)
+{
+    TVirtualBoxStandins Standins(false);
+    TJournal Journal(L"C:\\corvel-tests\\starter-journal.txt");
+    TStarter S(L"StarterE2E-NoManager");
+    S.Start();
+    ASSERT_NE(S.Form, nullptr);
+    Click(S.C(IdButtonStartStop));
+    ASSERT_TRUE(WaitUntil([&] { return TextOf(S.C(IdButtonStartStop)) == L"Stop Corvel"; }));
+    EXPECT_EQ(S.ErrorWindow(), nullptr);
+
+    Click(S.C(IdButtonAdvanced));
+    HWND Error = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (Error = S.ErrorWindow()) != nullptr; }));
+    EXPECT_EQ(SplitCrLf(TextOf(FindControl(Error, IdMemoError))).back(), L"binary \"VirtualBox\" not found");
+    Click(FindControl(Error, IdButtonErrorOK));
+    EXPECT_EQ(S.Program->WaitForExit(), 0);
+    // The missing manager was written back as empty; VBoxManage kept its path.
+    EXPECT_EQ(S.Config(), "[AppConfig]\r\nVirtualBoxPath=\r\n"
+                          "VBoxManagePath=C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe\r\n");
+}
+
+TEST(Starter, AdvancedStartsTheManager)
+{
+    TVirtualBoxStandins Standins;
+    TJournal Journal(L"C:\\corvel-tests\\starter-journal.txt");
+    TStarter S(L"StarterE2E-Advanced");
+    S.Start();
+    ASSERT_NE(S.Form, nullptr);
+    Click(S.C(IdButtonAdvanced));
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto L = Journal.Lines();
+        return std::find(L.begin(), L.end(), "VirtualBox: started") != L.end();
+    }));
+    // Close the manager stand-in.
+    HWND Manager = nullptr;
+    WaitUntil([&] { return (Manager = FindWindowW(L"CorvelVirtualBoxStandin", nullptr)) != nullptr; }, 10000);
+    if (Manager)
+        PostMessageW(Manager, WM_CLOSE, 0, 0);
+    RequestClose(S.Form);
+    EXPECT_EQ(S.Program->WaitForExit(), 0);
+}
+
+TEST(Starter, StaleConfiguredPathIsRepairedAndWrittenBack)
+{
+    TVirtualBoxStandins Standins;
+    TStarter S(L"StarterE2E-Stale");
+    DeleteTree(S.ConfigFolder);
+    CreateDirectoryW(S.ConfigFolder.c_str(), nullptr);
+    WriteBytes(S.ConfigFile, "[AppConfig]\r\nVirtualBoxPath=\"C:\\Program Files\\Oracle\\VirtualBox\\VirtualBox.exe\"\r\n"
+                             "VBoxManagePath=C:\\gone\\VBoxManage.exe\r\n[Keep]\r\nThis=stays\r\n");
+    S.Start();
+    ASSERT_NE(S.Form, nullptr);
+    RequestClose(S.Form);
+    EXPECT_EQ(S.Program->WaitForExit(), 0);
+    EXPECT_EQ(S.Config(), DEFAULT_CONFIG + "[Keep]\r\nThis=stays\r\n");
+}
+
+TEST(Starter, ProgramThatCannotStartIsReportedAndTheCaptionStays)
+{
+    TVirtualBoxStandins Standins;
+    TJournal Journal(L"C:\\corvel-tests\\starter-journal.txt");
+    TStarter S(L"StarterE2E-Broken");
+    S.Start();
+    ASSERT_NE(S.Form, nullptr);
+    WriteBytes(VBOXMANAGE, "this is not a program");
+    Click(S.C(IdButtonStartStop));
+    HWND Box = S.Program->WaitForWindow(L"#32770", L"Corvel Starter", 10000);
+    ASSERT_NE(Box, nullptr);
+    std::wstring Text;
+    EnumChildWindows(
+        Box,
+        [](HWND H, LPARAM P) -> BOOL {
+            *reinterpret_cast<std::wstring*>(P) += TextOf(H) + L"\n";
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&Text));
+    EXPECT_NE(Text.find(L"\"\"C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe\" startvm Corvel-Workstation-Xfce\""),
+              std::wstring::npos)
+        << CorvelUtils::WideToUtf8(Text);
+    EXPECT_NE(Text.find(L"error "), std::wstring::npos);
+    PostMessageW(Box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(Box); }));
+    EXPECT_EQ(TextOf(S.C(IdButtonStartStop)), L"Start Corvel");
+    EXPECT_TRUE(VBoxManageCalls(Journal).empty());
+    RequestClose(S.Form);
+    EXPECT_EQ(S.Program->WaitForExit(), 0);
+}
+
+TEST(Starter, ResizingKeepsTheGaps)
+{
+    TVirtualBoxStandins Standins;
+    TStarter S(L"StarterE2E-Resize");
+    S.Start();
+    ASSERT_NE(S.Form, nullptr);
+    for (const SIZE Size : {SIZE{900, 700}, SIZE{420, 520}}) {
+        SetWindowPos(S.Form, nullptr, 0, 0, Size.cx, Size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT Client;
+        GetClientRect(S.Form, &Client);
+        auto RectIn = [&](HWND H) {
+            RECT R;
+            GetWindowRect(H, &R);
+            MapWindowPoints(nullptr, S.Form, reinterpret_cast<POINT*>(&R), 2);
+            return R;
+        };
+        const RECT Big = RectIn(S.C(IdButtonStartStop)), Small = RectIn(S.C(IdButtonAdvanced));
+        EXPECT_EQ(Big.left, 10);
+        EXPECT_EQ(Big.top, 10);
+        EXPECT_EQ(Client.right - Big.right, 10);
+        EXPECT_EQ(Small.top - Big.bottom, 10);
+        EXPECT_EQ(Small.bottom - Small.top, 100);
+        EXPECT_EQ(Client.bottom - Small.bottom, 10);
+        EXPECT_EQ(Small.left, 10);
+        EXPECT_EQ(Client.right - Small.right, 10);
+    }
+    RequestClose(S.Form);
+    EXPECT_EQ(S.Program->WaitForExit(), 0);
+}
+
+TEST(Starter, SettingsThatCannotBeSavedAreReportedAndNothingIsLost)
+{
+    TVirtualBoxStandins Standins;
+    TStarter S(L"StarterE2E-Blocked");
+    // A file where the configuration folder belongs: the folder cannot be made.
+    DeleteTree(S.ConfigFolder);
+    DeleteFileW(S.ConfigFolder.c_str());
+    WriteBytes(S.ConfigFolder, "somebody else's file");
+    S.Start();
+    ASSERT_NE(S.Form, nullptr);
+    RequestClose(S.Form);
+    const HWND Box = S.Program->WaitForWindow(L"#32770", L"Corvel Starter", 10000);
+    ASSERT_NE(Box, nullptr);
+    PostMessageW(Box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(S.Program->WaitForExit(), 0);
+    EXPECT_EQ(ReadBytes(S.ConfigFolder), "somebody else's file");
+    DeleteFileW(S.ConfigFolder.c_str());
+}

@@ -1,0 +1,144 @@
+#include "WinTestSupport_win.h"
+
+#include "TextConv.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace WinTest {
+
+std::wstring OwnFolder()
+{
+    wchar_t Path[MAX_PATH];
+    const DWORD N = GetModuleFileNameW(nullptr, Path, MAX_PATH);
+    std::wstring S(Path, N);
+    return S.substr(0, S.find_last_of(L'\\') + 1);
+}
+
+void DeleteTree(const std::wstring& Folder)
+{
+    std::wstring Base = Folder;
+    if (!Base.empty() && Base.back() != L'\\')
+        Base += L'\\';
+    WIN32_FIND_DATAW Data;
+    const HANDLE Find = FindFirstFileW((Base + L"*").c_str(), &Data);
+    if (Find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring Name = Data.cFileName;
+            if (Name == L"." || Name == L"..")
+                continue;
+            const std::wstring Path = Base + Name;
+            if ((Data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                !(Data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+                DeleteTree(Path);
+            } else {
+                SetFileAttributesW(Path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                if (!DeleteFileW(Path.c_str()))
+                    RemoveDirectoryW(Path.c_str());
+            }
+        } while (FindNextFileW(Find, &Data));
+        FindClose(Find);
+    }
+    RemoveDirectoryW(Folder.c_str());
+}
+
+std::wstring FreshFolder(const std::wstring& Name)
+{
+    CreateDirectoryW(L"C:\\corvel-tests", nullptr);
+    const std::wstring Folder = L"C:\\corvel-tests\\" + Name;
+    DeleteTree(Folder);
+    if (!CreateDirectoryW(Folder.c_str(), nullptr))
+        throw std::runtime_error("cannot create test folder " + CorvelUtils::WideToUtf8(Folder));
+    return Folder + L"\\";
+}
+
+void WriteBytes(const std::wstring& Path, const std::string& Bytes)
+{
+    const HANDLE F = CreateFileW(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (F == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("cannot create " + CorvelUtils::WideToUtf8(Path));
+    DWORD Written = 0;
+    const BOOL Ok = Bytes.empty() || WriteFile(F, Bytes.data(), static_cast<DWORD>(Bytes.size()), &Written, nullptr);
+    CloseHandle(F);
+    if (!Ok || Written != Bytes.size())
+        throw std::runtime_error("cannot write " + CorvelUtils::WideToUtf8(Path));
+}
+
+std::string ReadBytes(const std::wstring& Path)
+{
+    const HANDLE F = CreateFileW(Path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (F == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("cannot open " + CorvelUtils::WideToUtf8(Path));
+    std::string Bytes;
+    char Buffer[65536];
+    DWORD Got = 0;
+    while (ReadFile(F, Buffer, sizeof Buffer, &Got, nullptr) && Got > 0)
+        Bytes.append(Buffer, Got);
+    CloseHandle(F);
+    return Bytes;
+}
+
+bool FileExists(const std::wstring& Path)
+{
+    const DWORD A = GetFileAttributesW(Path.c_str());
+    return A != INVALID_FILE_ATTRIBUTES && !(A & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void CopyFileOrFail(const std::wstring& From, const std::wstring& To)
+{
+    if (!CopyFileW(From.c_str(), To.c_str(), FALSE))
+        throw std::runtime_error("cannot copy " + CorvelUtils::WideToUtf8(From) + " to " +
+                                 CorvelUtils::WideToUtf8(To));
+}
+
+std::wstring Quote(const std::wstring& S) { return L"\"" + S + L"\""; }
+
+TSystemToolSwap::TSystemToolSwap(const std::wstring& ToolFileName, const std::wstring& StandinPath)
+{
+    wchar_t System[MAX_PATH];
+    GetSystemDirectoryW(System, MAX_PATH);
+    Target = std::wstring(System) + L"\\" + ToolFileName;
+    Backup = Target + L".corvel-original";
+    if (FileExists(Target) && !FileExists(Backup))
+        CopyFileOrFail(Target, Backup);
+    CopyFileOrFail(StandinPath, Target);
+}
+
+TSystemToolSwap::~TSystemToolSwap()
+{
+    if (FileExists(Backup)) {
+        CopyFileW(Backup.c_str(), Target.c_str(), FALSE);
+        DeleteFileW(Backup.c_str());
+    } else {
+        DeleteFileW(Target.c_str());
+    }
+}
+
+TJournal::TJournal(const std::wstring& Path) : Path(Path)
+{
+    WriteBytes(Path, "");
+    SetEnvironmentVariableW(L"CORVEL_STANDIN_JOURNAL", Path.c_str());
+}
+
+TJournal::~TJournal() { SetEnvironmentVariableW(L"CORVEL_STANDIN_JOURNAL", nullptr); }
+
+std::vector<std::string> TJournal::Lines() const
+{
+    std::vector<std::string> Result;
+    const std::string All = ReadBytes(Path);
+    std::size_t Start = 0;
+    while (Start < All.size()) {
+        auto End = All.find('\n', Start);
+        if (End == std::string::npos)
+            End = All.size();
+        Result.push_back(All.substr(Start, End - Start));
+        Start = End + 1;
+    }
+    return Result;
+}
+
+} // namespace WinTest

@@ -1,0 +1,192 @@
+#include "WindowDriver_win.h"
+
+#include <commctrl.h>
+
+#include <stdexcept>
+
+namespace WinTest {
+
+bool WaitUntil(const std::function<bool()>& Condition, DWORD TimeoutMs)
+{
+    const ULONGLONG End = GetTickCount64() + TimeoutMs;
+    for (;;) {
+        if (Condition())
+            return true;
+        if (GetTickCount64() > End)
+            return false;
+        Sleep(50);
+    }
+}
+
+TProgram::TProgram(const std::wstring& ExePath, const std::wstring& Arguments, const std::wstring& Folder)
+{
+    std::wstring Line = L"\"" + ExePath + L"\"";
+    if (!Arguments.empty())
+        Line += L" " + Arguments;
+    STARTUPINFOW Startup{};
+    Startup.cb = sizeof(Startup);
+    if (!CreateProcessW(ExePath.c_str(), Line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        Folder.empty() ? nullptr : Folder.c_str(), &Startup, &Info))
+        throw std::runtime_error("cannot start the program under test");
+    WaitForInputIdle(Info.hProcess, 10000);
+}
+
+TProgram::~TProgram()
+{
+    if (Running()) {
+        TerminateProcess(Info.hProcess, 255);
+        WaitForSingleObject(Info.hProcess, 5000);
+    }
+    CloseHandle(Info.hThread);
+    CloseHandle(Info.hProcess);
+}
+
+bool TProgram::Running() const { return WaitForSingleObject(Info.hProcess, 0) == WAIT_TIMEOUT; }
+
+long TProgram::WaitForExit(DWORD TimeoutMs)
+{
+    if (WaitForSingleObject(Info.hProcess, TimeoutMs) != WAIT_OBJECT_0)
+        return -1;
+    DWORD Code = 0;
+    GetExitCodeProcess(Info.hProcess, &Code);
+    return static_cast<long>(Code);
+}
+
+HWND TProgram::FindTopWindow(const std::wstring& ClassName, const std::wstring& Title) const
+{
+    struct TSearch {
+        DWORD Pid;
+        const std::wstring* Class;
+        const std::wstring* Title;
+        HWND Found;
+    } Search{Info.dwProcessId, &ClassName, &Title, nullptr};
+    EnumWindows(
+        [](HWND H, LPARAM P) -> BOOL {
+            auto* S = reinterpret_cast<TSearch*>(P);
+            DWORD Pid = 0;
+            GetWindowThreadProcessId(H, &Pid);
+            if (Pid != S->Pid || !IsWindowVisible(H))
+                return TRUE;
+            wchar_t Class[256] = {};
+            GetClassNameW(H, Class, 256);
+            if (!S->Class->empty() && *S->Class != Class)
+                return TRUE;
+            if (!S->Title->empty() && TextOf(H) != *S->Title)
+                return TRUE;
+            S->Found = H;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&Search));
+    return Search.Found;
+}
+
+HWND TProgram::WaitForWindow(const std::wstring& ClassName, const std::wstring& Title, DWORD TimeoutMs) const
+{
+    HWND Found = nullptr;
+    WaitUntil([&] { return (Found = FindTopWindow(ClassName, Title)) != nullptr; }, TimeoutMs);
+    return Found;
+}
+
+HWND FindControl(HWND Root, int Id)
+{
+    struct TSearch {
+        int Id;
+        HWND Found;
+    } Search{Id, nullptr};
+    EnumChildWindows(
+        Root,
+        [](HWND H, LPARAM P) -> BOOL {
+            auto* S = reinterpret_cast<TSearch*>(P);
+            if (GetDlgCtrlID(H) == S->Id) {
+                S->Found = H;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&Search));
+    return Search.Found;
+}
+
+std::wstring TextOf(HWND Window)
+{
+    DWORD_PTR Length = 0;
+    if (!SendMessageTimeoutW(Window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &Length))
+        return {};
+    std::wstring Text(Length + 1, L'\0');
+    DWORD_PTR Got = 0;
+    SendMessageTimeoutW(Window, WM_GETTEXT, Text.size(), reinterpret_cast<LPARAM>(Text.data()), SMTO_ABORTIFHUNG, 5000,
+                        &Got);
+    Text.resize(Got);
+    return Text;
+}
+
+bool Enabled(HWND Window) { return Window && IsWindowEnabled(Window); }
+bool Visible(HWND Window) { return Window && IsWindowVisible(Window); }
+
+bool Checked(HWND Button)
+{
+    DWORD_PTR State = 0;
+    SendMessageTimeoutW(Button, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 5000, &State);
+    return State == BST_CHECKED;
+}
+
+void Click(HWND Button) { PostMessageW(Button, BM_CLICK, 0, 0); }
+
+void RequestClose(HWND Window) { PostMessageW(Window, WM_CLOSE, 0, 0); }
+
+bool CaptureWindow(HWND Window, const std::wstring& BmpPath)
+{
+    RECT R;
+    if (!GetWindowRect(Window, &R))
+        return false;
+    const int W = R.right - R.left, H = R.bottom - R.top;
+    const HDC Screen = GetDC(nullptr);
+    const HDC Memory = CreateCompatibleDC(Screen);
+    BITMAPINFO Bi{};
+    Bi.bmiHeader.biSize = sizeof(Bi.bmiHeader);
+    Bi.bmiHeader.biWidth = W;
+    Bi.bmiHeader.biHeight = H; // bottom-up, as BMP files store rows
+    Bi.bmiHeader.biPlanes = 1;
+    Bi.bmiHeader.biBitCount = 24;
+    void* Bits = nullptr;
+    const HBITMAP Bitmap = CreateDIBSection(Screen, &Bi, DIB_RGB_COLORS, &Bits, nullptr, 0);
+    const HGDIOBJ Old = SelectObject(Memory, Bitmap);
+    BitBlt(Memory, 0, 0, W, H, Screen, R.left, R.top, SRCCOPY);
+    GdiFlush();
+    const DWORD Stride = (static_cast<DWORD>(W) * 3 + 3) & ~3u;
+    const DWORD ImageSize = Stride * static_cast<DWORD>(H);
+    BITMAPFILEHEADER File{};
+    File.bfType = 0x4D42;
+    File.bfOffBits = sizeof(File) + sizeof(Bi.bmiHeader);
+    File.bfSize = File.bfOffBits + ImageSize;
+    bool Ok = false;
+    const HANDLE Out = CreateFileW(BmpPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (Out != INVALID_HANDLE_VALUE) {
+        DWORD N = 0;
+        Ok = WriteFile(Out, &File, sizeof(File), &N, nullptr) &&
+             WriteFile(Out, &Bi.bmiHeader, sizeof(Bi.bmiHeader), &N, nullptr) &&
+             WriteFile(Out, Bits, ImageSize, &N, nullptr);
+        CloseHandle(Out);
+    }
+    SelectObject(Memory, Old);
+    DeleteObject(Bitmap);
+    DeleteDC(Memory);
+    ReleaseDC(nullptr, Screen);
+    return Ok;
+}
+
+std::vector<std::wstring> SplitCrLf(const std::wstring& Text)
+{
+    std::vector<std::wstring> Lines;
+    std::size_t Start = 0;
+    while (Start < Text.size()) {
+        auto End = Text.find(L"\r\n", Start);
+        if (End == std::wstring::npos)
+            End = Text.size();
+        Lines.push_back(Text.substr(Start, End - Start));
+        Start = End + 2;
+    }
+    return Lines;
+}
+
+} // namespace WinTest

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Runs every test layer and ends with one summary line: "N passed, N failed".
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+
+run_layer() {
+    local name=$1
+    shift
+    echo "=== $name"
+    "$@" 2>&1 | tee -a "$log"
+    return "${PIPESTATUS[0]}"
+}
+
+status=0
+run_layer "native unit tests" ctest --test-dir build/native -V || status=1
+run_layer "Windows tests under Wine" tools/dev/wine-env.sh ctest --test-dir build/win -V || status=1
+
+# Every ctest test is a GoogleTest executable; count its cases.
+passed=$(grep -hcE '^([0-9]+: )?\[ +OK \] ' "$log")
+failed=$(grep -hcE '^([0-9]+: )?\[ +FAILED +\] [A-Za-z_0-9]+\.[A-Za-z_0-9/]+ \(' "$log")
+crashed=$(grep -hcE '\*\*\*(Failed|Exception|Timeout|Not Run)' "$log")
+if [ "$status" -ne 0 ] && [ "$failed" -eq 0 ]; then
+    failed=$((crashed > 0 ? crashed : 1))
+fi
+echo
+echo "$passed passed, $failed failed"
+exit "$status"

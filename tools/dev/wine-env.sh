@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Runs a command inside the project's own Wine environment: a private prefix in the build
+# tree (never ~/.wine), created on first use with Windows 10 as the version, and a private
+# Xvfb display when none is set. Stops the Wine server and Xvfb it started on the way out.
+#   tools/dev/wine-env.sh COMMAND [ARGS...]
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")/../.." && pwd)
+export WINEPREFIX="${CORVEL_WINEPREFIX:-$here/build/wineprefix}"
+export WINEDEBUG=-all
+export WINEARCH=win64
+unset WINEDLLOVERRIDES
+
+xvfb_pid=""
+cleanup() {
+    wineserver -k >/dev/null 2>&1 || true
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" >/dev/null 2>&1 || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+if [ -z "${DISPLAY:-}" ]; then
+    n=91
+    while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+    Xvfb ":$n" -screen 0 1920x1440x24 -nolisten tcp -dpi 96 >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 1 100); do
+        [ -e "/tmp/.X11-unix/X$n" ] && break
+        kill -0 "$xvfb_pid" 2>/dev/null || { echo "wine-env: Xvfb did not start" >&2; exit 1; }
+        sleep 0.05
+    done
+    export DISPLAY=":$n"
+fi
+
+ready="$WINEPREFIX/.corvel-ready-3"
+if [ ! -f "$ready" ]; then
+    echo "wine-env: preparing the Wine prefix $WINEPREFIX" >&2
+    mkdir -p "$WINEPREFIX"
+    # No Mono or Gecko: their install prompts would wait for a person.
+    WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1
+    wine winecfg -v win10 >/dev/null 2>&1
+    # Without a window manager Wine waits for one whenever a framed window is hidden.
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+    # Shortcuts made by tests stay in the prefix: no menu entries in the host's home...
+    wine reg add 'HKCU\Software\Wine\DllOverrides' /v winemenubuilder.exe /d '' /f >/dev/null 2>&1
+    # A program that crashes prints its backtrace and ends; no dialog waits for a person.
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+    wineserver -w
+    # ...and no desktop or documents folder that is really the host's home.
+    for link in "$WINEPREFIX"/drive_c/users/*/{Desktop,Documents,Downloads,Music,Pictures,Videos,Templates}; do
+        if [ -L "$link" ]; then rm -f "$link" && mkdir -p "$link"; fi
+    done
+    touch "$ready"
+fi
+
+status=0
+"$@" || status=$?
+exit "$status"

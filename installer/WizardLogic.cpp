@@ -1,4 +1,5 @@
 #include "WizardLogic.h"
+#include "PathText.h"
 
 namespace CorvelInstaller {
 
@@ -78,10 +79,8 @@ std::wstring ApplicationNameFromPath(const std::wstring& ExePath)
 
 std::wstring WorkingFolderIn(const std::wstring& Folder, const std::wstring& AppName)
 {
-    std::wstring Path = Folder;
-    if (Path.empty() || (Path.back() != L'\\' && Path.back() != L'/'))
-        Path += L'\\';
-    return Path + AppName + L'\\';
+    // No folder at all: the root of the current drive.
+    return (Folder.empty() ? L"\\" : CorvelUtils::IncludeTrailingPathDelimiter(Folder)) + AppName + L'\\';
 }
 
 } // namespace CorvelInstaller

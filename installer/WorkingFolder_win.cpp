@@ -1,4 +1,5 @@
 #include "WorkingFolder.h"
+#include "PathText.h"
 
 #include "CorvelUtils.h"
 #include "Win32Handle_win.h"
@@ -16,13 +17,6 @@ using CorvelUtils::DescribeWin32Failure;
 namespace {
 
 bool IsLink(DWORD Attributes) { return (Attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
-
-std::wstring WithoutTrailingDelimiter(std::wstring Path)
-{
-    while (Path.size() > 3 && (Path.back() == L'\\' || Path.back() == L'/'))
-        Path.pop_back();
-    return Path;
-}
 
 std::wstring RemoveEntry(const std::wstring& Path, DWORD Attributes)
 {
@@ -66,7 +60,7 @@ std::wstring EmptyFolder(const std::wstring& Folder)
 
 std::wstring DeleteDirectory(const std::wstring& Folder, bool RemoveFolder)
 {
-    const std::wstring Path = WithoutTrailingDelimiter(Folder);
+    const std::wstring Path = CorvelUtils::ExcludeTrailingPathDelimiter(Folder);
     const DWORD Attributes = GetFileAttributesW(Path.c_str());
     if (Attributes == INVALID_FILE_ATTRIBUTES)
         return DescribeWin32Failure("GetFileAttributesW", GetLastError(), L"\"" + Path + L"\" could not be found.");
@@ -102,7 +96,7 @@ std::wstring ProtectFolder(const std::wstring& Folder)
     BOOL Present = FALSE, Defaulted = FALSE;
     PACL Dacl = nullptr;
     GetSecurityDescriptorDacl(Descriptor.Get(), &Present, &Dacl, &Defaulted);
-    std::wstring Path = WithoutTrailingDelimiter(Folder);
+    std::wstring Path = CorvelUtils::ExcludeTrailingPathDelimiter(Folder);
     const DWORD Result = SetNamedSecurityInfoW(Path.data(), SE_FILE_OBJECT,
                                                DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
                                                nullptr, nullptr, Dacl, nullptr);

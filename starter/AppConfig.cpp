@@ -1,4 +1,5 @@
 #include "AppConfig.h"
+#include "PathText.h"
 
 #include "TextConv.h"
 
@@ -26,14 +27,10 @@ void SaveAppConfigTo(TIniFile& Ini, const TAppConfig& Config)
 std::wstring ConfigFolderFor(const std::wstring& LocalAppData, const std::wstring& ExeFolder,
                              const std::wstring& AppName)
 {
-    auto WithDelimiter = [](std::wstring P) {
-        if (!P.empty() && P.back() != L'\\' && P.back() != L'/')
-            P += L'\\';
-        return P;
-    };
+    using CorvelUtils::IncludeTrailingPathDelimiter;
     if (LocalAppData.empty())
-        return WithDelimiter(ExeFolder);
-    return WithDelimiter(LocalAppData) + AppName + L'\\';
+        return IncludeTrailingPathDelimiter(ExeFolder);
+    return IncludeTrailingPathDelimiter(LocalAppData) + AppName + L'\\';
 }
 
 } // namespace CorvelStarter

@@ -90,7 +90,7 @@ void ConfigModuleStartUp()
 void LoadAppConfig()
 {
     LoadAppConfigFrom(ConfigIni->Ini, AppConfig, [](std::wstring& Target, const std::wstring& Default) {
-        CorvelUtils::StarterBuild::EnsureExePath(Target, Default);
+        CorvelUtils::Lenient::EnsureExePath(Target, Default);
     });
 }
 

@@ -1,10 +1,7 @@
 #include "DiskRoot.h"
+#include "PathText.h"
 
 namespace CorvelUtils {
-
-namespace {
-bool IsPathSeparator(wchar_t C) { return C == L'\\' || C == L'/'; }
-} // namespace
 
 std::optional<std::wstring> DiskRootOf(const std::wstring& Fn)
 {
@@ -14,7 +11,7 @@ std::optional<std::wstring> DiskRootOf(const std::wstring& Fn)
             Drive = static_cast<wchar_t>(Drive - L'a' + L'A');
         return std::wstring{Drive, L':', L'\\'};
     }
-    if (Fn.size() >= 2 && IsPathSeparator(Fn[0]) && IsPathSeparator(Fn[1]))
+    if (Fn.size() >= 2 && IsPathDelimiter(Fn[0]) && IsPathDelimiter(Fn[1]))
         return std::nullopt;
     return std::wstring(L"\\");
 }

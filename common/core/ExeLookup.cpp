@@ -1,4 +1,5 @@
 #include "ExeLookup.h"
+#include "PathText.h"
 
 #include "ExecuteCore.h"
 
@@ -16,10 +17,10 @@ std::wstring JoinPath(const std::wstring& Folder, const std::wstring& Name)
 {
     if (Folder.empty())
         return Name;
-    const wchar_t Last = Folder.back();
-    if (Last == L'\\' || Last == L'/' || Last == L':')
+    // "C:" names the drive's current folder: the name follows without a delimiter.
+    if (Folder.back() == L':')
         return Folder + Name;
-    return Folder + L"\\" + Name;
+    return IncludeTrailingPathDelimiter(Folder) + Name;
 }
 
 bool HasExtension(const std::wstring& FileName)

@@ -32,7 +32,7 @@ std::size_t DrainWaiting(IChildProcess& Child, std::string& Captured, std::vecto
 } // namespace
 
 bool ExecuteWith(IProcessLauncher& Launcher, const std::function<void()>& Pump,
-                 const std::wstring& CommandLine, TStrings& Output, TRunnerBuild Build, std::uint32_t* ExitCode)
+                 const std::wstring& CommandLine, TStrings& Output, TFailurePolicy Policy, std::uint32_t* ExitCode)
 {
     Output.Add(EXECUTE_PREFIX + CommandLine);
 
@@ -40,7 +40,7 @@ bool ExecuteWith(IProcessLauncher& Launcher, const std::function<void()>& Pump,
     try {
         Child = Launcher.Start(CommandLine);
     } catch (...) {
-        if (Build == TRunnerBuild::Installer)
+        if (Policy == TFailurePolicy::RaiseEveryFailure)
             Output.Add(EXECUTE_START_FAILED);
         throw;
     }
@@ -65,7 +65,7 @@ bool ExecuteWith(IProcessLauncher& Launcher, const std::function<void()>& Pump,
         }
     } catch (const std::exception& E) {
         Output.Add(EXECUTE_EXCEPTION_PREFIX + Utf8ToWide(E.what()));
-        if (Build == TRunnerBuild::Installer)
+        if (Policy == TFailurePolicy::RaiseEveryFailure)
             throw;
     }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The command runner's logic, independent of the operating system: which lines go into
-// the log, how the child's output is drained, and how each program's build reacts to
-// failures. CorvelUtils_win.cpp supplies the real child processes.
+// the log, how the child's output is drained, and how failures are reported under each
+// policy. CorvelUtils_win.cpp supplies the real child processes.
 #include "CorvelStrings.h"
 
 #include <cstddef>
@@ -44,13 +44,15 @@ public:
     virtual std::wstring BytesToText(const std::string& Bytes) = 0;
 };
 
-// The installer's build raises every failure; the starter's build raises only when the
-// child cannot be started, and then writes no line of its own.
-enum class TRunnerBuild { Installer, Starter };
+// RaiseEveryFailure (the installer): a child that cannot be started is logged and raised, and
+// so is output that cannot be collected. RaiseOnlyWhenNotStarted (the starter): only a child
+// that cannot be started raises, with no line of its own; a collection failure is logged and
+// the run goes on.
+enum class TFailurePolicy { RaiseEveryFailure, RaiseOnlyWhenNotStarted };
 
 // True when the child's exit code was 0; the code itself goes to ExitCode when given.
 bool ExecuteWith(IProcessLauncher& Launcher, const std::function<void()>& Pump,
-                 const std::wstring& CommandLine, TStrings& Output, TRunnerBuild Build,
+                 const std::wstring& CommandLine, TStrings& Output, TFailurePolicy Policy,
                  std::uint32_t* ExitCode = nullptr);
 
 } // namespace CorvelUtils

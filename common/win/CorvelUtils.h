@@ -33,12 +33,12 @@ std::int64_t AppDiskGetFreeSpace(const std::wstring& Fn);
 // Copies Stream from its position to its end into FileName; one result line in Output.
 void StreamSaveToFile(TStream& Stream, const std::wstring& FileName, TStrings& Output);
 
-// The starter's builds: its runner swallows a failure to collect output, and its lookup
-// returns nothing.
-namespace StarterBuild {
+// The lenient forms, which the starter uses: the runner raises only when the child cannot be
+// started and logs a failure to collect output; the lookup answers only through TargetPath.
+namespace Lenient {
 bool Execute(const std::wstring& CommandLine, TStrings& Output);
 void EnsureExePath(std::wstring& TargetPath, const std::wstring& DefaultPath);
-} // namespace StarterBuild
+} // namespace Lenient
 
 // The running executable's full path.
 std::wstring OwnExecutablePath();

@@ -1,4 +1,5 @@
 #include "CorvelUtils.h"
+#include "PathText.h"
 
 #include "DiskRoot.h"
 #include "ExeLookup.h"
@@ -144,7 +145,7 @@ public:
 
 class TWin32LookupSystem final : public IExeLookupSystem {
 public:
-    explicit TWin32LookupSystem(TRunnerBuild Build) : Build(Build) {}
+    explicit TWin32LookupSystem(TFailurePolicy Policy) : Policy(Policy) {}
 
     bool FileExists(const std::wstring& Path) override
     {
@@ -163,7 +164,7 @@ public:
     void RunDriveSearch(const std::wstring& CommandLine, TStrings& SL) override
     {
         TWin32Launcher Launcher;
-        ExecuteWith(Launcher, InstalledPump(), CommandLine, SL, Build);
+        ExecuteWith(Launcher, InstalledPump(), CommandLine, SL, Policy);
     }
 
 private:
@@ -187,7 +188,7 @@ private:
         return Value;
     }
 
-    TRunnerBuild Build;
+    TFailurePolicy Policy;
 };
 
 class TWin32WriteFile final : public IWriteFile {
@@ -264,9 +265,7 @@ bool CreateWithParents(const std::wstring& Folder)
 
 bool ForceDirectories(const std::wstring& Path, TLinkAtPath Link)
 {
-    std::wstring Folder = Path;
-    while (Folder.size() > 3 && (Folder.back() == L'\\' || Folder.back() == L'/'))
-        Folder.pop_back();
+    const std::wstring Folder = ExcludeTrailingPathDelimiter(Path);
     if (Folder.empty())
         return false;
     const DWORD Attributes = GetFileAttributesW(Folder.c_str());
@@ -295,36 +294,36 @@ void ProcessMessages()
 bool Execute(const std::wstring& CommandLine, TStrings& Output)
 {
     TWin32Launcher Launcher;
-    return ExecuteWith(Launcher, InstalledPump(), CommandLine, Output, TRunnerBuild::Installer);
+    return ExecuteWith(Launcher, InstalledPump(), CommandLine, Output, TFailurePolicy::RaiseEveryFailure);
 }
 
 bool Execute(const std::wstring& CommandLine, TStrings& Output, std::uint32_t& ExitCode)
 {
     TWin32Launcher Launcher;
-    return ExecuteWith(Launcher, InstalledPump(), CommandLine, Output, TRunnerBuild::Installer, &ExitCode);
+    return ExecuteWith(Launcher, InstalledPump(), CommandLine, Output, TFailurePolicy::RaiseEveryFailure, &ExitCode);
 }
 
 bool EnsureExePath(std::wstring& TargetPath, const std::wstring& DefaultPath)
 {
-    TWin32LookupSystem System(TRunnerBuild::Installer);
+    TWin32LookupSystem System(TFailurePolicy::RaiseEveryFailure);
     return EnsureExePathWith(System, TargetPath, DefaultPath);
 }
 
-namespace StarterBuild {
+namespace Lenient {
 
 bool Execute(const std::wstring& CommandLine, TStrings& Output)
 {
     TWin32Launcher Launcher;
-    return ExecuteWith(Launcher, InstalledPump(), CommandLine, Output, TRunnerBuild::Starter);
+    return ExecuteWith(Launcher, InstalledPump(), CommandLine, Output, TFailurePolicy::RaiseOnlyWhenNotStarted);
 }
 
 void EnsureExePath(std::wstring& TargetPath, const std::wstring& DefaultPath)
 {
-    TWin32LookupSystem System(TRunnerBuild::Starter);
+    TWin32LookupSystem System(TFailurePolicy::RaiseOnlyWhenNotStarted);
     EnsureExePathWith(System, TargetPath, DefaultPath);
 }
 
-} // namespace StarterBuild
+} // namespace Lenient
 
 std::int64_t AppDiskGetFreeSpace(const std::wstring& Fn)
 {

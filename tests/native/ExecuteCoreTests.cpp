@@ -88,11 +88,11 @@ public:
     TChildLog Child;
 };
 
-std::vector<std::wstring> RunChild(TFakeLauncher& L, TRunnerBuild Build, bool* Result = nullptr, int* Pumps = nullptr)
+std::vector<std::wstring> RunChild(TFakeLauncher& L, TFailurePolicy Policy, bool* Result = nullptr, int* Pumps = nullptr)
 {
     TStringList Out;
     int Count = 0;
-    const bool R = ExecuteWith(L, [&] { ++Count; }, L"prog arg", Out, Build);
+    const bool R = ExecuteWith(L, [&] { ++Count; }, L"prog arg", Out, Policy);
     if (Result)
         *Result = R;
     if (Pumps)
@@ -107,7 +107,7 @@ TEST(ExecuteCore, QuietChildExitingZeroGivesExactlyThreeLines)
     TFakeLauncher L;
     L.Passes = {{"", true}};
     bool R = false;
-    EXPECT_EQ(RunChild(L, TRunnerBuild::Installer, &R),
+    EXPECT_EQ(RunChild(L, TFailurePolicy::RaiseEveryFailure, &R),
               (std::vector<std::wstring>{L"Execute: prog arg", OUTPUT_OPEN_MARKER, OUTPUT_CLOSE_MARKER}));
     EXPECT_TRUE(R);
     EXPECT_EQ(OUTPUT_OPEN_MARKER.size(), 48u);
@@ -120,7 +120,7 @@ TEST(ExecuteCore, OutputIsOneEntryInOrderAndExitCodeDecides)
     L.Passes = {{"line 1\r\n"}, {}, {"line 2\n", false}, {"tail\n", true}};
     L.ExitCode = 1;
     bool R = true;
-    const auto Lines = RunChild(L, TRunnerBuild::Installer, &R);
+    const auto Lines = RunChild(L, TFailurePolicy::RaiseEveryFailure, &R);
     ASSERT_EQ(Lines.size(), 4u);
     EXPECT_EQ(Lines[2], L"line 1\r\nline 2\ntail\n");
     EXPECT_FALSE(R);
@@ -134,7 +134,7 @@ TEST(ExecuteCore, ExitCodeIsHandedBackWhenAsked)
         L.ExitCode = Code;
         TStringList Out;
         std::uint32_t Got = 99;
-        EXPECT_EQ(ExecuteWith(L, nullptr, L"prog", Out, TRunnerBuild::Installer, &Got), Code == 0);
+        EXPECT_EQ(ExecuteWith(L, nullptr, L"prog", Out, TFailurePolicy::RaiseEveryFailure, &Got), Code == 0);
         EXPECT_EQ(Got, static_cast<std::uint32_t>(Code));
     }
 }
@@ -144,7 +144,7 @@ TEST(ExecuteCore, BytesWrittenInTheLastMomentAreKept)
     // The child writes and ends between two looks: the pass that finds it ended still drains.
     TFakeLauncher L;
     L.Passes = {{"", false}, {"written just before exit", true}};
-    const auto Lines = RunChild(L, TRunnerBuild::Installer);
+    const auto Lines = RunChild(L, TFailurePolicy::RaiseEveryFailure);
     ASSERT_EQ(Lines.size(), 4u);
     EXPECT_EQ(Lines[2], L"written just before exit");
 }
@@ -154,7 +154,7 @@ TEST(ExecuteCore, DrainsEverythingWaitingInOnePassAndPumpsEveryPass)
     TFakeLauncher L;
     L.Passes = {{std::string(1'000'000, 'x'), false}, {"", true}};
     int Pumps = 0;
-    const auto Lines = RunChild(L, TRunnerBuild::Installer, nullptr, &Pumps);
+    const auto Lines = RunChild(L, TFailurePolicy::RaiseEveryFailure, nullptr, &Pumps);
     ASSERT_EQ(Lines.size(), 4u);
     EXPECT_EQ(Lines[2].size(), 1'000'000u);
     EXPECT_EQ(L.Child.RunningChecks, 2);
@@ -167,47 +167,47 @@ TEST(ExecuteCore, QuietRunningChildBacksOffToTheFullPassTime)
 {
     TFakeLauncher L;
     L.Passes = {{"a"}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {"", true}};
-    RunChild(L, TRunnerBuild::Installer);
+    RunChild(L, TFailurePolicy::RaiseEveryFailure);
     for (unsigned W : L.Child.Waits)
         EXPECT_LE(W, MAX_PASS_WAIT_MS);
     EXPECT_EQ(L.Child.Waits.back(), MAX_PASS_WAIT_MS);
     EXPECT_EQ(L.Child.Waits[1], 1u);
 }
 
-TEST(ExecuteCore, StartFailureByBuild)
+TEST(ExecuteCore, StartFailureByPolicy)
 {
     struct TCase {
-        TRunnerBuild Build;
+        TFailurePolicy Policy;
         std::vector<std::wstring> Lines;
     };
     const TCase Cases[] = {
-        {TRunnerBuild::Installer, {L"Execute: prog arg", L"Could not execute command!"}},
-        {TRunnerBuild::Starter, {L"Execute: prog arg"}},
+        {TFailurePolicy::RaiseEveryFailure, {L"Execute: prog arg", L"Could not execute command!"}},
+        {TFailurePolicy::RaiseOnlyWhenNotStarted, {L"Execute: prog arg"}},
     };
     for (const auto& C : Cases) {
         TFakeLauncher L;
         L.FailStart = true;
         TStringList Out;
-        EXPECT_THROW(ExecuteWith(L, nullptr, L"prog arg", Out, C.Build), EProcessError);
+        EXPECT_THROW(ExecuteWith(L, nullptr, L"prog arg", Out, C.Policy), EProcessError);
         EXPECT_EQ(Out.All(), C.Lines);
     }
 }
 
-TEST(ExecuteCore, CollectionFailureRaisesInTheInstallerBuild)
+TEST(ExecuteCore, CollectionFailureRaisesWhenEveryFailureRaises)
 {
     TFakeLauncher L;
     L.Passes = {{"partial", false}, {"", false, true}};
     TStringList Out;
-    EXPECT_THROW(ExecuteWith(L, nullptr, L"prog arg", Out, TRunnerBuild::Installer), EProcessError);
+    EXPECT_THROW(ExecuteWith(L, nullptr, L"prog arg", Out, TFailurePolicy::RaiseEveryFailure), EProcessError);
     EXPECT_EQ(Out.All(), (std::vector<std::wstring>{L"Execute: prog arg", L"Exception: pipe went away"}));
 }
 
-TEST(ExecuteCore, CollectionFailureIsSwallowedInTheStarterBuild)
+TEST(ExecuteCore, CollectionFailureIsLoggedWhenOnlyAStartFailureRaises)
 {
     TFakeLauncher L;
     L.Passes = {{"partial", false}, {"", false, true}};
     TStringList Out;
-    EXPECT_NO_THROW(ExecuteWith(L, nullptr, L"prog arg", Out, TRunnerBuild::Starter));
+    EXPECT_NO_THROW(ExecuteWith(L, nullptr, L"prog arg", Out, TFailurePolicy::RaiseOnlyWhenNotStarted));
     EXPECT_EQ(Out.All(), (std::vector<std::wstring>{L"Execute: prog arg", L"Exception: pipe went away",
                                                     OUTPUT_OPEN_MARKER, L"partial", OUTPUT_CLOSE_MARKER}));
 }

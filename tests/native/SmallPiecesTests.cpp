@@ -1,6 +1,7 @@
 #include "CorvelErrors.h"
 #include "CorvelStream.h"
 #include "DiskRoot.h"
+#include "PathText.h"
 #include "SystemTool.h"
 #include "TextConv.h"
 
@@ -68,4 +69,24 @@ TEST(TBytesStream, ReadsSeeksAndRefusesOutOfRange)
     EXPECT_THROW(S.Seek(-1), EStreamError);
     S.Seek(8);
     EXPECT_THROW(S.ReadBuffer(B, 4), EStreamError);
+}
+
+TEST(PathText, TrailingDelimiters)
+{
+    struct TCase {
+        std::wstring Path, Included, Excluded;
+    };
+    const TCase Cases[] = {
+        {L"", L"", L""},
+        {L"C:\\", L"C:\\", L"C:\\"},
+        {L"C:\\Users", L"C:\\Users\\", L"C:\\Users"},
+        {L"C:\\Users\\", L"C:\\Users\\", L"C:\\Users"},
+        {L"C:\\Users\\\\/", L"C:\\Users\\\\/", L"C:\\Users"},
+        {L"D:/picked/", L"D:/picked/", L"D:/picked"},
+        {L"\\\\server\\share\\", L"\\\\server\\share\\", L"\\\\server\\share"},
+    };
+    for (const auto& C : Cases) {
+        EXPECT_EQ(IncludeTrailingPathDelimiter(C.Path), C.Included) << WideToUtf8(C.Path);
+        EXPECT_EQ(ExcludeTrailingPathDelimiter(C.Path), C.Excluded) << WideToUtf8(C.Path);
+    }
 }

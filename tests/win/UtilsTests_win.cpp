@@ -108,7 +108,7 @@ TEST(Execute, ProgramThatCannotStart)
         EXPECT_EQ(Installer.All(), (std::vector<std::wstring>{L"Execute: " + Cmd, L"Could not execute command!"}));
 
         TStringList Starter;
-        EXPECT_THROW(StarterBuild::Execute(Cmd, Starter), EProcessError);
+        EXPECT_THROW(Lenient::Execute(Cmd, Starter), EProcessError);
         EXPECT_EQ(Starter.All(), (std::vector<std::wstring>{L"Execute: " + Cmd}));
     }
     try {
@@ -239,7 +239,7 @@ TEST_F(EnsureExePathTest, DriveSearchThroughWhere)
 
     // The starter's build finds the same and returns nothing.
     std::wstring StarterTarget;
-    StarterBuild::EnsureExePath(StarterTarget, L"C:\\Program Files\\Corvel\\corvel-deep-tool.exe");
+    Lenient::EnsureExePath(StarterTarget, L"C:\\Program Files\\Corvel\\corvel-deep-tool.exe");
     EXPECT_EQ(StarterTarget, Root + L"deep\\a\\corvel-deep-tool.exe");
 }
 
@@ -250,7 +250,7 @@ TEST_F(EnsureExePathTest, NothingFoundEmptiesThePath)
     EXPECT_FALSE(EnsureExePath(Target, L"C:\\Program Files\\Corvel\\corvel-nowhere-at-all.exe"));
     EXPECT_EQ(Target, L"");
     std::wstring StarterTarget = L"x";
-    StarterBuild::EnsureExePath(StarterTarget, L"C:\\Program Files\\Corvel\\corvel-nowhere-at-all.exe");
+    Lenient::EnsureExePath(StarterTarget, L"C:\\Program Files\\Corvel\\corvel-nowhere-at-all.exe");
     EXPECT_EQ(StarterTarget, L"");
 }
 

@@ -16,7 +16,8 @@ std::wstring ImportCommand(const std::wstring& VBoxManagePath, const std::wstrin
 std::wstring StarterPackageCommand(const std::wstring& UnpackPath);
 std::wstring HyperVScriptCommand(const std::wstring& UnpackPath, const std::wstring& ScriptFile);
 
-// True when the machine list names either Corvel machine (letter case counts).
+// True when a line of the machine list starts with either Corvel machine's quoted name
+// (letter case counts).
 bool ListsCorvelMachine(const std::wstring& MachineList);
 
 // The runtime installer's exit codes that mean it is in place: what each means, or nothing

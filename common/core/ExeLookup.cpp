@@ -77,7 +77,8 @@ std::wstring FirstCapturedLine(const TStrings& SL)
     return Eol == std::wstring::npos ? Entry : Entry.substr(0, Eol);
 }
 
-bool EnsureExePathWith(IExeLookupSystem& System, std::wstring& TargetPath, const std::wstring& DefaultPath)
+bool EnsureExePathWith(IExeLookupSystem& System, std::wstring& TargetPath, const std::wstring& DefaultPath,
+                       TSearchFailure SearchFailure)
 {
     if (System.FileExists(TargetPath))
         return true;
@@ -94,7 +95,14 @@ bool EnsureExePathWith(IExeLookupSystem& System, std::wstring& TargetPath, const
 
     {
         TStringList SL;
-        System.RunDriveSearch(L"where /r C:\\ " + FileName, SL);
+        try {
+            System.RunDriveSearch(L"where /r C:\\ " + FileName, SL);
+        } catch (...) {
+            if (SearchFailure == TSearchFailure::Raise)
+                throw;
+            TargetPath.clear();
+            return false;
+        }
         const std::wstring FirstLine = FirstCapturedLine(SL);
         if (!FirstLine.empty() && System.FileExists(FirstLine)) {
             TargetPath = FirstLine;

@@ -31,6 +31,12 @@ std::wstring FindExecutableInFolders(const std::wstring& FileName, const std::ws
 // the command captured nothing.
 std::wstring FirstCapturedLine(const TStrings& SL);
 
-bool EnsureExePathWith(IExeLookupSystem& System, std::wstring& TargetPath, const std::wstring& DefaultPath);
+// What a drive search that cannot be run means: a failure that passes through (the installer
+// reports it as a failed stage), or nothing found (the starter, which has no way to report it
+// before its window exists).
+enum class TSearchFailure { Raise, NotFound };
+
+bool EnsureExePathWith(IExeLookupSystem& System, std::wstring& TargetPath, const std::wstring& DefaultPath,
+                       TSearchFailure SearchFailure = TSearchFailure::Raise);
 
 } // namespace CorvelUtils

@@ -41,10 +41,7 @@ std::wstring SystemDirectory()
 
 class TWin32Child final : public IChildProcess {
 public:
-    TWin32Child(THandle Process, THandle OutputRead, THandle InputWrite)
-        : Process(std::move(Process)), OutputRead(std::move(OutputRead)), InputWrite(std::move(InputWrite))
-    {
-    }
+    TWin32Child(THandle Process, THandle OutputRead) : Process(std::move(Process)), OutputRead(std::move(OutputRead)) {}
 
     bool IsRunning() override
     {
@@ -98,7 +95,6 @@ public:
 private:
     THandle Process;
     THandle OutputRead;
-    THandle InputWrite; // held open, never written, until the child is done with
 };
 
 class TWin32Launcher final : public IProcessLauncher {
@@ -106,19 +102,24 @@ public:
     std::unique_ptr<IChildProcess> Start(const std::wstring& CommandLine) override
     {
         SECURITY_ATTRIBUTES Inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-        THandle OutputRead, OutputWrite, InputRead, InputWrite;
-        if (!CreatePipe(OutputRead.Put(), OutputWrite.Put(), &Inheritable, 1 << 20) ||
-            !CreatePipe(InputRead.Put(), InputWrite.Put(), &Inheritable, 0))
+        THandle OutputRead, OutputWrite;
+        if (!CreatePipe(OutputRead.Put(), OutputWrite.Put(), &Inheritable, 1 << 20))
             throw EProcessError(Win32Failure("CreatePipe", GetLastError(),
                                              L"Failed to execute \"" + CommandLine + L"\": no pipe for its output."));
-        // Our ends stay with us, so no child (or grandchild) can keep them open.
+        // Our end stays with us, so no child (or grandchild) can keep it open.
         SetHandleInformation(OutputRead.Get(), HANDLE_FLAG_INHERIT, 0);
-        SetHandleInformation(InputWrite.Get(), HANDLE_FLAG_INHERIT, 0);
+        // Nothing is ever typed into a child: its input is the NUL device, which reads as ended,
+        // so a program that asks a question cannot hang the window that waits for it.
+        TFileHandle NoInput(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &Inheritable,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!NoInput)
+            throw EProcessError(Win32Failure("CreateFileW", GetLastError(),
+                                             L"Failed to execute \"" + CommandLine + L"\": no input for it."));
 
         STARTUPINFOW StartupInfo{};
         StartupInfo.cb = sizeof(StartupInfo);
         StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-        StartupInfo.hStdInput = InputRead.Get();
+        StartupInfo.hStdInput = NoInput.Get();
         StartupInfo.hStdOutput = OutputWrite.Get();
         StartupInfo.hStdError = OutputWrite.Get();
 
@@ -137,7 +138,7 @@ public:
                                              L"Failed to execute \"" + CommandLine + L"\""));
         }
         CloseHandle(Info.hThread);
-        return std::make_unique<TWin32Child>(THandle(Info.hProcess), std::move(OutputRead), std::move(InputWrite));
+        return std::make_unique<TWin32Child>(THandle(Info.hProcess), std::move(OutputRead));
     }
 
     std::wstring BytesToText(const std::string& Bytes) override { return AnsiToWide(Bytes); }
@@ -320,7 +321,7 @@ bool Execute(const std::wstring& CommandLine, TStrings& Output)
 void EnsureExePath(std::wstring& TargetPath, const std::wstring& DefaultPath)
 {
     TWin32LookupSystem System(TFailurePolicy::RaiseOnlyWhenNotStarted);
-    EnsureExePathWith(System, TargetPath, DefaultPath);
+    EnsureExePathWith(System, TargetPath, DefaultPath, TSearchFailure::NotFound);
 }
 
 } // namespace Lenient

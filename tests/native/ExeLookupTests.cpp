@@ -103,12 +103,16 @@ TEST(EnsureExePath, SearchesForTheDefaultsFileNameNotTheTargets)
     EXPECT_EQ(S.DriveCommands[0], L"where /r C:\\ CorvelStarter.exe");
 }
 
-TEST(EnsureExePath, DriveSearchFailurePassesThrough)
+TEST(EnsureExePath, ADriveSearchThatCannotRunRaisesOrCountsAsNotFound)
 {
     TFakeSystem S;
     S.DriveSearchFails = true;
-    std::wstring Target;
+    std::wstring Target = L"C:\\stale\\VBoxManage.exe";
     EXPECT_THROW(EnsureExePathWith(S, Target, DEFAULT), EProcessError);
+
+    Target = L"C:\\stale\\VBoxManage.exe";
+    EXPECT_FALSE(EnsureExePathWith(S, Target, DEFAULT, TSearchFailure::NotFound));
+    EXPECT_EQ(Target, L"");
 }
 
 TEST(FindExecutableInFolders, CurrentFolderThenPathInOrderThenExeRetry)

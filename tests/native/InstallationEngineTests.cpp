@@ -390,6 +390,7 @@ TEST(InstallationRun, RegisteredMachinesDecideTheImport)
         {"only the workstation", L"\"Corvel-Workstation-Xfce\" {2}\r\n", 0, false},
         {"only the gateway", L"\"Corvel-Gateway-Xfce\" {1}\r\n", 0, false},
         {"a name differing in letter case", L"\"corvel-gateway-xfce\" {3}\r\n", 0, true},
+        {"a user's machine whose name contains a Corvel name", L"\"Corvel-Gateway-Xfce-backup\" {7}\r\n", 0, true},
         {"other machines only", L"\"Corvel-Gateway-LXQt\" {4}\r\n", 0, true},
         {"a failed listing is searched as it is", L"\"Corvel-Gateway-Xfce\" {1}\r\n", 1, false},
         {"a failed listing without a name", L"VBoxManage: error: no service\r\n", 1, true},

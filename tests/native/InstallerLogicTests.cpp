@@ -161,7 +161,7 @@ TEST(InstallationPlan, CommandLines)
               L"cmd.exe /c \"\"C:\\Users\\me\\AppData\\Local\\CorvelInstaller\\DisableHyperV.bat\"\" /q");
 }
 
-TEST(InstallationPlan, MachineSearchIsAPlainCaseSensitiveSubstring)
+TEST(InstallationPlan, OnlyAWholeQuotedNameAtTheStartOfALineCounts)
 {
     struct TCase {
         std::wstring List;
@@ -171,7 +171,12 @@ TEST(InstallationPlan, MachineSearchIsAPlainCaseSensitiveSubstring)
         {L"", false},
         {L"\"Corvel-Gateway-Xfce\" {1}\n", true},
         {L"\"Corvel-Workstation-Xfce\" {2}\r\n", true},
-        {L"\"Corvel-Gateway-Xfce-old\" {3}\n", true},
+        {L"\"Corvel-Gateway-Xfce-old\" {3}\n", false},
+        {L"\"Corvel-Gateway-Xfce-backup\" {3}\r\n\"Corvel-Workstation-Xfce\" {4}\r\n", true},
+        {L"\"Other\" {1}\n\"Corvel-Workstation-Xfce\" {2}", true},
+        {L"\"My Corvel-Gateway-Xfce\" {5}\n", false},
+        {L"Corvel-Gateway-Xfce {6}\n", false},
+        {L"VBoxManage: error: \"Corvel-Gateway-Xfce\" is locked\n", false},
         {L"\"corvel-gateway-xfce\" {4}\n\"CORVEL-WORKSTATION-XFCE\" {5}\n", false},
         {L"\"Corvel-Gateway-LXQt\" {6}\n", false},
         {L"VBoxManage: error: something\n", false},

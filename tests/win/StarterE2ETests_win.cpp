@@ -258,6 +258,25 @@ TEST(Starter, MissingManagerOnlyAffectsAdvanced)
                           "VBoxManagePath=C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe\r\n");
 }
 
+TEST(Starter, ADriveSearchThatCannotStartCountsAsNotFound)
+{
+    // The manager is missing, so start-up searches the drive; the system's where cannot start.
+    TVirtualBoxStandins Standins(false);
+    WriteBytes(L"C:\\corvel-tests\\not-a-program.exe", "this is not a program");
+    TSystemToolSwap Where(L"where.exe", L"C:\\corvel-tests\\not-a-program.exe");
+    // Wine runs its own where unless told to use the file in the system folder.
+    SetEnvironmentVariableW(L"WINEDLLOVERRIDES", L"where.exe=n");
+    TStarter S(L"StarterE2E-NoWhere");
+    DeleteTree(S.ConfigFolder);
+    S.Start();
+    SetEnvironmentVariableW(L"WINEDLLOVERRIDES", nullptr);
+    ASSERT_NE(S.Form, nullptr) << "the starter opens its window";
+    RequestClose(S.Form);
+    EXPECT_EQ(S.Program->WaitForExit(), 0);
+    EXPECT_EQ(S.Config(), "[AppConfig]\r\nVirtualBoxPath=\r\n"
+                          "VBoxManagePath=C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe\r\n");
+}
+
 TEST(Starter, AdvancedStartsTheManager)
 {
     TVirtualBoxStandins Standins;

@@ -143,6 +143,16 @@ TEST(Execute, WindowMessagesArePumpedWhileTheChildRuns)
     EXPECT_GE(Pump.Count, 8);
 }
 
+TEST(Execute, AChildThatReadsItsInputReadsTheEndAtOnce)
+{
+    // A vendor installer asking a question on its console, a script's pause: nothing is ever
+    // typed into the child, so its input must end rather than wait for ever.
+    TStringList Out;
+    EXPECT_TRUE(Execute(Child() + L" --read-input", Out));
+    ASSERT_EQ(Out.Count(), 4u);
+    EXPECT_EQ(Out.Get(2), L"read 0 bytes");
+}
+
 TEST(Execute, GrandchildHoldingThePipeDoesNotKeepTheRunnerWaiting)
 {
     // The grandchild inherits the child's end of the output pipe and lives on for 4 s;

@@ -2,6 +2,7 @@
 // stream they name, in their order, then exits with the code asked for.
 //   --out TEXT   --err TEXT   --bytes N (a fixed pattern to standard output)
 //   --sleep MS   --exit CODE
+//   --read-input (reads standard input to its end, then writes "read N bytes")
 //   --spawn-sleeper MS (starts a copy of itself that sleeps MS, inheriting our handles,
 //                       and does not wait for it)
 // Any other argument is reported and ends the program with exit code 99.
@@ -61,6 +62,14 @@ int main(int Argc, char** Argv)
                 return 97;
             CloseHandle(Pi.hThread);
             CloseHandle(Pi.hProcess);
+        } else if (Arg == "--read-input") {
+            const HANDLE In = GetStdHandle(STD_INPUT_HANDLE);
+            char Buffer[4096];
+            DWORD Got = 0;
+            unsigned long long Total = 0;
+            while (ReadFile(In, Buffer, sizeof Buffer, &Got, nullptr) && Got > 0)
+                Total += Got;
+            WriteAll(Out, "read " + std::to_string(Total) + " bytes");
         } else if (Arg == "--exit" && HasValue) {
             ExitCode = std::atoi(Argv[++I]);
         } else {

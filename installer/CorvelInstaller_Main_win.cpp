@@ -179,7 +179,8 @@ void TInstallerForm::CreateControls()
 
     const HWND Panel = Container(Window, IdPanelControl, WS_VISIBLE);
     for (const auto& B : L.Buttons) {
-        const HWND H = Make(0, WC_BUTTONW, B.Caption, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, Panel, B.Id);
+        const DWORD Kind = B.Id == IdButtonNext ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+        const HWND H = Make(0, WC_BUTTONW, B.Caption, WS_VISIBLE | WS_TABSTOP | Kind, Panel, B.Id);
         EnableWindow(H, B.EnabledAtStart);
     }
 
@@ -195,6 +196,13 @@ HWND TInstallerForm::Control(TControlId Id) const
 {
     const auto It = Controls.find(Id);
     return It == Controls.end() ? nullptr : It->second;
+}
+
+TControlId TInstallerForm::DefaultButton() const
+{
+    // Next (or Execute) while it is shown; Finish on the completion page.
+    const bool NextShown = GetWindowLongPtrW(Control(IdButtonNext), GWL_STYLE) & WS_VISIBLE;
+    return NextShown ? IdButtonNext : IdButtonCancel;
 }
 
 bool TInstallerForm::IsChecked(TControlId Id) const
@@ -434,6 +442,8 @@ void TInstallerForm::PageControlChange()
     Apply(IdButtonBack, State.Back);
     Apply(IdButtonNext, State.Next);
     Apply(IdButtonCancel, State.Cancel);
+    for (TControlId Id : {IdButtonNext, IdButtonCancel})
+        SendMessageW(Control(Id), BM_SETSTYLE, Id == DefaultButton() ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
     if (State.ShowsLogOnCompletion && !LogOnCompletionPage) {
         LogOnCompletionPage = true;
         SetParent(Control(IdMemoOutput), Control(IdTabSheetComplete));
@@ -604,14 +614,10 @@ bool TInstallerForm::OnChildMessage(UINT Msg, WPARAM W, LPARAM L, LRESULT& Resul
                 LinkLabelClick(static_cast<TControlId>(Id));
             break;
         case IDOK: {
-            // Enter: the default button, when it can be pressed.
-            for (TControlId B : {IdButtonNext, IdButtonCancel}) {
-                const HWND Button = Control(B);
-                if (IsWindowVisible(Button) && IsWindowEnabled(Button)) {
-                    SendMessageW(Button, BM_CLICK, 0, 0);
-                    break;
-                }
-            }
+            // Enter presses the default button, and does nothing while it cannot be pressed.
+            const HWND Button = Control(DefaultButton());
+            if (IsWindowEnabled(Button))
+                SendMessageW(Button, BM_CLICK, 0, 0);
             break;
         }
         case IDCANCEL:
@@ -671,12 +677,7 @@ LRESULT TInstallerForm::HandleMessage(UINT Msg, WPARAM W, LPARAM L)
         FormDestroy();
         return 0;
     case DM_GETDEFID:
-        for (TControlId B : {IdButtonNext, IdButtonCancel}) {
-            const HWND Button = Control(B);
-            if (IsWindowVisible(Button) && IsWindowEnabled(Button))
-                return MAKELRESULT(B, DC_HASDEFID);
-        }
-        return 0;
+        return MAKELRESULT(DefaultButton(), DC_HASDEFID);
     }
     return TWindow::HandleMessage(Msg, W, L);
 }

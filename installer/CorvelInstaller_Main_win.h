@@ -77,6 +77,7 @@ private:
                     int* ContentHeight = nullptr);
     HWND Control(TControlId Id) const;
     bool IsChecked(TControlId Id) const;
+    TControlId DefaultButton() const;
     void SetEnabled(TControlId Id, bool Enabled);
     HFONT FontFor(TKind Kind) const;
     std::vector<HWND> RadioGroupOf(HWND Button) const;

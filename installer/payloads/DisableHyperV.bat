@@ -16,11 +16,13 @@ if not "%WINVER%" == "10.0" (
 )
 
 rem Changing the boot configuration and Windows features needs administrator rights.
-"%SystemRoot%\System32\net.exe" session >nul 2>&1
+rem fltmc answers only an administrator and needs no service (net session needs the Server
+rem service). Stopping here is a failure: the exit code tells the installer so.
+"%SystemRoot%\System32\fltmc.exe" >nul 2>&1
 if %ERRORLEVEL% NEQ 0 (
     echo This script must be run as administrator. Right-click it, and click "Open as administrator".
     if not "%1" == "/q" pause
-    exit
+    exit 1
 )
 
 if not "%1" == "/q" (

@@ -16,11 +16,13 @@ if not "%WINVER%" == "10.0" (
 )
 
 rem Changing the boot configuration and Windows features needs administrator rights.
-"%SystemRoot%\System32\net.exe" session >nul 2>&1
+rem fltmc answers only an administrator and needs no service (net session needs the Server
+rem service). Stopping here is a failure: the exit code tells the installer so.
+"%SystemRoot%\System32\fltmc.exe" >nul 2>&1
 if %ERRORLEVEL% NEQ 0 (
     echo This script must be run as administrator. Right-click it, and click "Open as administrator".
     if not "%1" == "/q" pause
-    exit
+    exit 1
 )
 
 if not "%1" == "/q" (
@@ -44,7 +46,9 @@ if not "%1" == "/q" (
     echo   - you do not need high performance in Corvel or VirtualBox.
     echo.
     echo This script cannot change settings that Group Policy, Intune or App Control
-    echo enforce, and it does not re-enable Credential Guard.
+    echo enforce, and it cannot turn off Credential Guard where Credential Guard
+    echo was enabled with UEFI lock.
+    echo It does not re-enable Credential Guard.
     echo.
     pause
     echo.

@@ -119,6 +119,7 @@ std::string WithVersionFixed(const std::string& Original)
 struct TRun {
     std::vector<std::string> Output;
     std::vector<std::string> Journal;
+    std::uint32_t ExitCode = 1;
 };
 
 // Runs a script from a folder in which every tool also lies planted as a .bat and .exe
@@ -129,17 +130,17 @@ protected:
     {
         Folder = FreshFolder(L"hyperv-scripts");
         const std::wstring Standin = OwnFolder() + L"corvel_tool_standin.exe";
-        for (const wchar_t* Tool : {L"bcdedit", L"dism", L"reg", L"net", L"timeout"}) {
+        for (const wchar_t* Tool : {L"bcdedit", L"dism", L"reg", L"fltmc", L"timeout"}) {
             Swaps.push_back(std::make_unique<TSystemToolSwap>(std::wstring(Tool) + L".exe", Standin));
             WriteBytes(Folder + Tool + L".bat", "@echo PLANTED %~n0 ran\r\n");
             CopyFileOrFail(OwnFolder() + L"corvel_test_child.exe", Folder + Tool + L".exe");
         }
         WriteBytes(Folder + L"answers.txt", std::string(20, '\n'));
-        SetEnvironmentVariableW(L"CORVEL_STANDIN_NET_ERRORLEVEL", nullptr);
+        SetEnvironmentVariableW(L"CORVEL_STANDIN_FLTMC_ERRORLEVEL", nullptr);
     }
     void TearDown() override
     {
-        SetEnvironmentVariableW(L"CORVEL_STANDIN_NET_ERRORLEVEL", nullptr);
+        SetEnvironmentVariableW(L"CORVEL_STANDIN_FLTMC_ERRORLEVEL", nullptr);
         Swaps.clear();
     }
 
@@ -160,9 +161,9 @@ protected:
         if (!Arguments.empty())
             Cmd += L" " + Arguments;
         Cmd += L" < answers.txt";
-        Execute(Cmd, Out);
-        SetCurrentDirectoryW(Saved);
         TRun Run;
+        Execute(Cmd, Out, Run.ExitCode);
+        SetCurrentDirectoryW(Saved);
         if (Out.Count() == 4)
             Run.Output = SplitLines(WideToUtf8(Out.Get(2)));
         Run.Journal = Journal.Lines();
@@ -175,7 +176,7 @@ protected:
 
 std::vector<std::string> ExpectedJournal(const TScript& S, bool Interactive)
 {
-    std::vector<std::string> J{"net: args session"};
+    std::vector<std::string> J{"fltmc: args "};
     for (const auto& Section : S.Sections) {
         if (Interactive)
             J.push_back("timeout: args 10 /nobreak");
@@ -253,6 +254,7 @@ TEST_F(HyperVScripts, QuietModeRunsEverySectionInOrderWithoutWaiting)
         EXPECT_FALSE(Contains(Run.Output, "WARNING"));
         EXPECT_FALSE(Contains(Run.Output, "PLANTED"));
         EXPECT_EQ(PrintedSections(Run.Output), S->Sections);
+        EXPECT_EQ(Run.ExitCode, 0u);
     }
 }
 
@@ -281,7 +283,7 @@ TEST_F(HyperVScripts, InteractiveModeWarnsPausesAndWaitsBeforeEachAction)
 
 TEST_F(HyperVScripts, WithoutAdministratorRightsOnlyTheMessage)
 {
-    SetEnvironmentVariableW(L"CORVEL_STANDIN_NET_ERRORLEVEL", L"2");
+    SetEnvironmentVariableW(L"CORVEL_STANDIN_FLTMC_ERRORLEVEL", L"2");
     const std::string Message =
         "This script must be run as administrator. Right-click it, and click \"Open as administrator\".";
     for (const TScript* S : SCRIPTS) {
@@ -289,7 +291,8 @@ TEST_F(HyperVScripts, WithoutAdministratorRightsOnlyTheMessage)
         for (const std::wstring Args : {L"/q", L""}) {
             SCOPED_TRACE(WideToUtf8(S->FileName + L" " + Args));
             const TRun Run = RunScript(*S, Args);
-            EXPECT_EQ(Run.Journal, std::vector<std::string>{"net: args session"});
+            EXPECT_EQ(Run.Journal, std::vector<std::string>{"fltmc: args "});
+            EXPECT_NE(Run.ExitCode, 0u) << "a script that could not act has failed";
             ASSERT_FALSE(Run.Output.empty());
             EXPECT_EQ(Run.Output[0], Message);
             if (Args.empty()) {
@@ -313,6 +316,7 @@ TEST_F(HyperVScripts, UnchangedScriptsStopAtTheVersionCheckUnderWine)
             ASSERT_FALSE(Run.Output.empty());
             EXPECT_EQ(Run.Output[0], S->VersionMessage);
             EXPECT_EQ(Run.Output.size(), Args.empty() ? 2u : 1u);
+            EXPECT_EQ(Run.ExitCode, 0u) << "nothing needed doing";
         }
     }
 }

@@ -94,6 +94,36 @@ TEST(InstallerWizard, CloseQuestionNoKeepsThePageYesEndsTheProgram)
     EXPECT_FALSE(FolderExists(I.WorkingFolder));
 }
 
+TEST(InstallerWizard, EnterPressesTheDefaultButtonAndNothingWhileItIsDisabled)
+{
+    TInstaller I(L"CorvelE2E-Enter");
+    // Focus starts on the licence box; Next is the default button and disabled.
+    PressKey(I.Form, VK_RETURN);
+    // A click queued behind the key shows that the key has been handled: had Enter asked to
+    // exit, the question's own loop would handle the click too, and the question would stand.
+    I.ClickAndWait(IdCheckBoxLicense, [&] { return Enabled(I.C(IdButtonNext)); });
+    EXPECT_EQ(I.Program->FindTopWindow(L"", L"Exit Installer"), nullptr);
+    EXPECT_TRUE(I.OnPage(IdTabSheetLicense));
+
+    PressKey(I.Form, VK_RETURN);
+    ASSERT_TRUE(WaitUntil([&] { return I.OnPage(IdTabSheetConfiguration) && Enabled(I.C(IdButtonNext)); }));
+    PressKey(I.Form, VK_RETURN);
+    ASSERT_TRUE(WaitUntil([&] { return I.OnPage(IdTabSheetHyperV) && Enabled(I.C(IdButtonNext)); }));
+
+    // Esc stays a close request.
+    PressKey(I.Form, VK_ESCAPE);
+    HWND Question = I.WaitForQuestion(L"Exit Installer");
+    ASSERT_NE(Question, nullptr);
+    Click(FindControl(Question, IDNO));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(Question); }));
+    EXPECT_TRUE(I.OnPage(IdTabSheetHyperV));
+    RequestClose(I.Form);
+    Question = I.WaitForQuestion(L"Exit Installer");
+    ASSERT_NE(Question, nullptr);
+    Click(FindControl(Question, IDYES));
+    EXPECT_EQ(I.Program->WaitForExit(), 0);
+}
+
 TEST(InstallerWizard, NoInstallationDoNothingRunsToCompletion)
 {
     TInstaller I(L"CorvelE2E-Nothing");

@@ -134,6 +134,17 @@ void Click(HWND Button) { PostMessageW(Button, BM_CLICK, 0, 0); }
 
 void RequestClose(HWND Window) { PostMessageW(Window, WM_CLOSE, 0, 0); }
 
+void PressKey(HWND Window, UINT VirtualKey)
+{
+    GUITHREADINFO Info{};
+    Info.cbSize = sizeof(Info);
+    const DWORD Thread = GetWindowThreadProcessId(Window, nullptr);
+    const HWND Target = GetGUIThreadInfo(Thread, &Info) && Info.hwndFocus ? Info.hwndFocus : Window;
+    const LPARAM Scan = static_cast<LPARAM>(MapVirtualKeyW(VirtualKey, MAPVK_VK_TO_VSC)) << 16;
+    PostMessageW(Target, WM_KEYDOWN, VirtualKey, 1 | Scan);
+    PostMessageW(Target, WM_KEYUP, VirtualKey, 1 | Scan | (3LL << 30));
+}
+
 bool CaptureWindow(HWND Window, const std::wstring& BmpPath)
 {
     RECT R;

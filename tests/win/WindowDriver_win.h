@@ -41,6 +41,9 @@ bool Checked(HWND Button);
 // Clicks without waiting for what the click does (it may open a modal box).
 void Click(HWND Button);
 void RequestClose(HWND Window);
+// Presses and releases a key on the control that has the keyboard focus in Window's thread,
+// as the keyboard would (queued, so the program's message loop sees it).
+void PressKey(HWND Window, UINT VirtualKey);
 
 // Saves what the screen shows of Window (frame included) as a 24-bit BMP file.
 bool CaptureWindow(HWND Window, const std::wstring& BmpPath);

@@ -1,8 +1,9 @@
-// Stands in for a Windows tool that the Hyper-V scripts run (bcdedit, dism, reg, net,
+// Stands in for a Windows tool that the Hyper-V scripts run (bcdedit, dism, reg, fltmc,
 // timeout): copied under the tool's file name, it records its arguments in the journal,
 // prints them as "STANDIN <tool> <arguments>" so tests can see the order among the
-// script's own output, and changes nothing. The `net` stand-in exits with the error level
-// in CORVEL_STANDIN_NET_ERRORLEVEL (0 when unset); the others exit with 0.
+// script's own output, and changes nothing. The `fltmc` stand-in (the administrator check)
+// exits with the error level in CORVEL_STANDIN_FLTMC_ERRORLEVEL (0 when unset); the others
+// exit with 0.
 #include "StandinJournal.h"
 #include "TextConv.h"
 
@@ -28,9 +29,9 @@ int wmain()
     std::fwrite(Line.data(), 1, Line.size(), stdout);
     std::fflush(stdout);
 
-    if (Tool == L"net") {
+    if (Tool == L"fltmc") {
         wchar_t Level[32];
-        if (GetEnvironmentVariableW(L"CORVEL_STANDIN_NET_ERRORLEVEL", Level, 32) > 0)
+        if (GetEnvironmentVariableW(L"CORVEL_STANDIN_FLTMC_ERRORLEVEL", Level, 32) > 0)
             return _wtoi(Level);
     }
     return 0;

@@ -338,9 +338,12 @@ void TInstallerForm::ChooseWorkingFolder()
         Fail();
     LogProblem(ProtectFolder(UnpackPath));
 
-    while (!HasEnoughFreeSpace(CorvelUtils::AppDiskGetFreeSpace(UnpackPath))) {
-        const int Answer = MessageDlg(nullptr, L"no free disk space for temp data! ( 4GB needed )",
-                                      L"do you wish to select directory?", {TDialogButton::Yes, TDialogButton::Close});
+    bool PickedFolder = false;
+    TSpaceQuestion Question;
+    while ((Question = SpaceQuestionFor(CorvelUtils::AppDiskGetFreeSpace(UnpackPath), PickedFolder)) !=
+           TSpaceQuestion::None) {
+        const int Answer = MessageDlg(nullptr, SPACE_QUESTION_TITLE, SpaceQuestionText(Question),
+                                      {TDialogButton::Yes, TDialogButton::Close});
         if (Answer != IDYES)
             ExitProcess(0);
         BROWSEINFOW Browse{};
@@ -354,6 +357,7 @@ void TInstallerForm::ChooseWorkingFolder()
         if (!HavePath)
             continue;
         UnpackPath = WorkingFolderIn(Folder, ApplicationName);
+        PickedFolder = true;
         if (!CorvelUtils::ForceDirectories(UnpackPath, CorvelUtils::TLinkAtPath::Replace))
             Fail();
         LogProblem(ProtectFolder(UnpackPath));

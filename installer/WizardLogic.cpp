@@ -77,6 +77,20 @@ std::wstring ApplicationNameFromPath(const std::wstring& ExePath)
     return Name;
 }
 
+TSpaceQuestion SpaceQuestionFor(std::int64_t FreeBytes, bool PickedFolder)
+{
+    if (HasEnoughFreeSpace(FreeBytes))
+        return TSpaceQuestion::None;
+    return PickedFolder && FreeBytes < 0 ? TSpaceQuestion::CannotMeasure : TSpaceQuestion::TooLittleSpace;
+}
+
+std::wstring SpaceQuestionText(TSpaceQuestion Question)
+{
+    if (Question == TSpaceQuestion::CannotMeasure)
+        return L"the free disk space of the selected directory cannot be measured. do you wish to select directory?";
+    return L"do you wish to select directory?";
+}
+
 std::wstring WorkingFolderIn(const std::wstring& Folder, const std::wstring& AppName)
 {
     // No folder at all: the root of the current drive.

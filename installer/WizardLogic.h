@@ -19,6 +19,14 @@ bool HasDebugOption(const std::vector<std::wstring>& Arguments);
 constexpr std::int64_t FREE_SPACE_THRESHOLD = 4294967295LL;
 inline bool HasEnoughFreeSpace(std::int64_t FreeBytes) { return FreeBytes > FREE_SPACE_THRESHOLD; }
 
+// Whether start-up asks for another folder, and with which text. The system will not tell the
+// free space of some folders at all (a network share): for a folder the user picked, saying
+// that it has too little room would be wrong, so that gets a question of its own.
+enum class TSpaceQuestion { None, TooLittleSpace, CannotMeasure };
+TSpaceQuestion SpaceQuestionFor(std::int64_t FreeBytes, bool PickedFolder);
+inline const std::wstring SPACE_QUESTION_TITLE = L"no free disk space for temp data! ( 4GB needed )";
+std::wstring SpaceQuestionText(TSpaceQuestion Question);
+
 enum class TPage { License = 0, Configuration = 1, HyperV = 2, Installation = 3, Complete = 4 };
 constexpr int PAGE_COUNT = 5;
 

@@ -331,8 +331,16 @@ std::int64_t AppDiskGetFreeSpace(const std::wstring& Fn)
     const auto Root = DiskRootOf(Fn);
     if (!Root)
         return -1;
+    // A folder on a volume mounted into a folder of another drive is measured on its own
+    // volume, not on the drive letter's.
+    std::wstring Volume = *Root;
+    if (Fn.size() >= 3 && Fn[1] == L':' && IsPathDelimiter(Fn[2])) {
+        wchar_t MountPoint[MAX_PATH + 1] = {};
+        if (GetVolumePathNameW(Fn.c_str(), MountPoint, MAX_PATH + 1))
+            Volume = MountPoint;
+    }
     ULARGE_INTEGER FreeToCaller{}, Total{}, TotalFree{};
-    if (!GetDiskFreeSpaceExA(WideToAnsi(*Root).c_str(), &FreeToCaller, &Total, &TotalFree))
+    if (!GetDiskFreeSpaceExW(Volume.c_str(), &FreeToCaller, &Total, &TotalFree))
         return -1;
     return static_cast<std::int64_t>(TotalFree.QuadPart);
 }

@@ -60,6 +60,25 @@ TEST(FreeSpace, ThresholdIsMoreThan4294967295)
     EXPECT_FALSE(HasEnoughFreeSpace(-1));
 }
 
+TEST(FreeSpace, TheQuestionForTheDefaultAndForAPickedFolder)
+{
+    struct TCase {
+        std::int64_t FreeBytes;
+        bool Picked;
+        TSpaceQuestion Question;
+    };
+    const TCase Cases[] = {
+        {4294967296LL, false, TSpaceQuestion::None},           {4294967296LL, true, TSpaceQuestion::None},
+        {4294967295LL, false, TSpaceQuestion::TooLittleSpace}, {4294967295LL, true, TSpaceQuestion::TooLittleSpace},
+        {0, true, TSpaceQuestion::TooLittleSpace},             {-1, false, TSpaceQuestion::TooLittleSpace},
+        {-1, true, TSpaceQuestion::CannotMeasure},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(SpaceQuestionFor(C.FreeBytes, C.Picked), C.Question) << C.FreeBytes << " " << C.Picked;
+    EXPECT_EQ(SpaceQuestionText(TSpaceQuestion::TooLittleSpace), L"do you wish to select directory?");
+    EXPECT_NE(SpaceQuestionText(TSpaceQuestion::CannotMeasure).find(L"cannot be measured"), std::wstring::npos);
+}
+
 TEST(PageState, Table)
 {
     struct TExpect {

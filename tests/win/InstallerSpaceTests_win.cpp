@@ -1,11 +1,15 @@
 // The installer's free-space question, with its working folder on a 16 MiB drive Q:.
+#include "CorvelUtils.h"
 #include "InstallerLayout.h"
+#include "TextConv.h"
 #include "WinTestSupport_win.h"
 #include "WindowDriver_win.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using namespace WinTest;
 
@@ -91,4 +95,18 @@ TEST(InstallerFreeSpace, QuestionPickerCancelledAndClose)
 
     Click(FindControl(Question, IDCLOSE));
     EXPECT_EQ(P.WaitForExit(), 0);
+}
+
+TEST(InstallerFreeSpace, AFolderIsMeasuredOnTheVolumeThatHoldsIt)
+{
+    ULARGE_INTEGER Free{}, Total{}, TotalFree{};
+    if (!GetDiskFreeSpaceExW(L"Q:\\", &Free, &Total, &TotalFree))
+        GTEST_SKIP() << "no small drive Q: in this prefix (mounting a tmpfs needs root)";
+    const std::int64_t Small = static_cast<std::int64_t>(TotalFree.QuadPart);
+    // A folder below the drive's root, existing or not yet made, is measured on Q:.
+    for (const wchar_t* Folder : {L"Q:\\AppData\\", L"Q:\\AppData\\CorvelInstaller\\not-made-yet\\"}) {
+        const std::int64_t Measured = CorvelUtils::AppDiskGetFreeSpace(Folder);
+        EXPECT_LT(std::llabs(Measured - Small), 1LL << 20) << CorvelUtils::WideToUtf8(Folder);
+    }
+    EXPECT_GT(CorvelUtils::AppDiskGetFreeSpace(L"C:\\windows\\"), 4294967296LL);
 }

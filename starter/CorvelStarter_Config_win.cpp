@@ -18,7 +18,9 @@ namespace {
 struct TConfigIni {
     std::wstring Path;
     TIniFile Ini;
-    // An existing file that could not be read is not overwritten at the end.
+    // Written back in the encoding it was read in.
+    CorvelUtils::TTextEncoding Encoding = CorvelUtils::TTextEncoding::Utf8;
+    // An existing file that could not be read, or not read as text, is not overwritten at the end.
     bool MayWrite = true;
 };
 std::unique_ptr<TConfigIni> ConfigIni;
@@ -80,10 +82,16 @@ void ConfigModuleStartUp()
     ConfigIni->Path = ConfigFolderFor(CorvelUtils::LocalAppDataFolder(), ExeFolder, AppName) + CONFIG_FILE_NAME;
     std::string Bytes;
     bool Missing = false;
-    if (ReadWholeFile(ConfigIni->Path, Bytes, Missing))
-        ConfigIni->Ini = TIniFile::Parse(Bytes);
-    else if (!Missing)
+    if (ReadWholeFile(ConfigIni->Path, Bytes, Missing)) {
+        if (const auto Text = CorvelUtils::DecodeTextFile(Bytes, CorvelUtils::SystemAnsiCodePage())) {
+            ConfigIni->Ini = TIniFile::Parse(Text->Utf8);
+            ConfigIni->Encoding = Text->Encoding;
+        } else {
+            ConfigIni->MayWrite = false;
+        }
+    } else if (!Missing) {
         ConfigIni->MayWrite = false;
+    }
     LoadAppConfig();
 }
 
@@ -103,7 +111,8 @@ void SaveAppConfig()
     const std::wstring Folder = Path.substr(0, Path.find_last_of(L'\\'));
     DWORD Code = CorvelUtils::ForceDirectories(Folder) ? 0 : GetLastError();
     if (Code == 0)
-        Code = WriteWholeFile(Path, ConfigIni->Ini.Serialize());
+        Code = WriteWholeFile(Path, CorvelUtils::EncodeTextFile(ConfigIni->Ini.Serialize(), ConfigIni->Encoding,
+                                                                CorvelUtils::SystemAnsiCodePage()));
     if (Code != 0) {
         const std::wstring Text = L"Corvel Starter could not save its settings to \"" + Path + L"\" (" +
                                   CorvelUtils::DescribeWin32Error(Code) + L").";

@@ -4,6 +4,7 @@
 #include "CorvelErrors.h"
 #include "CorvelStream.h"
 #include "CorvelStrings.h"
+#include "TextFile.h"
 
 #include <cstdint>
 #include <functional>
@@ -77,6 +78,8 @@ std::wstring DescribeWin32Error(unsigned long Code);
 std::wstring DescribeWin32Failure(const char* Call, unsigned long Code, const std::wstring& Sentence);
 
 std::wstring AnsiToWide(const std::string& Bytes);
+// The system's ANSI code page for settings files: strict both ways.
+TAnsiCodePage SystemAnsiCodePage();
 std::string WideToAnsi(const std::wstring& Text);
 
 } // namespace CorvelUtils

@@ -436,4 +436,35 @@ std::wstring DescribeWin32Failure(const char* Call, unsigned long Code, const st
     return Sentence + L" (" + std::wstring(Call, Call + std::strlen(Call)) + L": " + DescribeWin32Error(Code) + L")";
 }
 
+TAnsiCodePage SystemAnsiCodePage()
+{
+    TAnsiCodePage CodePage;
+    CodePage.ToUtf8 = [](std::string_view Bytes) -> std::optional<std::string> {
+        if (Bytes.empty())
+            return std::string();
+        const int Size = static_cast<int>(Bytes.size());
+        const int Length = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, Bytes.data(), Size, nullptr, 0);
+        if (Length <= 0)
+            return std::nullopt;
+        std::wstring Text(static_cast<std::size_t>(Length), L'\0');
+        MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, Bytes.data(), Size, Text.data(), Length);
+        return WideToUtf8(Text);
+    };
+    CodePage.FromUtf8 = [](std::string_view Utf8) -> std::optional<std::string> {
+        const std::wstring Text = Utf8ToWide(Utf8);
+        if (Text.empty())
+            return std::string();
+        const int Size = static_cast<int>(Text.size());
+        BOOL Lossy = FALSE;
+        const int Length =
+            WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, Text.data(), Size, nullptr, 0, nullptr, &Lossy);
+        if (Length <= 0 || Lossy)
+            return std::nullopt;
+        std::string Bytes(static_cast<std::size_t>(Length), '\0');
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, Text.data(), Size, Bytes.data(), Length, nullptr, nullptr);
+        return Bytes;
+    };
+    return CodePage;
+}
+
 } // namespace CorvelUtils

@@ -313,6 +313,38 @@ TEST(Starter, StaleConfiguredPathIsRepairedAndWrittenBack)
     EXPECT_EQ(S.Config(), DEFAULT_CONFIG + "[Keep]\r\nThis=stays\r\n");
 }
 
+// UTF-16 LE with its byte-order mark, as Notepad saves "Unicode".
+std::string Utf16File(const std::wstring& Text)
+{
+    std::string Bytes = "\xFF\xFE";
+    for (wchar_t C : Text) {
+        Bytes += static_cast<char>(C & 0xFF);
+        Bytes += static_cast<char>(C >> 8);
+    }
+    return Bytes;
+}
+
+TEST(Starter, ASettingsFileSavedAsUnicodeKeepsItsPathsAndItsEncoding)
+{
+    TVirtualBoxStandins Standins;
+    TStarter S(L"StarterE2E-Unicode");
+    DeleteTree(S.ConfigFolder);
+    CreateDirectoryW(S.ConfigFolder.c_str(), nullptr);
+    // The manager at a path of the user's own choosing, with a letter outside ASCII.
+    const std::wstring Manager = L"C:\\corvel-tests\\Zo\u00EB\\VirtualBox.exe";
+    CreateDirectoryW(L"C:\\corvel-tests\\Zo\u00EB", nullptr);
+    CopyFileOrFail(OwnFolder() + L"corvel_virtualbox_standin.exe", Manager);
+    const std::wstring Text = L"[AppConfig]\r\nVirtualBoxPath=" + Manager + L"\r\nVBoxManagePath=C:\\gone\\VBoxManage.exe\r\n";
+    WriteBytes(S.ConfigFile, Utf16File(Text));
+    S.Start();
+    ASSERT_NE(S.Form, nullptr);
+    RequestClose(S.Form);
+    EXPECT_EQ(S.Program->WaitForExit(), 0);
+    EXPECT_EQ(S.Config(), Utf16File(L"[AppConfig]\r\nVirtualBoxPath=" + Manager +
+                                    L"\r\nVBoxManagePath=C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe\r\n"));
+    DeleteTree(L"C:\\corvel-tests\\Zo\u00EB");
+}
+
 TEST(Starter, ProgramThatCannotStartIsReportedAndTheCaptionStays)
 {
     TVirtualBoxStandins Standins;

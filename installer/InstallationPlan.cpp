@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <string_view>
 
 namespace CorvelInstaller {
 
@@ -36,24 +35,6 @@ std::wstring StarterPackageCommand(const std::wstring& UnpackPath)
 std::wstring HyperVScriptCommand(const std::wstring& UnpackPath, const std::wstring& ScriptFile)
 {
     return L"cmd.exe /c \"\"" + UnpackPath + ScriptFile + L"\"\" /q";
-}
-
-bool ListsCorvelMachine(const std::wstring& MachineList)
-{
-    // VBoxManage lists one machine a line, its quoted name first: only a whole name counts, so
-    // a user's "Corvel-Gateway-Xfce-backup" is not the gateway.
-    std::size_t Start = 0;
-    while (Start <= MachineList.size()) {
-        std::size_t End = MachineList.find(L'\n', Start);
-        if (End == std::wstring::npos)
-            End = MachineList.size();
-        const std::wstring_view Line(MachineList.data() + Start, End - Start);
-        for (const auto& Name : {GATEWAY_MACHINE, WORKSTATION_MACHINE})
-            if (Line.substr(0, Name.size() + 2) == L"\"" + Name + L"\"")
-                return true;
-        Start = End + 1;
-    }
-    return false;
 }
 
 std::optional<std::wstring> VcRedistSuccess(std::uint32_t ExitCode)

@@ -2,6 +2,8 @@
 // What the three installation steps run and decide, without running anything: command
 // lines, status texts, the machine-name search, the appended appliance's position, the
 // runtime installer's exit codes, the Hyper-V script choice, and the OVAINFO record.
+#include "MachineList.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,9 +18,7 @@ std::wstring ImportCommand(const std::wstring& VBoxManagePath, const std::wstrin
 std::wstring StarterPackageCommand(const std::wstring& UnpackPath);
 std::wstring HyperVScriptCommand(const std::wstring& UnpackPath, const std::wstring& ScriptFile);
 
-// True when a line of the machine list starts with either Corvel machine's quoted name
-// (letter case counts).
-bool ListsCorvelMachine(const std::wstring& MachineList);
+using CorvelUtils::ListsCorvelMachine;
 
 // The runtime installer's exit codes that mean it is in place: what each means, or nothing
 // for a failure.

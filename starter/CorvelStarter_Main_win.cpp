@@ -6,6 +6,9 @@
 #include "ProductFacts.h"
 #include "TextConv.h"
 
+#include <cwchar>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace CorvelStarter {
@@ -14,14 +17,50 @@ TMainForm* MainForm = nullptr;
 
 namespace {
 
-const wchar_t* const START_CAPTION = L"Start Corvel";
-const wchar_t* const STOP_CAPTION = L"Stop Corvel";
+// Answers from the threads that run VBoxManage; the object behind LPARAM is the message's.
+constexpr UINT WM_ACTION_DONE = WM_APP + 1;
+constexpr UINT WM_POLL_ANSWERED = WM_APP + 2;
+constexpr UINT_PTR POLL_TIMER = 1;
+constexpr UINT POLL_INTERVAL_MS = 3000;
 
-// The workstation first, then the gateway.
-const std::wstring START_ARGUMENTS[] = {L" startvm " + CorvelFacts::WORKSTATION_MACHINE,
-                                        L" startvm " + CorvelFacts::GATEWAY_MACHINE};
-const std::wstring STOP_ARGUMENTS[] = {L" controlvm " + CorvelFacts::WORKSTATION_MACHINE + L" poweroff",
-                                       L" controlvm " + CorvelFacts::GATEWAY_MACHINE + L" poweroff"};
+// Tests that change VBoxManage's file while the window is open set a longer interval, so that
+// no poll runs the file at that moment.
+UINT PollInterval()
+{
+    wchar_t Value[16];
+    const DWORD N = GetEnvironmentVariableW(L"CORVEL_STARTER_POLL_MS", Value, 16);
+    const unsigned long Asked = N > 0 && N < 16 ? std::wcstoul(Value, nullptr, 10) : 0;
+    return Asked > 0 ? static_cast<UINT>(Asked) : POLL_INTERVAL_MS;
+}
+
+struct TActionMessage {
+    TActionResult Result;
+    TMachineAction Action;
+};
+struct TPollMessage {
+    unsigned Generation;
+    std::wstring Caption;
+};
+
+// Hands Message to the window; dropped when the window is gone.
+template <class T>
+void PostToWindow(HWND Window, UINT Msg, std::unique_ptr<T> Message)
+{
+    if (PostMessageW(Window, Msg, 0, reinterpret_cast<LPARAM>(Message.get())))
+        Message.release();
+}
+
+TCommandOutcome RunVBoxManage(const std::wstring& VBoxManage, const std::wstring& Arguments)
+{
+    TCommandOutcome Outcome;
+    try {
+        Outcome.ExitCode = CorvelUtils::RunHidden(L"\"" + VBoxManage + L"\"" + Arguments, Outcome.Output);
+    } catch (const std::exception& E) {
+        Outcome.Started = false;
+        Outcome.Output = CorvelUtils::Utf8ToWide(E.what());
+    }
+    return Outcome;
+}
 
 std::wstring CaptionOf(HWND H)
 {
@@ -69,16 +108,64 @@ void TMainForm::ButtonStartStopClick()
         ErrorForm->ReportMissingProgram(Window, L"VBoxManage");
     const HWND Button = Control(IdButtonStartStop);
     const std::wstring Caption = CaptionOf(Button);
-    const std::wstring Program = L"\"" + AppConfig.VBoxManagePath + L"\"";
-    if (Caption == START_CAPTION) {
-        for (const std::wstring& Arguments : START_ARGUMENTS)
-            StartProgram(Program + Arguments);
-        SetWindowTextW(Button, STOP_CAPTION);
-    } else if (Caption == STOP_CAPTION) {
-        for (const std::wstring& Arguments : STOP_ARGUMENTS)
-            StartProgram(Program + Arguments);
-        SetWindowTextW(Button, START_CAPTION);
+    if (ActionRunning || (Caption != START_CAPTION && Caption != STOP_CAPTION))
+        return;
+    const TMachineAction Action = Caption == START_CAPTION ? TMachineAction::Start : TMachineAction::Stop;
+    // One action at a time: a second press cannot interleave its commands with this one's.
+    ActionRunning = true;
+    ++Generation;
+    EnableWindow(Button, FALSE);
+    std::thread([Target = Window, VBoxManage = AppConfig.VBoxManagePath, Action] {
+        auto Message = std::make_unique<TActionMessage>();
+        Message->Action = Action;
+        Message->Result = RunAction(Action, [&](const std::wstring& Arguments) {
+            return RunVBoxManage(VBoxManage, Arguments);
+        });
+        PostToWindow(Target, WM_ACTION_DONE, std::move(Message));
+    }).detach();
+}
+
+void TMainForm::ActionDone(const TActionResult& Result, TMachineAction Action)
+{
+    ActionRunning = false;
+    ++Generation;
+    const HWND Button = Control(IdButtonStartStop);
+    EnableWindow(Button, TRUE);
+    if (Result.Done) {
+        SetWindowTextW(Button, CaptionAfter(Action).c_str());
+        return;
     }
+    // The caption stays: the machines are as they were, as far as the command could tell.
+    MessageBoxW(Window, Result.Message.c_str(), L"Corvel Starter", MB_OK | MB_ICONERROR);
+    SetFocus(Button);
+}
+
+void TMainForm::PollRunningMachines()
+{
+    if (ActionRunning || PollRunning || !ProgramExists(AppConfig.VBoxManagePath))
+        return;
+    PollRunning = true;
+    std::thread([Target = Window, VBoxManage = AppConfig.VBoxManagePath, Asked = Generation] {
+        const TCommandOutcome Outcome = RunVBoxManage(VBoxManage, LIST_RUNNING_ARGUMENTS);
+        // A list VBoxManage could not give says nothing: the caption stays as it is.
+        const std::wstring Caption =
+            Outcome.Started && Outcome.ExitCode == 0 ? CaptionForRunningList(Outcome.Output) : L"";
+        PostToWindow(Target, WM_POLL_ANSWERED, std::make_unique<TPollMessage>(TPollMessage{Asked, Caption}));
+    }).detach();
+}
+
+void TMainForm::PollAnswered(unsigned Asked, const std::wstring& Caption)
+{
+    PollRunning = false;
+    if (Asked == Generation && !ActionRunning && !Caption.empty())
+        SetWindowTextW(Control(IdButtonStartStop), Caption.c_str());
+}
+
+void TMainForm::FormCreate()
+{
+    TStarterForm::FormCreate();
+    PollRunningMachines();
+    SetTimer(Window, POLL_TIMER, PollInterval(), nullptr);
 }
 
 void TMainForm::ButtonAdvancedClick()
@@ -102,12 +189,32 @@ void TMainForm::OnCommand(int Id)
     }
 }
 
-bool TMainForm::OnMessage(UINT Msg, WPARAM, LPARAM, LRESULT& Result)
+bool TMainForm::OnMessage(UINT Msg, WPARAM W, LPARAM L, LRESULT& Result)
 {
-    if (Msg == WM_DESTROY) {
+    switch (Msg) {
+    case WM_DESTROY:
+        KillTimer(Window, POLL_TIMER);
         PostQuitMessage(0);
         Result = 0;
         return true;
+    case WM_TIMER:
+        if (W != POLL_TIMER)
+            return false;
+        PollRunningMachines();
+        Result = 0;
+        return true;
+    case WM_ACTION_DONE: {
+        const std::unique_ptr<TActionMessage> Message(reinterpret_cast<TActionMessage*>(L));
+        ActionDone(Message->Result, Message->Action);
+        Result = 0;
+        return true;
+    }
+    case WM_POLL_ANSWERED: {
+        const std::unique_ptr<TPollMessage> Message(reinterpret_cast<TPollMessage*>(L));
+        PollAnswered(Message->Generation, Message->Caption);
+        Result = 0;
+        return true;
+    }
     }
     return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 // TMainForm: the big start/stop button and the button that opens the VirtualBox manager.
+#include "MachineControl.h"
 #include "StarterForm_win.h"
 
 #include <string>
@@ -11,12 +12,22 @@ public:
     TMainForm() : TStarterForm(MainFormLayout()) {}
 
 protected:
+    void FormCreate() override;
     void OnCommand(int Id) override;
     bool OnMessage(UINT Msg, WPARAM W, LPARAM L, LRESULT& Result) override;
 
 private:
     void ButtonStartStopClick();
     void ButtonAdvancedClick();
+    // Asks VBoxManage which machines run, off the window's thread; the answer sets the caption.
+    void PollRunningMachines();
+    void ActionDone(const TActionResult& Result, TMachineAction Action);
+    void PollAnswered(unsigned Generation, const std::wstring& Caption);
+
+    bool ActionRunning = false;
+    bool PollRunning = false;
+    // A poll asked before an action began says nothing about the machines after it.
+    unsigned Generation = 0;
 };
 
 extern TMainForm* MainForm;

@@ -41,6 +41,11 @@ bool Execute(const std::wstring& CommandLine, TStrings& Output);
 void EnsureExePath(std::wstring& TargetPath, const std::wstring& DefaultPath);
 } // namespace Lenient
 
+// Runs CommandLine as a hidden child and waits for it without touching any window, so it may
+// run on a thread of its own; the child's output (standard error included) goes to Output.
+// The exit code; raises EProcessError when the child cannot be started.
+std::uint32_t RunHidden(const std::wstring& CommandLine, std::wstring& Output);
+
 // The running executable's full path.
 std::wstring OwnExecutablePath();
 // The per-user local application-data folder, created when missing; empty when the system

@@ -310,6 +310,18 @@ bool EnsureExePath(std::wstring& TargetPath, const std::wstring& DefaultPath)
     return EnsureExePathWith(System, TargetPath, DefaultPath);
 }
 
+std::uint32_t RunHidden(const std::wstring& CommandLine, std::wstring& Output)
+{
+    TWin32Launcher Launcher;
+    TStringList Lines;
+    std::uint32_t Code = 1;
+    ExecuteWith(Launcher, nullptr, CommandLine, Lines, TFailurePolicy::RaiseOnlyWhenNotStarted, &Code);
+    // The runner frames the output: the command line, the opening marker, the text if any, the
+    // closing marker.
+    Output = Lines.Count() == 4 ? Lines.Get(2) : std::wstring();
+    return Code;
+}
+
 namespace Lenient {
 
 bool Execute(const std::wstring& CommandLine, TStrings& Output)

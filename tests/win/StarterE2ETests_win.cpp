@@ -43,6 +43,7 @@ class TVirtualBoxStandins {
 public:
     explicit TVirtualBoxStandins(bool WithManager = true)
     {
+        EXPECT_TRUE(WaitForNoProcess(L"VBoxManage.exe"));
         MakeFolders(VBOX_FOLDER);
         CopyFileOrFail(OwnFolder() + L"corvel_vboxmanage_standin.exe", VBOXMANAGE);
         if (WithManager)
@@ -67,6 +68,7 @@ public:
                 CloseHandle(P);
             }
         }
+        EXPECT_TRUE(WaitForNoProcess(L"VBoxManage.exe"));
         DeleteFileW(VBOXMANAGE.c_str());
         DeleteFileW(VIRTUALBOX.c_str());
         DeleteFileW((VBOX_FOLDER + L"standin-machines.txt").c_str());
@@ -101,6 +103,16 @@ std::vector<std::string> ArgsOf(const std::vector<TCall>& Calls)
     return Args;
 }
 
+// The start/stop commands of the journal, without the polls of the running list.
+std::vector<std::string> MachineCommands(const TJournal& Journal)
+{
+    std::vector<std::string> Commands;
+    for (const auto& Args : ArgsOf(VBoxManageCalls(Journal)))
+        if (Args != "list runningvms")
+            Commands.push_back(Args);
+    return Commands;
+}
+
 class TStarter {
 public:
     TStarter(const std::wstring& Name, const std::wstring& Exe = L"") : Name(Name)
@@ -117,6 +129,22 @@ public:
     {
         Program = std::make_unique<TProgram>(Exe, L"");
         Form = Program->WaitForWindow(L"TCorvelStarterForm", L"Corvel Starter");
+    }
+    // For a test that changes VBoxManage's file while the window is open: only the start-up
+    // poll runs it, and that poll is over.
+    void StartWithoutPolling(const TJournal& Journal)
+    {
+        SetEnvironmentVariableW(L"CORVEL_STARTER_POLL_MS", L"3600000");
+        Start();
+        SetEnvironmentVariableW(L"CORVEL_STARTER_POLL_MS", nullptr);
+        auto Polled = [&] {
+            for (const auto& Args : ArgsOf(VBoxManageCalls(Journal)))
+                if (Args == "list runningvms")
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(WaitUntil(Polled));
+        EXPECT_TRUE(WaitForNoProcess(L"VBoxManage.exe"));
     }
     HWND C(TStarterControlId Id) const { return FindControl(Form, Id); }
     HWND ErrorWindow() const { return Program->FindTopWindow(L"TCorvelStarterForm", L"Error"); }
@@ -168,16 +196,16 @@ TEST(Starter, StartThenStopRunsTheFourCommandsWorkstationFirst)
 
     Click(S.C(IdButtonStartStop));
     ASSERT_TRUE(WaitUntil([&] { return TextOf(S.C(IdButtonStartStop)) == L"Stop Corvel"; }));
-    ASSERT_TRUE(WaitUntil([&] { return VBoxManageCalls(Journal).size() == 2; }));
-    EXPECT_EQ(ArgsOf(VBoxManageCalls(Journal)),
+    ASSERT_TRUE(WaitUntil([&] { return MachineCommands(Journal).size() == 2; }));
+    EXPECT_EQ(MachineCommands(Journal),
               (std::vector<std::string>{"startvm Corvel-Workstation-Xfce", "startvm Corvel-Gateway-Xfce"}));
     ASSERT_TRUE(WaitUntil([&] { return StateOf("Corvel-Gateway-Xfce") == "running"; }));
     EXPECT_EQ(StateOf("Corvel-Workstation-Xfce"), "running");
 
     Click(S.C(IdButtonStartStop));
     ASSERT_TRUE(WaitUntil([&] { return TextOf(S.C(IdButtonStartStop)) == L"Start Corvel"; }));
-    ASSERT_TRUE(WaitUntil([&] { return VBoxManageCalls(Journal).size() == 4; }));
-    EXPECT_EQ(ArgsOf(VBoxManageCalls(Journal)),
+    ASSERT_TRUE(WaitUntil([&] { return MachineCommands(Journal).size() == 4; }));
+    EXPECT_EQ(MachineCommands(Journal),
               (std::vector<std::string>{"startvm Corvel-Workstation-Xfce", "startvm Corvel-Gateway-Xfce",
                                         "controlvm Corvel-Workstation-Xfce poweroff",
                                         "controlvm Corvel-Gateway-Xfce poweroff"}));
@@ -187,7 +215,7 @@ TEST(Starter, StartThenStopRunsTheFourCommandsWorkstationFirst)
     EXPECT_EQ(S.Program->WaitForExit(), 0);
 }
 
-TEST(Starter, TwoQuickPressesIssueBothSequences)
+TEST(Starter, ASecondQuickPressCannotInterleaveWithTheFirst)
 {
     TVirtualBoxStandins Standins;
     TJournal Journal(L"C:\\corvel-tests\\starter-journal.txt");
@@ -196,8 +224,101 @@ TEST(Starter, TwoQuickPressesIssueBothSequences)
     ASSERT_NE(S.Form, nullptr);
     Click(S.C(IdButtonStartStop));
     Click(S.C(IdButtonStartStop));
-    ASSERT_TRUE(WaitUntil([&] { return VBoxManageCalls(Journal).size() == 4; }));
+    ASSERT_TRUE(WaitUntil([&] { return TextOf(S.C(IdButtonStartStop)) == L"Stop Corvel" && Enabled(S.C(IdButtonStartStop)); }));
+    // The second press met a disabled button: the start ran alone and whole.
+    EXPECT_EQ(MachineCommands(Journal),
+              (std::vector<std::string>{"startvm Corvel-Workstation-Xfce", "startvm Corvel-Gateway-Xfce"}));
+    EXPECT_EQ(StateOf("Corvel-Gateway-Xfce"), "running");
+    RequestClose(S.Form);
+    EXPECT_EQ(S.Program->WaitForExit(), 0);
+}
+
+// The text of a message box, its controls' texts joined.
+std::wstring BoxText(HWND Box)
+{
+    std::wstring Text;
+    EnumChildWindows(
+        Box,
+        [](HWND H, LPARAM P) -> BOOL {
+            *reinterpret_cast<std::wstring*>(P) += TextOf(H) + L"\n";
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&Text));
+    return Text;
+}
+
+class TEnvironmentVariable {
+public:
+    TEnvironmentVariable(const wchar_t* Name, const std::wstring& Value) : Name(Name)
+    {
+        SetEnvironmentVariableW(Name, Value.c_str());
+    }
+    ~TEnvironmentVariable() { SetEnvironmentVariableW(Name, nullptr); }
+
+private:
+    const wchar_t* Name;
+};
+
+TEST(Starter, AStartWithoutVTxIsReportedWithTheHintAndTheGatewayIsNotStarted)
+{
+    TVirtualBoxStandins Standins;
+    TJournal Journal(L"C:\\corvel-tests\\starter-journal.txt");
+    TEnvironmentVariable Failure(L"CORVEL_STANDIN_VBOXMANAGE_FAIL",
+                                 L"startvm Corvel-Workstation-Xfce|VT-x is disabled in the BIOS for all CPU modes "
+                                 L"(VERR_VMX_MSR_ALL_VMX_DISABLED)");
+    TStarter S(L"StarterE2E-NoVTx");
+    S.Start();
+    ASSERT_NE(S.Form, nullptr);
+    Click(S.C(IdButtonStartStop));
+    HWND Box = S.Program->WaitForWindow(L"#32770", L"Corvel Starter", 10000);
+    ASSERT_NE(Box, nullptr);
+    const std::wstring Text = BoxText(Box);
+    for (const wchar_t* Part : {L"Corvel could not be started.",
+                                L"VBoxManage: error: VT-x is disabled in the BIOS for all CPU modes "
+                                L"(VERR_VMX_MSR_ALL_VMX_DISABLED)",
+                                L"\"Disable Hyper-V\"", L"firmware settings"})
+        EXPECT_NE(Text.find(Part), std::wstring::npos) << CorvelUtils::WideToUtf8(Part);
     EXPECT_EQ(TextOf(S.C(IdButtonStartStop)), L"Start Corvel");
+    PostMessageW(Box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(Box); }));
+    EXPECT_EQ(TextOf(S.C(IdButtonStartStop)), L"Start Corvel");
+    EXPECT_TRUE(Enabled(S.C(IdButtonStartStop)));
+    EXPECT_EQ(MachineCommands(Journal), std::vector<std::string>{"startvm Corvel-Workstation-Xfce"});
+    EXPECT_EQ(StateOf("Corvel-Gateway-Xfce"), "poweroff");
+    RequestClose(S.Form);
+    EXPECT_EQ(S.Program->WaitForExit(), 0);
+}
+
+TEST(Starter, TheCaptionFollowsTheMachinesRealState)
+{
+    TVirtualBoxStandins Standins;
+    // The gateway runs already, the workstation does not.
+    WriteBytes(VBOX_FOLDER + L"standin-machines.txt",
+               "Corvel-Gateway-Xfce|11111111-1111-4111-8111-111111111111|running\n"
+               "Corvel-Workstation-Xfce|22222222-2222-4222-8222-222222222222|poweroff\n");
+    TJournal Journal(L"C:\\corvel-tests\\starter-journal.txt");
+    TStarter S(L"StarterE2E-State");
+    S.Start();
+    ASSERT_NE(S.Form, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return TextOf(S.C(IdButtonStartStop)) == L"Stop Corvel"; }, 10000))
+        << "a machine that runs at start-up";
+    EXPECT_TRUE(MachineCommands(Journal).empty()) << "before any press";
+
+    // Stop: the workstation is already off, which counts as stopped; the gateway stops.
+    Click(S.C(IdButtonStartStop));
+    ASSERT_TRUE(WaitUntil([&] { return TextOf(S.C(IdButtonStartStop)) == L"Start Corvel" && Enabled(S.C(IdButtonStartStop)); }));
+    EXPECT_EQ(S.Program->FindTopWindow(L"#32770", L"Corvel Starter"), nullptr) << "no error for a machine already off";
+    EXPECT_EQ(StateOf("Corvel-Gateway-Xfce"), "poweroff");
+
+    // Started from outside, then shut down from inside: the caption follows within the poll.
+    WriteBytes(VBOX_FOLDER + L"standin-machines.txt",
+               "Corvel-Gateway-Xfce|11111111-1111-4111-8111-111111111111|poweroff\n"
+               "Corvel-Workstation-Xfce|22222222-2222-4222-8222-222222222222|running\n");
+    ASSERT_TRUE(WaitUntil([&] { return TextOf(S.C(IdButtonStartStop)) == L"Stop Corvel"; }, 15000));
+    WriteBytes(VBOX_FOLDER + L"standin-machines.txt",
+               "Corvel-Gateway-Xfce|11111111-1111-4111-8111-111111111111|poweroff\n"
+               "Corvel-Workstation-Xfce|22222222-2222-4222-8222-222222222222|poweroff\n");
+    ASSERT_TRUE(WaitUntil([&] { return TextOf(S.C(IdButtonStartStop)) == L"Start Corvel"; }, 15000));
     RequestClose(S.Form);
     EXPECT_EQ(S.Program->WaitForExit(), 0);
 }
@@ -210,7 +331,7 @@ TEST(Starter, VBoxManageGoneAfterStartUpShowsTheErrorWindow)
         TJournal Journal(L"C:\\corvel-tests\\starter-journal.txt");
         TStarter S(L"StarterE2E-Missing");
         DeleteTree(S.ConfigFolder);
-        S.Start();
+        S.StartWithoutPolling(Journal);
         ASSERT_NE(S.Form, nullptr);
         ASSERT_TRUE(DeleteFileW(VBOXMANAGE.c_str()));
 
@@ -231,7 +352,7 @@ TEST(Starter, VBoxManageGoneAfterStartUpShowsTheErrorWindow)
         else
             Click(FindControl(Error, IdButtonErrorOK));
         EXPECT_EQ(S.Program->WaitForExit(), 0);
-        EXPECT_TRUE(VBoxManageCalls(Journal).empty());
+        EXPECT_TRUE(MachineCommands(Journal).empty());
         EXPECT_EQ(S.Config(), DEFAULT_CONFIG) << "the configuration is written on this way out too";
     }
 }
@@ -350,7 +471,7 @@ TEST(Starter, ProgramThatCannotStartIsReportedAndTheCaptionStays)
     TVirtualBoxStandins Standins;
     TJournal Journal(L"C:\\corvel-tests\\starter-journal.txt");
     TStarter S(L"StarterE2E-Broken");
-    S.Start();
+    S.StartWithoutPolling(Journal);
     ASSERT_NE(S.Form, nullptr);
     WriteBytes(VBOXMANAGE, "this is not a program");
     Click(S.C(IdButtonStartStop));
@@ -371,7 +492,7 @@ TEST(Starter, ProgramThatCannotStartIsReportedAndTheCaptionStays)
     PostMessageW(Box, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(Box); }));
     EXPECT_EQ(TextOf(S.C(IdButtonStartStop)), L"Start Corvel");
-    EXPECT_TRUE(VBoxManageCalls(Journal).empty());
+    EXPECT_TRUE(MachineCommands(Journal).empty());
     RequestClose(S.Form);
     EXPECT_EQ(S.Program->WaitForExit(), 0);
 }

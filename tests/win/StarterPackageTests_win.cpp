@@ -110,7 +110,7 @@ TEST(StarterPackage, TheInstalledStarterStartsAndStopsTheMachines)
         auto Count = [&] {
             int N = 0;
             for (const auto& L : Journal.Lines())
-                N += L.rfind("VBoxManage: args", 0) == 0;
+                N += L.rfind("VBoxManage: args", 0) == 0 && L.find("args list runningvms") == std::string::npos;
             return N;
         };
         EXPECT_TRUE(WaitUntil([&] { return Count() == 4; }));
@@ -118,6 +118,7 @@ TEST(StarterPackage, TheInstalledStarterStartsAndStopsTheMachines)
         RequestClose(Form);
         EXPECT_EQ(Starter.WaitForExit(), 0);
     }
+    EXPECT_TRUE(WaitForNoProcess(L"VBoxManage.exe"));
     DeleteFileW((VBox + L"VBoxManage.exe").c_str());
     DeleteFileW((VBox + L"VirtualBox.exe").c_str());
     DeleteFileW((VBox + L"standin-machines.txt").c_str());

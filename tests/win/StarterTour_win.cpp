@@ -1,5 +1,7 @@
-// Shows CorvelStarter.exe's two windows and saves a picture of each: the main window, then
-// the error window it shows when VBoxManage cannot be found (none is installed here).
+// Shows CorvelStarter.exe's windows and saves a picture of each: the main window, the error
+// window it shows when VBoxManage cannot be found (none is installed at first), and then, with
+// the VBoxManage stand-in in place and told to fail for want of VT-x, the message for a start
+// that failed.
 //   starter_tour.exe OUTPUT_FOLDER [--suffix TEXT]
 #include "StarterLayout.h"
 #include "WindowDriver_win.h"
@@ -11,6 +13,49 @@
 
 using namespace CorvelStarter;
 using namespace WinTest;
+
+int ShowFailedStart(const std::wstring& Exe, const std::wstring& Folder, const std::wstring& Suffix)
+{
+    const std::wstring Bin = Exe.substr(0, Exe.find_last_of(L'\\') + 1);
+    const std::wstring VBox = L"C:\\Program Files\\Oracle\\VirtualBox\\";
+    CreateDirectoryW(L"C:\\Program Files\\Oracle", nullptr);
+    CreateDirectoryW(VBox.c_str(), nullptr);
+    if (!CopyFileW((Bin + L"corvel_vboxmanage_standin.exe").c_str(), (VBox + L"VBoxManage.exe").c_str(), FALSE)) {
+        std::fwprintf(stderr, L"the VBoxManage stand-in could not be put in place\n");
+        return 1;
+    }
+    const HANDLE Registry = CreateFileW((VBox + L"standin-machines.txt").c_str(), GENERIC_WRITE, 0, nullptr,
+                                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const char Machines[] = "Corvel-Gateway-Xfce|11111111-1111-4111-8111-111111111111|poweroff\n"
+                            "Corvel-Workstation-Xfce|22222222-2222-4222-8222-222222222222|poweroff\n";
+    DWORD Written = 0;
+    WriteFile(Registry, Machines, sizeof(Machines) - 1, &Written, nullptr);
+    CloseHandle(Registry);
+    SetEnvironmentVariableW(L"CORVEL_STANDIN_VBOXMANAGE_FAIL",
+                            L"startvm Corvel-Workstation-Xfce|VT-x is disabled in the BIOS for all CPU modes "
+                            L"(VERR_VMX_MSR_ALL_VMX_DISABLED)");
+    int Result = 1;
+    {
+        TProgram Starter(Exe, L"");
+        const HWND Main = Starter.WaitForWindow(L"TCorvelStarterForm", L"Corvel Starter");
+        if (Main) {
+            Click(FindControl(Main, IdButtonStartStop));
+            if (const HWND Box = Starter.WaitForWindow(L"#32770", L"Corvel Starter", 10000)) {
+                Sleep(500);
+                CaptureWindow(Box, Folder + L"starter-start-failed" + Suffix + L".bmp");
+                PostMessageW(Box, WM_COMMAND, IDOK, 0);
+                WaitUntil([&] { return !IsWindow(Box); });
+                RequestClose(Main);
+                Result = Starter.WaitForExit() == 0 ? 0 : 1;
+            } else {
+                std::fwprintf(stderr, L"the message for the failed start did not appear\n");
+            }
+        }
+    }
+    WaitUntil([&] { return DeleteFileW((VBox + L"VBoxManage.exe").c_str()) != FALSE; }, 10000);
+    DeleteFileW((VBox + L"standin-machines.txt").c_str());
+    return Result;
+}
 
 int wmain(int Argc, wchar_t** Argv)
 {
@@ -45,5 +90,7 @@ int wmain(int Argc, wchar_t** Argv)
     Sleep(500);
     CaptureWindow(Error, Folder + L"starter-error" + Suffix + L".bmp");
     Click(FindControl(Error, IdButtonErrorOK));
-    return Starter.WaitForExit() == 0 ? 0 : 1;
+    if (Starter.WaitForExit() != 0)
+        return 1;
+    return ShowFailedStart(Exe, Folder, Suffix);
 }

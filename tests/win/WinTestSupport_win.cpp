@@ -3,6 +3,7 @@
 #include "TextConv.h"
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -139,6 +140,26 @@ std::vector<std::string> TJournal::Lines() const
         Start = End + 1;
     }
     return Result;
+}
+
+bool WaitForNoProcess(const std::wstring& ExeFileName)
+{
+    auto Running = [&] {
+        const HANDLE Snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        PROCESSENTRY32W Entry{};
+        Entry.dwSize = sizeof(Entry);
+        bool Found = false;
+        for (BOOL More = Process32FirstW(Snapshot, &Entry); More && !Found; More = Process32NextW(Snapshot, &Entry))
+            Found = lstrcmpiW(Entry.szExeFile, ExeFileName.c_str()) == 0;
+        CloseHandle(Snapshot);
+        return Found;
+    };
+    for (int Waited = 0; Running(); Waited += 50) {
+        if (Waited >= 30000)
+            return false;
+        Sleep(50);
+    }
+    return true;
 }
 
 } // namespace WinTest

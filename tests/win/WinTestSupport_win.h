@@ -21,6 +21,11 @@ void CopyFileOrFail(const std::wstring& From, const std::wstring& To);
 
 std::wstring Quote(const std::wstring& S);
 
+// Waits until no process runs from a file of that name (a starter that has ended may leave
+// a VBoxManage of its last poll running for a moment, and its file cannot be replaced until
+// it ends); false when one still runs after 30 s.
+bool WaitForNoProcess(const std::wstring& ExeFileName);
+
 // Puts a stand-in in place of a system-folder tool for the life of the object and puts
 // the original back afterwards.
 class TSystemToolSwap {

@@ -17,18 +17,23 @@ set_dpi() {
 tour() { wine build/win/bin/installer_tour.exe "$(winepath -w "$raw")" "$@"; }
 starter() { wine build/win/bin/starter_tour.exe "$(winepath -w "$raw")" "$@"; }
 
+# The starter must find no VBoxManage at first, to show its error window; the installer's tour
+# installs the VirtualBox stand-ins.
+no_virtualbox() { rm -rf "$WINEPREFIX/drive_c/Program Files/Oracle/VirtualBox"; }
+
 run_all() {
-    # The starter must find no VBoxManage, to show its error window.
-    rm -rf "$WINEPREFIX/drive_c/Program Files/Oracle/VirtualBox"
+    no_virtualbox
     set_dpi 96
     tour
+    no_virtualbox
     starter
     set_dpi 144
     tour --hyperv-only --suffix -144dpi
+    no_virtualbox
     starter --suffix -144dpi
     set_dpi 96
 }
-export -f set_dpi tour starter run_all
+export -f set_dpi tour starter no_virtualbox run_all
 export raw
 env -u DISPLAY tools/dev/wine-env.sh bash -c run_all
 

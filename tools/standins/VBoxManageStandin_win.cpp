@@ -1,13 +1,15 @@
 // Stands in for VirtualBox's VBoxManage in tests: keeps a registry of machines in a file
 // beside itself and answers the commands Corvel uses, the way the real tool does:
 //   list vms                                       "name" {uuid} per machine
+//   list runningvms                                the same for the running machines
 //   startvm NAME                                   fails for an unknown or running machine
 //   controlvm NAME poweroff                        fails for an unknown or stopped machine
 //   import FILE --vsys 0 --eula accept --vsys 1 --eula accept
 //                                                  reads the OVA (tar members, SHA1 manifest,
 //                                                  virtual system names) and registers them
 // Every call is journalled with the time its process was created, so tests can order calls
-// that ran at the same time.
+// that ran at the same time. CORVEL_STANDIN_VBOXMANAGE_FAIL="ARGUMENTS|MESSAGE" makes the call
+// with exactly those arguments fail with that message, as VirtualBox fails without VT-x.
 #include "Ova.h"
 #include "StandinJournal.h"
 #include "TextConv.h"
@@ -110,9 +112,20 @@ int wmain(int Argc, wchar_t** Argv)
         Args.push_back(CorvelUtils::WideToUtf8(Argv[I]));
 
     int Code = 0;
-    if (Args.size() == 2 && Args[0] == "list" && Args[1] == "vms") {
+    std::string Joined;
+    for (const auto& A : Args)
+        Joined += (Joined.empty() ? "" : " ") + A;
+    const std::string Failure = [] {
+        wchar_t Value[1024];
+        const DWORD N = GetEnvironmentVariableW(L"CORVEL_STANDIN_VBOXMANAGE_FAIL", Value, 1024);
+        return N > 0 && N < 1024 ? CorvelUtils::WideToUtf8(std::wstring(Value, N)) : std::string();
+    }();
+    if (const auto Bar = Failure.find('|'); Bar != std::string::npos && Failure.substr(0, Bar) == Joined) {
+        Code = Fail(Failure.substr(Bar + 1));
+    } else if (Args.size() == 2 && Args[0] == "list" && (Args[1] == "vms" || Args[1] == "runningvms")) {
         for (const auto& M : Machines)
-            std::printf("\"%s\" {%s}\n", M.Name.c_str(), M.Uuid.c_str());
+            if (Args[1] == "vms" || M.State == "running")
+                std::printf("\"%s\" {%s}\n", M.Name.c_str(), M.Uuid.c_str());
     } else if (Args.size() == 2 && Args[0] == "startvm") {
         TMachine* M = Find(Machines, Args[1]);
         if (!M)

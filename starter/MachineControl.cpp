@@ -1,0 +1,102 @@
+#include "MachineControl.h"
+
+#include "MachineList.h"
+#include "ProductFacts.h"
+
+#include <algorithm>
+#include <cwctype>
+
+namespace CorvelStarter {
+
+using namespace CorvelFacts;
+
+namespace {
+
+constexpr std::size_t SHOWN_LINES = 6;
+
+std::wstring FirstLines(const std::wstring& Output)
+{
+    std::wstring Shown;
+    std::size_t Lines = 0, Start = 0;
+    while (Start < Output.size() && Lines < SHOWN_LINES) {
+        std::size_t End = Output.find(L'\n', Start);
+        if (End == std::wstring::npos)
+            End = Output.size();
+        std::wstring Line = Output.substr(Start, End - Start);
+        if (!Line.empty() && Line.back() == L'\r')
+            Line.pop_back();
+        Start = End + 1;
+        if (Line.find_first_not_of(L" \t") == std::wstring::npos)
+            continue;
+        Shown += (Lines++ ? L"\r\n" : L"") + Line;
+    }
+    return Shown;
+}
+
+} // namespace
+
+std::vector<std::wstring> ActionArguments(TMachineAction Action)
+{
+    if (Action == TMachineAction::Start)
+        return {L" startvm " + WORKSTATION_MACHINE, L" startvm " + GATEWAY_MACHINE};
+    return {L" controlvm " + WORKSTATION_MACHINE + L" poweroff", L" controlvm " + GATEWAY_MACHINE + L" poweroff"};
+}
+
+bool CountsAsDone(TMachineAction Action, const TCommandOutcome& Outcome)
+{
+    if (!Outcome.Started)
+        return false;
+    if (Outcome.ExitCode == 0)
+        return true;
+    // VBoxManage refuses to power off a machine that is off: stopped is what was wanted.
+    return Action == TMachineAction::Stop && Outcome.Output.find(L"is not currently running") != std::wstring::npos;
+}
+
+bool ShowsVirtualizationUnavailable(const std::wstring& Output)
+{
+    for (const wchar_t* Mark : {L"VT-x", L"AMD-V", L"Hyper-V", L"VERR_VMX_", L"VERR_SVM_", L"VERR_NEM_"})
+        if (Output.find(Mark) != std::wstring::npos)
+            return true;
+    return false;
+}
+
+std::wstring FailureMessage(TMachineAction Action, const TCommandOutcome& Outcome)
+{
+    std::wstring Text = Action == TMachineAction::Start ? L"Corvel could not be started." : L"Corvel could not be stopped.";
+    const std::wstring Said = FirstLines(Outcome.Output);
+    if (!Said.empty())
+        Text += (Outcome.Started ? L"\r\n\r\nVBoxManage says:\r\n" : L"\r\n\r\n") + Said;
+    if (Action == TMachineAction::Start && ShowsVirtualizationUnavailable(Outcome.Output))
+        Text += L"\r\n\r\nHardware virtualisation is not available to VirtualBox. Run the Corvel installer again and "
+                L"choose \"Disable Hyper-V\", or enable virtualisation (VT-x or AMD-V) in your computer's firmware "
+                L"settings.";
+    return Text;
+}
+
+TActionResult RunAction(TMachineAction Action, const std::function<TCommandOutcome(const std::wstring&)>& Run)
+{
+    TActionResult Result;
+    for (const auto& Arguments : ActionArguments(Action)) {
+        const TCommandOutcome Outcome = Run(Arguments);
+        if (CountsAsDone(Action, Outcome))
+            continue;
+        if (Result.Done)
+            Result = {false, FailureMessage(Action, Outcome)};
+        // The gateway is not started without its workstation.
+        if (Action == TMachineAction::Start)
+            break;
+    }
+    return Result;
+}
+
+std::wstring CaptionAfter(TMachineAction Action)
+{
+    return Action == TMachineAction::Start ? STOP_CAPTION : START_CAPTION;
+}
+
+std::wstring CaptionForRunningList(const std::wstring& RunningList)
+{
+    return CorvelUtils::ListsCorvelMachine(RunningList) ? STOP_CAPTION : START_CAPTION;
+}
+
+} // namespace CorvelStarter

@@ -10,14 +10,22 @@ namespace CorvelInstaller {
 
 using namespace CorvelFacts;
 
+namespace {
+
+// /d: the user's AutoRun command for cmd.exe (HKCU\Software\Microsoft\Command Processor) must
+// never run with the installer's administrator rights.
+const std::wstring CMD = L"cmd.exe /d /c ";
+
+} // namespace
+
 std::wstring VcRedistCommand(const std::wstring& UnpackPath)
 {
-    return L"cmd.exe /c \"\"" + UnpackPath + VCREDIST.FileName + L"\"\" /install /quiet /norestart";
+    return CMD + L"\"\"" + UnpackPath + VCREDIST.FileName + L"\"\" /install /quiet /norestart";
 }
 
 std::wstring VirtualBoxInstallerCommand(const std::wstring& UnpackPath)
 {
-    return L"cmd.exe /c \"\"" + UnpackPath + VBOX.FileName + L"\"\" --silent --ignore-reboot";
+    return CMD + L"\"\"" + UnpackPath + VBOX.FileName + L"\"\" --silent --ignore-reboot";
 }
 
 std::wstring ListVmsCommand(const std::wstring& VBoxManagePath) { return L"\"" + VBoxManagePath + L"\" list vms"; }
@@ -34,7 +42,7 @@ std::wstring StarterPackageCommand(const std::wstring& UnpackPath)
 
 std::wstring HyperVScriptCommand(const std::wstring& UnpackPath, const std::wstring& ScriptFile)
 {
-    return L"cmd.exe /c \"\"" + UnpackPath + ScriptFile + L"\"\" /q";
+    return CMD + L"\"\"" + UnpackPath + ScriptFile + L"\"\" /q";
 }
 
 std::optional<std::wstring> VcRedistSuccess(std::uint32_t ExitCode)

@@ -8,7 +8,11 @@ rem Every tool runs from the Windows system folder by its full path, so that a f
 rem of the same name in the current folder can never run in its place.
 
 rem The version is the fourth and fifth field of ver's output: 10.0 on Windows 10 and 11.
-for /f "tokens=4-5 delims=. " %%i in ('ver') do set WINVER=%%i.%%j
+rem ver runs inside this cmd.exe and its output goes through a file beside the script: a for /f
+rem over a command would start another cmd.exe without /d, which runs the user's AutoRun.
+ver > "%~dp0ver.txt"
+for /f "usebackq tokens=4-5 delims=. " %%i in ("%~dp0ver.txt") do set WINVER=%%i.%%j
+del "%~dp0ver.txt"
 if not "%WINVER%" == "10.0" (
     echo This system is not running Windows 10 or higher. Hyper-V generally does not need to be disabled on these systems.
     if not "%1" == "/q" pause

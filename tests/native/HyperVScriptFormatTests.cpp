@@ -72,6 +72,9 @@ TEST(HyperVScriptFiles, StraightThroughWithoutRestartsOrBareToolNames)
                 EXPECT_EQ(Line.find("call "), std::string::npos);
                 EXPECT_EQ(Line.find("shutdown"), std::string::npos);
                 EXPECT_FALSE(std::regex_search(Line, BareTool));
+                // Nothing may start a cmd.exe without /d: a for /f over a command does.
+                EXPECT_FALSE(std::regex_search(Line, std::regex(R"(\bin\s*\(\s*')")));
+                EXPECT_FALSE(std::regex_search(Line, std::regex(R"(\bcmd(\.exe)?"?\s+(?!/d\b))", std::regex::icase)));
                 if (std::regex_search(Line, std::regex(R"(\bexit\s*(/b)?\s*[0-9%])", std::regex::icase))) {
                     EXPECT_TRUE(AdministratorChecked) << "only the administrator check ends with a code";
                     CodedExits.push_back(Line);

@@ -163,21 +163,29 @@ TEST(StoredLayout, EveryControlOnceWithItsNameAndFitsItsPage)
 
 #include "InstallationPlan.h"
 
+TEST(InstallationPlan, EveryCmdRunsWithoutTheUsersAutoRun)
+{
+    const std::wstring U = L"C:\\w\\";
+    for (const auto& Line : {VcRedistCommand(U), VirtualBoxInstallerCommand(U), HyperVScriptCommand(U, L"x.bat"),
+                             HyperVScriptCommand(U, L"y.bat")})
+        EXPECT_EQ(Line.rfind(L"cmd.exe /d /c ", 0), 0u) << std::string(Line.begin(), Line.end());
+}
+
 TEST(InstallationPlan, CommandLines)
 {
     const std::wstring U = L"C:\\Users\\me\\AppData\\Local\\CorvelInstaller\\";
     const std::wstring M = L"C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe";
     EXPECT_EQ(VcRedistCommand(U),
-              L"cmd.exe /c \"\"C:\\Users\\me\\AppData\\Local\\CorvelInstaller\\vcredist.exe\"\" /install /quiet /norestart");
+              L"cmd.exe /d /c \"\"C:\\Users\\me\\AppData\\Local\\CorvelInstaller\\vcredist.exe\"\" /install /quiet /norestart");
     EXPECT_EQ(VirtualBoxInstallerCommand(U),
-              L"cmd.exe /c \"\"C:\\Users\\me\\AppData\\Local\\CorvelInstaller\\vbox.exe\"\" --silent --ignore-reboot");
+              L"cmd.exe /d /c \"\"C:\\Users\\me\\AppData\\Local\\CorvelInstaller\\vbox.exe\"\" --silent --ignore-reboot");
     EXPECT_EQ(ListVmsCommand(M), L"\"C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe\" list vms");
     EXPECT_EQ(ImportCommand(M, U), L"\"C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe\" import "
                                    L"\"C:\\Users\\me\\AppData\\Local\\CorvelInstaller\\corvel.ova\" "
                                    L"--vsys 0 --eula accept --vsys 1 --eula accept");
     EXPECT_EQ(StarterPackageCommand(U), L"msiexec /i \"C:\\Users\\me\\AppData\\Local\\CorvelInstaller\\CorvelStarter.msi\"");
     EXPECT_EQ(HyperVScriptCommand(U, L"DisableHyperV.bat"),
-              L"cmd.exe /c \"\"C:\\Users\\me\\AppData\\Local\\CorvelInstaller\\DisableHyperV.bat\"\" /q");
+              L"cmd.exe /d /c \"\"C:\\Users\\me\\AppData\\Local\\CorvelInstaller\\DisableHyperV.bat\"\" /q");
 }
 
 TEST(InstallationPlan, OnlyAWholeQuotedNameAtTheStartOfALineCounts)

@@ -105,7 +105,7 @@ std::vector<std::string> SplitLines(const std::string& Text)
 
 std::string WithVersionFixed(const std::string& Original)
 {
-    const std::string Marker = "('ver')";
+    const std::string Marker = "ver.txt\")";
     std::vector<std::string> Lines = SplitLines(Original);
     std::string Out;
     for (auto& Line : Lines) {

@@ -189,7 +189,7 @@ TEST_F(InstallerSteps, FullInstallationWithDisableOnAMachineWithoutVirtualBox)
                                  "\\corvel.ova\" --vsys 0 --eula accept --vsys 1 --eula accept");
     EXPECT_TRUE(HasLine(R.Log, L"Execute: msiexec /i \"" + I.WorkingFolder + L"\\CorvelStarter.msi\""));
     EXPECT_TRUE(FileExists(STARTER_EXE));
-    EXPECT_TRUE(HasLine(R.Log, L"Execute: cmd.exe /c \"\"" + I.WorkingFolder + L"\\DisableHyperV.bat\"\" /q"));
+    EXPECT_TRUE(HasLine(R.Log, L"Execute: cmd.exe /d /c \"\"" + I.WorkingFolder + L"\\DisableHyperV.bat\"\" /q"));
     // Wine's ver is not Windows 10's: the unchanged script stops at its version check.
     EXPECT_TRUE(LogMentions(R.Log, L"This system is not running Windows 10 or higher."));
     EXPECT_TRUE(HasLine(R.Log, L"Info: the VC++ Redistributable installer ended with exit code 0: installed."));

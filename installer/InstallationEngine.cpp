@@ -28,16 +28,18 @@ namespace {
 using TStage = TInstallationStage;
 
 // Stages whose texts do not depend on the choices. A stage with an empty status is the second
-// half of the stage before it.
+// half of the stage before it. A payload that could not be written whole fails its stage like
+// a missing one: nothing is ever run that this run did not write.
 const TStage CHECK_VIRTUALBOX{1, L"Checking if VirtualBox is already installed...",
                               L"A critical error occurred while looking for VirtualBox.", L""};
 const TStage UNPACK_VCREDIST{2, L"Unpacking VC++ Redistributable installer...",
-                             L"VC++ Redistributable installer could not be unpacked.", L""};
+                             L"VC++ Redistributable installer could not be unpacked.",
+                             L"VC++ Redistributable installer could not be unpacked."};
 const TStage INSTALL_VCREDIST{3, L"Installing VC++ Redistributable...",
                               L"A critical error occurred while installing the VC++ Redistributable.",
                               L"VC++ Redistributable installation failed."};
 const TStage UNPACK_VIRTUALBOX{4, L"Unpacking VirtualBox installer...", L"VirtualBox installer could not be unpacked.",
-                               L""};
+                               L"VirtualBox installer could not be unpacked."};
 const TStage INSTALL_VIRTUALBOX{5, L"Installing VirtualBox...",
                                 L"A critical error occurred while installing VirtualBox.",
                                 L"VirtualBox installation failed."};
@@ -53,7 +55,8 @@ const TStage IMPORT_APPLIANCE{8, L"Installing Corvel-Gateway and Corvel-Workstat
 const TStage CHECK_STARTER{9, L"Checking if Corvel-Starter is already installed...",
                            L"A critical error occurred while looking for Corvel-Starter.", L""};
 const TStage UNPACK_STARTER{10, L"Unpacking Corvel-Starter installer...",
-                            L"Corvel-Starter installer could not be unpacked.", L""};
+                            L"Corvel-Starter installer could not be unpacked.",
+                            L"Corvel-Starter installer could not be unpacked."};
 const TStage INSTALL_STARTER{11, L"Installing Corvel-Starter...",
                              L"A critical error occurred while installing Corvel-Starter.",
                              L"Corvel-Starter installation failed."};
@@ -89,14 +92,12 @@ bool TInstallationEngine::RunStage(const TInstallationStage& Stage, TAction&& Ac
     return Done || Fail(Stage.FailedText);
 }
 
-bool TInstallationEngine::FindLogged(std::wstring& Path, const std::wstring& DefaultPath)
+std::wstring TInstallationEngine::FirstExisting(const std::vector<std::wstring>& Candidates)
 {
-    try {
-        return Host.FindProgram(Path, DefaultPath);
-    } catch (const std::exception& E) {
-        Host.Log().Add(L"Error: " + Utf8ToWide(E.what()));
-        throw;
-    }
+    for (const auto& Candidate : Candidates)
+        if (Host.FileExists(Candidate))
+            return Candidate;
+    return L"";
 }
 
 bool TInstallationEngine::InstallationBuildInVBox()
@@ -105,10 +106,11 @@ bool TInstallationEngine::InstallationBuildInVBox()
         return true;
 
     auto Unpack = [this](const TPayload& Payload) {
-        return [this, &Payload] {
-            Host.UnpackPayload(Payload.Resource, UnpackPath + Payload.FileName);
-            return true;
-        };
+        return [this, &Payload] { return Host.UnpackPayload(Payload.Resource, UnpackPath + Payload.FileName); };
+    };
+    // Only where administrators alone can put a file: no current folder, PATH or drive search.
+    auto FindVBoxManage = [this] {
+        return FirstExisting(VBoxManageCandidates(Host.ProgramFilesFolder(), Host.VirtualBoxInstallDir()));
     };
     auto RunLogged = [this](const std::wstring& CommandLine) {
         return [this, CommandLine] {
@@ -119,8 +121,11 @@ bool TInstallationEngine::InstallationBuildInVBox()
 
     std::wstring VBoxManagePath;
     bool Found = false;
-    if (!RunStage(CHECK_VIRTUALBOX,
-                  [&] { return (Found = FindLogged(VBoxManagePath, DEFAULT_VBOXMANAGE_PATH)), true; }))
+    if (!RunStage(CHECK_VIRTUALBOX, [&] {
+            VBoxManagePath = FindVBoxManage();
+            Found = !VBoxManagePath.empty();
+            return true;
+        }))
         return false;
 
     if (!Found) {
@@ -139,7 +144,7 @@ bool TInstallationEngine::InstallationBuildInVBox()
             return false;
         if (!RunStage(UNPACK_VIRTUALBOX, Unpack(VBOX)) ||
             !RunStage(INSTALL_VIRTUALBOX, RunLogged(VirtualBoxInstallerCommand(UnpackPath))) ||
-            !RunStage(FIND_INSTALLED_VIRTUALBOX, [&] { return FindLogged(VBoxManagePath, DEFAULT_VBOXMANAGE_PATH); }))
+            !RunStage(FIND_INSTALLED_VIRTUALBOX, [&] { return !(VBoxManagePath = FindVBoxManage()).empty(); }))
             return false;
     }
 
@@ -176,8 +181,7 @@ bool TInstallationEngine::UnpackAppliance()
             return false;
         }
         InstallerFile->Seek(Position.Offset);
-        Host.SaveStream(*InstallerFile, UnpackPath + APPLIANCE_FILE);
-        return true;
+        return Host.SaveStream(*InstallerFile, UnpackPath + APPLIANCE_FILE);
     } catch (const std::exception& E) {
         Host.Log().Add(L"Error: the appliance could not be read from the installer: " + Utf8ToWide(E.what()));
         return false;
@@ -189,23 +193,24 @@ bool TInstallationEngine::InstallationBuildInStarter()
     if (Choices.Type != TInstallationType::Full)
         return true;
 
-    std::wstring StarterPath;
+    // Installed means at its place in Program Files, or where Windows Installer put the
+    // starter's package: never a file of the same name somewhere on the drive.
+    auto FindStarter = [this] {
+        return FirstExisting(StarterCandidates(Host.ProgramFilesFolder(), Host.RegisteredStarterPath()));
+    };
     bool Found = false;
-    if (!RunStage(CHECK_STARTER, [&] { return (Found = FindLogged(StarterPath, DEFAULT_CORVEL_STARTER_PATH)), true; }))
+    if (!RunStage(CHECK_STARTER, [&] { return (Found = !FindStarter().empty()), true; }))
         return false;
     if (Found)
         return true;
     return RunStage(UNPACK_STARTER,
-                    [this] {
-                        Host.UnpackPayload(STARTER.Resource, UnpackPath + STARTER.FileName);
-                        return true;
-                    }) &&
+                    [this] { return Host.UnpackPayload(STARTER.Resource, UnpackPath + STARTER.FileName); }) &&
            RunStage(INSTALL_STARTER,
                     [this] {
                         std::uint32_t ExitCode = 1;
                         return Host.Run(StarterPackageCommand(UnpackPath), Host.Log(), ExitCode);
                     }) &&
-           RunStage(FIND_INSTALLED_STARTER, [&] { return FindLogged(StarterPath, DEFAULT_CORVEL_STARTER_PATH); });
+           RunStage(FIND_INSTALLED_STARTER, [&] { return !FindStarter().empty(); });
 }
 
 bool TInstallationEngine::InstallationBuildInHyperV()
@@ -215,16 +220,12 @@ bool TInstallationEngine::InstallationBuildInHyperV()
     if (!Script)
         return true;
 
-    const TInstallationStage Unpack{12, L"Unpacking " + Script->Type + L" script.",
-                                    L"'" + Script->File + L"' could not be unpacked.", L""};
+    const std::wstring NotUnpacked = L"'" + Script->File + L"' could not be unpacked.";
+    const TInstallationStage Unpack{12, L"Unpacking " + Script->Type + L" script.", NotUnpacked, NotUnpacked};
     const TInstallationStage RunScript{13, L"Running " + Script->Type + L" script.",
                                        L"A critical error occurred while running the " + Script->Type + L".",
                                        L"The " + Script->Type + L" script failed."};
-    return RunStage(Unpack,
-                    [&] {
-                        Host.UnpackPayload(Script->Resource, UnpackPath + Script->File);
-                        return true;
-                    }) &&
+    return RunStage(Unpack, [&] { return Host.UnpackPayload(Script->Resource, UnpackPath + Script->File); }) &&
            RunStage(RunScript, [&] {
                std::uint32_t ExitCode = 1;
                return Host.Run(HyperVScriptCommand(UnpackPath, Script->File), Host.Log(), ExitCode);

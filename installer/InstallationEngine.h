@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace CorvelInstaller {
 
@@ -33,12 +35,15 @@ public:
     // After a failure: the user's way out of the wizard.
     virtual void EnableCancel() = 0;
 
-    // Leaves Path naming an existing program file and returns true, or empties it and
-    // returns false; may raise when the search itself fails.
-    virtual bool FindProgram(std::wstring& Path, const std::wstring& DefaultPath) = 0;
-    // Writes the named payload to FileName, logging the outcome; raises when the installer
-    // does not carry it. A file that cannot be written is only logged.
-    virtual void UnpackPayload(const std::wstring& ResourceName, const std::wstring& FileName) = 0;
+    // What the installer may trust on this machine: the 64-bit Program Files folder, the folder
+    // VirtualBox's installer recorded, the file Windows Installer registered for the starter.
+    virtual std::wstring ProgramFilesFolder() = 0;
+    virtual std::optional<std::wstring> VirtualBoxInstallDir() = 0;
+    virtual std::optional<std::wstring> RegisteredStarterPath() = 0;
+    virtual bool FileExists(const std::wstring& Path) = 0;
+    // Writes the named payload to FileName, logging the outcome; false when the file could not
+    // be written whole. Raises when the installer does not carry the payload.
+    virtual bool UnpackPayload(const std::wstring& ResourceName, const std::wstring& FileName) = 0;
     // A payload read in memory; raises when the installer does not carry it.
     virtual std::string PayloadText(const std::wstring& ResourceName) = 0;
     // Runs a command line with its framed output in Output; true exactly on exit code 0.
@@ -46,8 +51,9 @@ public:
     virtual bool Run(const std::wstring& CommandLine, CorvelUtils::TStrings& Output, std::uint32_t& ExitCode) = 0;
     // The installer's own file, for the appended appliance; raises when it cannot be opened.
     virtual std::unique_ptr<CorvelUtils::TStream> OpenInstallerFile() = 0;
-    // Copies Source from its position to its end into FileName, logging the outcome.
-    virtual void SaveStream(CorvelUtils::TStream& Source, const std::wstring& FileName) = 0;
+    // Copies Source from its position to its end into FileName, logging the outcome; false
+    // when the file could not be written whole.
+    virtual bool SaveStream(CorvelUtils::TStream& Source, const std::wstring& FileName) = 0;
 };
 
 struct TInstallationStage;
@@ -74,7 +80,8 @@ private:
     template <class TAction>
     bool RunStage(const TInstallationStage& Stage, TAction&& Action);
     bool Fail(const std::wstring& Text);
-    bool FindLogged(std::wstring& Path, const std::wstring& DefaultPath);
+    // The first candidate that exists, or empty.
+    std::wstring FirstExisting(const std::vector<std::wstring>& Candidates);
     bool UnpackAppliance();
 
     TInstallationHost& Host;

@@ -1,7 +1,12 @@
 #include "InstallationHost_win.h"
 
 #include "CorvelUtils.h"
+#include "ProductFacts.h"
 #include "RcData_win.h"
+
+#include <windows.h>
+#include <msi.h>
+#include <shlobj.h>
 
 #include <stdexcept>
 #include <utility>
@@ -25,13 +30,51 @@ TInstallationHostWin::TInstallationHostWin(CorvelUtils::TStrings& StatusLog,
 {
 }
 
-bool TInstallationHostWin::FindProgram(std::wstring& Path, const std::wstring& DefaultPath)
+std::wstring TInstallationHostWin::ProgramFilesFolder()
 {
-    return CorvelUtils::EnsureExePath(Path, DefaultPath);
+    PWSTR Folder = nullptr;
+    std::wstring Result;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_ProgramFilesX64, 0, nullptr, &Folder)) && Folder)
+        Result = Folder;
+    CoTaskMemFree(Folder);
+    return Result;
+}
+
+std::optional<std::wstring> TInstallationHostWin::VirtualBoxInstallDir()
+{
+    // The 64-bit view: where the 64-bit VirtualBox installer writes, whatever this process is.
+    wchar_t Value[MAX_PATH] = {};
+    DWORD Size = sizeof(Value);
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, CorvelFacts::VIRTUALBOX_REGISTRY_KEY.c_str(),
+                     CorvelFacts::VIRTUALBOX_INSTALL_DIR_VALUE.c_str(), RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY,
+                     nullptr, Value, &Size) != ERROR_SUCCESS)
+        return std::nullopt;
+    return std::wstring(Value);
+}
+
+std::optional<std::wstring> TInstallationHostWin::RegisteredStarterPath()
+{
+    wchar_t Product[39] = {};
+    for (DWORD Index = 0; MsiEnumRelatedProductsW(CorvelFacts::STARTER_UPGRADE_CODE.c_str(), 0, Index, Product) ==
+                          ERROR_SUCCESS;
+         ++Index) {
+        wchar_t Path[MAX_PATH] = {};
+        DWORD Length = MAX_PATH;
+        if (MsiGetComponentPathW(Product, CorvelFacts::STARTER_EXE_COMPONENT.c_str(), Path, &Length) ==
+            INSTALLSTATE_LOCAL)
+            return std::wstring(Path);
+    }
+    return std::nullopt;
+}
+
+bool TInstallationHostWin::FileExists(const std::wstring& Path)
+{
+    const DWORD Attributes = GetFileAttributesW(Path.c_str());
+    return Attributes != INVALID_FILE_ATTRIBUTES && !(Attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // ResourceToFile: the payload is read in place from the loaded image, never copied whole.
-void TInstallationHostWin::UnpackPayload(const std::wstring& ResourceName, const std::wstring& FileName)
+bool TInstallationHostWin::UnpackPayload(const std::wstring& ResourceName, const std::wstring& FileName)
 {
     const auto Data = CorvelUtils::RcData(ResourceName.c_str());
     if (!Data) {
@@ -39,7 +82,7 @@ void TInstallationHostWin::UnpackPayload(const std::wstring& ResourceName, const
         throw EResourceNotFound();
     }
     CorvelUtils::TBytesStream ResourceStream(Data->data(), Data->size());
-    CorvelUtils::StreamSaveToFile(ResourceStream, FileName, StatusLog);
+    return CorvelUtils::StreamSaveToFile(ResourceStream, FileName, StatusLog);
 }
 
 std::string TInstallationHostWin::PayloadText(const std::wstring& ResourceName)
@@ -60,9 +103,9 @@ std::unique_ptr<CorvelUtils::TStream> TInstallationHostWin::OpenInstallerFile()
     return std::make_unique<CorvelUtils::TFileStream>(CorvelUtils::OwnExecutablePath());
 }
 
-void TInstallationHostWin::SaveStream(CorvelUtils::TStream& Source, const std::wstring& FileName)
+bool TInstallationHostWin::SaveStream(CorvelUtils::TStream& Source, const std::wstring& FileName)
 {
-    CorvelUtils::StreamSaveToFile(Source, FileName, StatusLog);
+    return CorvelUtils::StreamSaveToFile(Source, FileName, StatusLog);
 }
 
 } // namespace CorvelInstaller

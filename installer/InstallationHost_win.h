@@ -17,12 +17,15 @@ public:
     CorvelUtils::TStrings& Log() override { return StatusLog; }
     void EnableCancel() override { EnableCancelButton(); }
 
-    bool FindProgram(std::wstring& Path, const std::wstring& DefaultPath) override;
-    void UnpackPayload(const std::wstring& ResourceName, const std::wstring& FileName) override;
+    std::wstring ProgramFilesFolder() override;
+    std::optional<std::wstring> VirtualBoxInstallDir() override;
+    std::optional<std::wstring> RegisteredStarterPath() override;
+    bool FileExists(const std::wstring& Path) override;
+    bool UnpackPayload(const std::wstring& ResourceName, const std::wstring& FileName) override;
     std::string PayloadText(const std::wstring& ResourceName) override;
     bool Run(const std::wstring& CommandLine, CorvelUtils::TStrings& Output, std::uint32_t& ExitCode) override;
     std::unique_ptr<CorvelUtils::TStream> OpenInstallerFile() override;
-    void SaveStream(CorvelUtils::TStream& Source, const std::wstring& FileName) override;
+    bool SaveStream(CorvelUtils::TStream& Source, const std::wstring& FileName) override;
 
 private:
     CorvelUtils::TStrings& StatusLog;

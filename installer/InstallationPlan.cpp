@@ -1,6 +1,7 @@
 #include "InstallationPlan.h"
 
 #include "IniFile.h"
+#include "PathText.h"
 #include "ProductFacts.h"
 
 #include <cerrno>
@@ -96,6 +97,28 @@ TAppliancePosition AppliancePosition(const std::string& OvaInfo, std::int64_t In
 std::string OvaInfoText(std::int64_t ApplianceSize)
 {
     return "[" + OVAINFO_SECTION + "]\n" + OVAINFO_SIZE_KEY + "=" + std::to_string(ApplianceSize) + "\n";
+}
+
+std::vector<std::wstring> VBoxManageCandidates(const std::wstring& ProgramFiles,
+                                               const std::optional<std::wstring>& InstallDir)
+{
+    std::vector<std::wstring> Candidates;
+    if (!ProgramFiles.empty())
+        Candidates.push_back(CorvelUtils::IncludeTrailingPathDelimiter(ProgramFiles) + VBOXMANAGE_IN_PROGRAM_FILES);
+    if (InstallDir && !InstallDir->empty())
+        Candidates.push_back(CorvelUtils::IncludeTrailingPathDelimiter(*InstallDir) + L"VBoxManage.exe");
+    return Candidates;
+}
+
+std::vector<std::wstring> StarterCandidates(const std::wstring& ProgramFiles,
+                                            const std::optional<std::wstring>& Registered)
+{
+    std::vector<std::wstring> Candidates;
+    if (!ProgramFiles.empty())
+        Candidates.push_back(CorvelUtils::IncludeTrailingPathDelimiter(ProgramFiles) + STARTER_IN_PROGRAM_FILES);
+    if (Registered && !Registered->empty())
+        Candidates.push_back(*Registered);
+    return Candidates;
 }
 
 } // namespace CorvelInstaller

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace CorvelInstaller {
 
@@ -19,6 +20,15 @@ std::wstring StarterPackageCommand(const std::wstring& UnpackPath);
 std::wstring HyperVScriptCommand(const std::wstring& UnpackPath, const std::wstring& ScriptFile);
 
 using CorvelUtils::ListsCorvelMachine;
+
+// Where the elevated installer looks for VBoxManage and for an installed starter, in order:
+// only places that only administrators can change. ProgramFiles is the 64-bit Program Files
+// folder; InstallDir the folder VirtualBox's installer recorded; Registered the file Windows
+// Installer registered for the starter's package.
+std::vector<std::wstring> VBoxManageCandidates(const std::wstring& ProgramFiles,
+                                               const std::optional<std::wstring>& InstallDir);
+std::vector<std::wstring> StarterCandidates(const std::wstring& ProgramFiles,
+                                            const std::optional<std::wstring>& Registered);
 
 // The runtime installer's exit codes that mean it is in place: what each means, or nothing
 // for a failure.

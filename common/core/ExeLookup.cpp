@@ -89,6 +89,13 @@ bool EnsureExePathWith(IExeLookupSystem& System, std::wstring& TargetPath, const
     }
 
     const std::wstring FileName = ExtractFileName(DefaultPath);
+    if (const std::wstring Recorded = System.RecordedVirtualBoxFolder(); !Recorded.empty()) {
+        const std::wstring Candidate = IncludeTrailingPathDelimiter(Recorded) + FileName;
+        if (System.FileExists(Candidate)) {
+            TargetPath = Candidate;
+            return true;
+        }
+    }
     TargetPath = System.FindDefaultExecutablePath(FileName);
     if (System.FileExists(TargetPath))
         return true;

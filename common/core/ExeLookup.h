@@ -1,6 +1,7 @@
 #pragma once
-// Making a path point at an existing program file: the path as given, the default path,
-// the current folder and PATH, and finally a search of drive C with `where`.
+// Making a path point at an existing program file: the path as given, the default path, the
+// folder VirtualBox recorded for itself, the current folder and PATH, and finally a search of
+// drive C with `where`.
 #include "CorvelStrings.h"
 
 #include <functional>
@@ -17,6 +18,8 @@ public:
     virtual std::wstring FindDefaultExecutablePath(const std::wstring& FileName) = 0;
     // Runs the drive search through the command runner into SL; may raise.
     virtual void RunDriveSearch(const std::wstring& CommandLine, TStrings& SL) = 0;
+    // The folder VirtualBox's installer recorded for itself; empty when there is none.
+    virtual std::wstring RecordedVirtualBoxFolder() { return {}; }
 };
 
 // What follows the last path separator or drive colon.

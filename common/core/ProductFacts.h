@@ -17,6 +17,16 @@ inline const std::wstring DEFAULT_VIRTUALBOX_FOLDER = L"C:\\Program Files\\Oracl
 inline const std::wstring DEFAULT_VBOXMANAGE_PATH = DEFAULT_VIRTUALBOX_FOLDER + L"VBoxManage.exe";
 inline const std::wstring DEFAULT_VIRTUALBOX_PATH = DEFAULT_VIRTUALBOX_FOLDER + L"VirtualBox.exe";
 inline const std::wstring DEFAULT_CORVEL_STARTER_PATH = L"C:\\Program Files\\CorvelStarter\\CorvelStarter.exe";
+// The same places below the Program Files folder, wherever Windows keeps it.
+inline const std::wstring VBOXMANAGE_IN_PROGRAM_FILES = L"Oracle\\VirtualBox\\VBoxManage.exe";
+inline const std::wstring STARTER_IN_PROGRAM_FILES = L"CorvelStarter\\CorvelStarter.exe";
+// Where VirtualBox's own installer records its folder (HKLM, 64-bit view).
+inline const std::wstring VIRTUALBOX_REGISTRY_KEY = L"SOFTWARE\\Oracle\\VirtualBox";
+inline const std::wstring VIRTUALBOX_INSTALL_DIR_VALUE = L"InstallDir";
+// The starter's package: its upgrade code and the component of CorvelStarter.exe, by which
+// Windows Installer tells where it put the file.
+inline const std::wstring STARTER_UPGRADE_CODE = L"{6B1E9F4C-3D1A-4E0B-9A57-2C8D4F6E1A30}";
+inline const std::wstring STARTER_EXE_COMPONENT = L"{3F2A8C1D-5B6E-4F70-8A91-B2C3D4E5F607}";
 
 // A payload the installer carries as an RCDATA resource.
 struct TPayload {

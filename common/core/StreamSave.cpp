@@ -4,7 +4,7 @@
 
 namespace CorvelUtils {
 
-void StreamSaveToFileWith(TStream& Stream, const std::wstring& FileName, TStrings& Output,
+bool StreamSaveToFileWith(TStream& Stream, const std::wstring& FileName, TStrings& Output,
                           const TFileCreator& CreateFile, const std::function<void()>& Pump) noexcept
 {
     // The copy goes through one block-sized buffer whatever the payload's size; bytes that
@@ -37,7 +37,7 @@ void StreamSaveToFileWith(TStream& Stream, const std::wstring& FileName, TString
         FileStream->Close();
         FileStream.reset();
         Output.Add(STREAM_SAVED_PREFIX + FileName);
-        return;
+        return true;
     } catch (...) {
         // The file, if opened, was closed by its destructor on the way here.
     }
@@ -46,6 +46,7 @@ void StreamSaveToFileWith(TStream& Stream, const std::wstring& FileName, TString
     } catch (...) {
         // Nothing is left to report the failure to.
     }
+    return false;
 }
 
 } // namespace CorvelUtils

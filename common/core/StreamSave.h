@@ -28,7 +28,8 @@ public:
 // Creates (or empties) a file for writing; raises when it cannot.
 using TFileCreator = std::function<std::unique_ptr<IWriteFile>(const std::wstring& FileName)>;
 
-void StreamSaveToFileWith(TStream& Stream, const std::wstring& FileName, TStrings& Output,
+// True when the file was written whole.
+bool StreamSaveToFileWith(TStream& Stream, const std::wstring& FileName, TStrings& Output,
                           const TFileCreator& CreateFile, const std::function<void()>& Pump) noexcept;
 
 } // namespace CorvelUtils

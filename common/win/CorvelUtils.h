@@ -31,8 +31,9 @@ bool EnsureExePath(std::wstring& TargetPath, const std::wstring& DefaultPath);
 // Free bytes on the volume that holds Fn, or -1 when the system will not tell.
 std::int64_t AppDiskGetFreeSpace(const std::wstring& Fn);
 
-// Copies Stream from its position to its end into FileName; one result line in Output.
-void StreamSaveToFile(TStream& Stream, const std::wstring& FileName, TStrings& Output);
+// Copies Stream from its position to its end into FileName; one result line in Output. True
+// when the file was written whole.
+bool StreamSaveToFile(TStream& Stream, const std::wstring& FileName, TStrings& Output);
 
 // The lenient forms, which the starter uses: the runner raises only when the child cannot be
 // started and logs a failure to collect output; the lookup answers only through TargetPath.

@@ -1,5 +1,6 @@
 #include "CorvelUtils.h"
 #include "PathText.h"
+#include "ProductFacts.h"
 
 #include "DiskRoot.h"
 #include "ExeLookup.h"
@@ -166,6 +167,17 @@ public:
     {
         TWin32Launcher Launcher;
         ExecuteWith(Launcher, InstalledPump(), CommandLine, SL, Policy);
+    }
+
+    std::wstring RecordedVirtualBoxFolder() override
+    {
+        wchar_t Value[MAX_PATH] = {};
+        DWORD Size = sizeof(Value);
+        if (RegGetValueW(HKEY_LOCAL_MACHINE, CorvelFacts::VIRTUALBOX_REGISTRY_KEY.c_str(),
+                         CorvelFacts::VIRTUALBOX_INSTALL_DIR_VALUE.c_str(), RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY,
+                         nullptr, Value, &Size) != ERROR_SUCCESS)
+            return {};
+        return Value;
     }
 
 private:
@@ -357,9 +369,9 @@ std::int64_t AppDiskGetFreeSpace(const std::wstring& Fn)
     return static_cast<std::int64_t>(TotalFree.QuadPart);
 }
 
-void StreamSaveToFile(TStream& Stream, const std::wstring& FileName, TStrings& Output)
+bool StreamSaveToFile(TStream& Stream, const std::wstring& FileName, TStrings& Output)
 {
-    StreamSaveToFileWith(
+    return StreamSaveToFileWith(
         Stream, FileName, Output,
         [](const std::wstring& Name) -> std::unique_ptr<IWriteFile> { return std::make_unique<TWin32WriteFile>(Name); },
         InstalledPump());

@@ -21,7 +21,10 @@ public:
     std::vector<std::wstring> Searched;
     std::vector<std::wstring> DriveCommands;
 
+    std::wstring Recorded; // VirtualBox's recorded folder
+
     bool FileExists(const std::wstring& Path) override { return Files.count(Path) > 0; }
+    std::wstring RecordedVirtualBoxFolder() override { return Recorded; }
     std::wstring FindDefaultExecutablePath(const std::wstring& FileName) override
     {
         Searched.push_back(FileName);
@@ -90,6 +93,33 @@ TEST(EnsureExePath, Situations)
         if (C.ExpectDriveSearch) {
             EXPECT_EQ(S.DriveCommands.front(), L"where /r C:\\ VBoxManage.exe");
         }
+    }
+}
+
+TEST(EnsureExePath, TheFolderVirtualBoxRecordedComesRightAfterTheDefault)
+{
+    const std::wstring Recorded = L"E:\\Apps\\VirtualBox";
+    const std::wstring There = Recorded + L"\\VBoxManage.exe";
+    const std::wstring OnPath = L"C:\\bin\\VBoxManage.exe";
+    struct TCase {
+        const char* Name;
+        std::set<std::wstring> Files;
+        std::wstring Expected;
+    };
+    const TCase Cases[] = {
+        {"the default first", {DEFAULT, There, OnPath}, DEFAULT},
+        {"then the recorded folder, before PATH", {There, OnPath}, There},
+        {"a recorded folder without the program", {OnPath}, OnPath},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TFakeSystem S;
+        S.Recorded = Recorded;
+        S.Files = C.Files;
+        S.PathHit = OnPath;
+        std::wstring Target;
+        EXPECT_TRUE(EnsureExePathWith(S, Target, DEFAULT));
+        EXPECT_EQ(Target, C.Expected);
     }
 }
 

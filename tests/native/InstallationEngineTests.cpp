@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -49,7 +50,10 @@ public:
     std::map<TProgram, TReply> Replies;           // how each program ends
     std::string InstallerFile;                    // the installer's own file
     bool InstallerFileUnreadable = false;
-    bool SearchFails = false; // FindProgram raises
+    std::wstring ProgramFiles = L"C:\\Program Files";
+    std::optional<std::wstring> InstallDir;          // recorded by VirtualBox's installer
+    std::optional<std::wstring> RegisteredStarter;   // registered by Windows Installer
+    std::set<std::wstring> Unwritable;               // files that cannot be written whole
     bool VirtualBoxInstallerPlacesVBoxManage = true;
     bool PackagePlacesStarter = true;
 
@@ -68,28 +72,19 @@ public:
     CorvelUtils::TStrings& Log() override { return StatusLog; }
     void EnableCancel() override { CancelEnabled = true; }
 
-    bool FindProgram(std::wstring& Path, const std::wstring& DefaultPath) override
-    {
-        if (SearchFails)
-            throw std::runtime_error("the drive search could not be started");
-        for (const auto& Candidate : {Path, DefaultPath})
-            if (Programs.count(Candidate)) {
-                Path = Candidate;
-                return true;
-            }
-        Path.clear();
-        return false;
-    }
+    std::wstring ProgramFilesFolder() override { return ProgramFiles; }
+    std::optional<std::wstring> VirtualBoxInstallDir() override { return InstallDir; }
+    std::optional<std::wstring> RegisteredStarterPath() override { return RegisteredStarter; }
+    bool FileExists(const std::wstring& Path) override { return Programs.count(Path) > 0; }
 
-    void UnpackPayload(const std::wstring& ResourceName, const std::wstring& FileName) override
+    bool UnpackPayload(const std::wstring& ResourceName, const std::wstring& FileName) override
     {
         const auto It = Payloads.find(ResourceName);
         if (It == Payloads.end()) {
             StatusLog.Add(L"Error: could not find resource " + ResourceName);
             throw std::runtime_error("Resource not found");
         }
-        Files[FileName] = It->second;
-        StatusLog.Add(L"Info: stream saved to " + FileName);
+        return Write(FileName, It->second);
     }
 
     std::string PayloadText(const std::wstring& ResourceName) override
@@ -128,12 +123,22 @@ public:
             std::vector<std::uint8_t>(InstallerFile.begin(), InstallerFile.end()));
     }
 
-    void SaveStream(CorvelUtils::TStream& Source, const std::wstring& FileName) override
+    bool SaveStream(CorvelUtils::TStream& Source, const std::wstring& FileName) override
     {
         std::string Bytes(static_cast<std::size_t>(Source.Size() - Source.Position()), '\0');
         Source.ReadBuffer(Bytes.data(), Bytes.size());
+        return Write(FileName, Bytes);
+    }
+
+    bool Write(const std::wstring& FileName, const std::string& Bytes)
+    {
+        if (Unwritable.count(FileName.substr(FileName.find_last_of(L'\\') + 1))) {
+            StatusLog.Add(L"Error: could not save stream to " + FileName);
+            return false;
+        }
         Files[FileName] = Bytes;
         StatusLog.Add(L"Info: stream saved to " + FileName);
+        return true;
     }
 
     // Status steps in order, -1 for an error line.
@@ -304,17 +309,24 @@ TEST(InstallationRun, EachFailureReportsItsTextAndEndsTheRun)
     auto Missing = [](const wchar_t* Resource) { return [=](TFakeMachine& M) { M.Payloads.erase(Resource); }; };
     auto Exits = [](TProgram P, std::uint32_t Code) { return [=](TFakeMachine& M) { M.Replies[P].ExitCode = Code; }; };
     auto CannotStart = [](TProgram P) { return [=](TFakeMachine& M) { M.Replies[P].CannotStart = true; }; };
+    auto Unwritable = [](const wchar_t* File) { return [=](TFakeMachine& M) { M.Unwritable.insert(File); }; };
     const std::vector<int> ToStarter = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     auto Then = [](std::vector<int> Steps, std::initializer_list<int> More) {
         Steps.insert(Steps.end(), More);
         return Steps;
     };
     const TCase Cases[] = {
-        {"the drive search fails",
-         [](TFakeMachine& M) { M.SearchFails = true; },
-         {1, -1},
-         L"A critical error occurred while looking for VirtualBox."},
         {"no VCREDIST", Missing(L"VCREDIST"), {1, 2, -1}, L"VC++ Redistributable installer could not be unpacked."},
+        {"vcredist.exe cannot be written", Unwritable(L"vcredist.exe"), {1, 2, -1},
+         L"VC++ Redistributable installer could not be unpacked."},
+        {"vbox.exe cannot be written", Unwritable(L"vbox.exe"), {1, 2, 3, 4, -1},
+         L"VirtualBox installer could not be unpacked."},
+        {"corvel.ova cannot be written", Unwritable(L"corvel.ova"), {1, 2, 3, 4, 5, 6, 7, -1},
+         L"Failed to unpack Corvel ova."},
+        {"CorvelStarter.msi cannot be written", Unwritable(L"CorvelStarter.msi"), Then(ToStarter, {10, -1}),
+         L"Corvel-Starter installer could not be unpacked."},
+        {"DisableHyperV.bat cannot be written", Unwritable(L"DisableHyperV.bat"), Then(ToStarter, {10, 11, 12, -1}),
+         L"'DisableHyperV.bat' could not be unpacked."},
         {"the runtime installer cannot start",
          CannotStart(TProgram::VcRedist),
          {1, 2, 3, -1},
@@ -470,10 +482,6 @@ TEST(InstallationRun, AMissingRecordOrFileIsLoggedWithItsCause)
     EXPECT_FALSE(RunInstallation(M, TInstallationType::Minimal, THyperVChoice::DoNothing));
     EXPECT_TRUE(M.Logged(L"Error: the appliance could not be read from the installer: Resource not found"));
 
-    TFakeMachine Search;
-    Search.SearchFails = true;
-    EXPECT_FALSE(RunInstallation(Search, TInstallationType::Full, THyperVChoice::DoNothing));
-    EXPECT_TRUE(Search.Logged(L"Error: the drive search could not be started"));
 }
 
 TEST(InstallationRun, AMissingResourceIsLoggedByName)
@@ -496,5 +504,84 @@ TEST(OvaInfoRecord, WhatTheBuildWritesTheInstallerReads)
         EXPECT_TRUE(P.Problem.empty());
         EXPECT_EQ(P.Size, Size);
         EXPECT_EQ(P.Offset, 1000);
+    }
+}
+
+// Nothing that runs with administrator rights is taken from a place a user can write to.
+TEST(InstallationRun, OnlyTrustedPlacesCountAsInstalled)
+{
+    const std::wstring PlantedEverywhere[] = {L"C:\\0\\VBoxManage.exe", L"C:\\Users\\me\\Downloads\\VBoxManage.exe",
+                                              L"C:\\Users\\me\\bin\\VBoxManage.exe"};
+    struct TCase {
+        const char* Name;
+        std::function<void(TFakeMachine&)> Arrange;
+        std::vector<int> Steps;
+        std::wstring VBoxManage; // the one the machine list and the import run
+    };
+    const TCase Cases[] = {
+        {"planted copies elsewhere: VirtualBox comes from the payload", [](TFakeMachine&) {},
+         {1, 2, 3, 4, 5, 6, 7, 8, 14}, L"C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe"},
+        {"recorded by VirtualBox's installer only",
+         [](TFakeMachine& M) {
+             M.InstallDir = L"E:\\Apps\\VirtualBox";
+             M.Programs.insert(L"E:\\Apps\\VirtualBox\\VBoxManage.exe");
+         },
+         {1, 6, 7, 8, 14}, L"E:\\Apps\\VirtualBox\\VBoxManage.exe"},
+        {"Windows on another drive",
+         [](TFakeMachine& M) {
+             M.ProgramFiles = L"D:\\Program Files";
+             M.Programs.insert(L"D:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe");
+         },
+         {1, 6, 7, 8, 14}, L"D:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe"},
+        {"a recorded folder without the program", [](TFakeMachine& M) { M.InstallDir = L"E:\\Gone\\"; },
+         {1, 2, 3, 4, 5, 6, 7, 8, 14}, L"C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TFakeMachine M;
+        for (const auto& P : PlantedEverywhere)
+            M.Programs.insert(P);
+        C.Arrange(M);
+        EXPECT_TRUE(RunInstallation(M, TInstallationType::Minimal, THyperVChoice::DoNothing));
+        EXPECT_EQ(M.Steps(), C.Steps);
+        for (const auto& Command : M.Commands)
+            for (const auto& P : PlantedEverywhere)
+                EXPECT_EQ(Command.find(P), std::wstring::npos) << CorvelUtils::WideToUtf8(Command);
+        EXPECT_EQ(M.Commands.back(), ImportCommand(C.VBoxManage, UNPACK));
+    }
+}
+
+TEST(InstallationRun, TheStarterCountsAsInstalledAtItsPlaceOrWhereItsPackageIsRegistered)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(TFakeMachine&)> Arrange;
+        bool Installs;
+    };
+    const TCase Cases[] = {
+        {"nowhere", [](TFakeMachine&) {}, true},
+        {"a copy elsewhere on the drive", [](TFakeMachine& M) { M.Programs.insert(L"C:\\Tools\\CorvelStarter.exe"); },
+         true},
+        {"at its place in Program Files",
+         [](TFakeMachine& M) { M.Programs.insert(L"C:\\Program Files\\CorvelStarter\\CorvelStarter.exe"); }, false},
+        {"where its package is registered",
+         [](TFakeMachine& M) {
+             M.RegisteredStarter = L"E:\\Apps\\CorvelStarter\\CorvelStarter.exe";
+             M.Programs.insert(L"E:\\Apps\\CorvelStarter\\CorvelStarter.exe");
+         },
+         false},
+        {"registered, but the file is gone",
+         [](TFakeMachine& M) { M.RegisteredStarter = L"E:\\Apps\\CorvelStarter\\CorvelStarter.exe"; }, true},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TFakeMachine M;
+        M.Programs.insert(DEFAULT_VBOXMANAGE_PATH);
+        M.Replies[TProgram::ListVms].Output = L"\"Corvel-Gateway-Xfce\" {1}\r\n";
+        C.Arrange(M);
+        EXPECT_TRUE(RunInstallation(M, TInstallationType::Full, THyperVChoice::DoNothing));
+        const std::vector<int> Expected = C.Installs ? std::vector<int>{1, 6, 9, 10, 11, 14} : std::vector<int>{1, 6, 9, 14};
+        EXPECT_EQ(M.Steps(), Expected);
+        EXPECT_EQ(M.Ran(TProgram::Msiexec), C.Installs);
     }
 }

@@ -87,7 +87,7 @@ TEST(StreamSaveToFile, BlockSizesAndPumpsAtTheBoundaries)
         TFakeDisk Disk;
         TStringList Out;
         int Pumps = 0;
-        StreamSaveToFileWith(Stream, L"C:\\w\\f.bin", Out, Disk.Creator(), [&] { ++Pumps; });
+        EXPECT_TRUE(StreamSaveToFileWith(Stream, L"C:\\w\\f.bin", Out, Disk.Creator(), [&] { ++Pumps; }));
         EXPECT_EQ(Disk.WriteSizes, C.Writes);
         EXPECT_EQ(Pumps, C.Pumps);
         EXPECT_EQ(Disk.Files[L"C:\\w\\f.bin"], Source);
@@ -130,7 +130,7 @@ TEST(StreamSaveToFile, EveryFailureIsOneErrorLineAndTheFileIsClosed)
         Disk.FailWriteAfter = C.FailWriteAfter;
         Disk.FailClose = C.FailClose;
         TStringList Out;
-        StreamSaveToFileWith(Stream, L"C:\\no\\f.bin", Out, Disk.Creator(), nullptr);
+        EXPECT_FALSE(StreamSaveToFileWith(Stream, L"C:\\no\\f.bin", Out, Disk.Creator(), nullptr));
         EXPECT_EQ(Out.All(), std::vector<std::wstring>{L"Error: could not save stream to C:\\no\\f.bin"});
         EXPECT_EQ(Disk.OpenFiles, 0);
     }

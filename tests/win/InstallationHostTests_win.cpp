@@ -44,7 +44,7 @@ TEST(InstallationHostWin, WritesACarriedPayloadWholeOverAnOlderFile)
     THostFixture F;
     const std::wstring Folder = FreshFolder(L"host");
     WriteBytes(Folder + L"payload.bin", std::string(3 * TEST_PAYLOAD.size() + 7, 'x'));
-    F.Host.UnpackPayload(L"TESTPAYLOAD", Folder + L"payload.bin");
+    EXPECT_TRUE(F.Host.UnpackPayload(L"TESTPAYLOAD", Folder + L"payload.bin"));
     EXPECT_EQ(ReadBytes(Folder + L"payload.bin"), TEST_PAYLOAD);
     EXPECT_EQ(F.Log.All(), (std::vector<std::wstring>{L"Info: stream saved to " + Folder + L"payload.bin"}));
     EXPECT_EQ(F.Host.PayloadText(L"TESTPAYLOAD"), TEST_PAYLOAD);
@@ -64,7 +64,9 @@ TEST(InstallationHostWin, AFileThatCannotBeWrittenIsOnlyLogged)
 {
     THostFixture F;
     const std::wstring Path = FreshFolder(L"host") + L"missing-folder\\payload.bin";
-    EXPECT_NO_THROW(F.Host.UnpackPayload(L"TESTPAYLOAD", Path));
+    bool Written = true;
+    EXPECT_NO_THROW(Written = F.Host.UnpackPayload(L"TESTPAYLOAD", Path));
+    EXPECT_FALSE(Written) << "a payload not written whole fails its step";
     EXPECT_EQ(F.Log.All(), (std::vector<std::wstring>{L"Error: could not save stream to " + Path}));
 }
 
@@ -77,4 +79,33 @@ TEST(InstallationHostWin, TheInstallerFileIsTheRunningProgram)
     F.Host.EnableCancel();
     EXPECT_EQ(F.Statuses, (std::vector<std::pair<int, std::wstring>>{{7, L"x"}}));
     EXPECT_TRUE(F.CancelEnabled);
+}
+
+TEST(InstallationHostWin, WhatTheMachineRecords)
+{
+    THostFixture F;
+    EXPECT_EQ(F.Host.ProgramFilesFolder(), L"C:\\Program Files");
+    EXPECT_TRUE(F.Host.FileExists(CorvelUtils::OwnExecutablePath()));
+    EXPECT_FALSE(F.Host.FileExists(L"C:\\windows")) << "a folder is no program";
+
+    // VirtualBox's folder as its installer records it, in the 64-bit view.
+    HKEY Key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Oracle\\VirtualBox", 0, nullptr, 0,
+                              KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr, &Key, nullptr),
+              ERROR_SUCCESS);
+    const std::wstring Folder = L"E:\\Apps\\VirtualBox\\";
+    RegSetValueExW(Key, L"InstallDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(Folder.c_str()),
+                   static_cast<DWORD>((Folder.size() + 1) * sizeof(wchar_t)));
+    EXPECT_EQ(F.Host.VirtualBoxInstallDir(), Folder);
+    RegDeleteValueW(Key, L"InstallDir");
+    RegCloseKey(Key);
+    EXPECT_FALSE(F.Host.VirtualBoxInstallDir());
+
+    // The starter where Windows Installer put it, found through the package's upgrade code.
+    CorvelUtils::TStringList Out;
+    const std::wstring Package = Quote(OwnFolder() + L"CorvelStarter.msi");
+    ASSERT_TRUE(CorvelUtils::Execute(L"msiexec /i " + Package + L" /qn", Out));
+    EXPECT_EQ(F.Host.RegisteredStarterPath(), L"C:\\Program Files\\CorvelStarter\\CorvelStarter.exe");
+    EXPECT_TRUE(CorvelUtils::Execute(L"msiexec /x " + Package + L" /qn", Out));
+    EXPECT_FALSE(F.Host.RegisteredStarterPath());
 }

@@ -19,7 +19,26 @@ namespace {
 const std::wstring VBOX_FOLDER = L"C:\\Program Files\\Oracle\\VirtualBox\\";
 const std::wstring STARTER_EXE = L"C:\\Program Files\\CorvelStarter\\CorvelStarter.exe";
 
-void RemoveVirtualBox() { DeleteTree(VBOX_FOLDER); }
+// VirtualBox's record of its folder (HKLM, 64-bit view): set to Folder, or removed.
+void RecordVirtualBoxFolder(const std::wstring& Folder)
+{
+    HKEY Key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Oracle\\VirtualBox", 0, nullptr, 0,
+                        KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr, &Key, nullptr) != ERROR_SUCCESS)
+        return;
+    if (Folder.empty())
+        RegDeleteValueW(Key, L"InstallDir");
+    else
+        RegSetValueExW(Key, L"InstallDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(Folder.c_str()),
+                       static_cast<DWORD>((Folder.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(Key);
+}
+
+void RemoveVirtualBox()
+{
+    DeleteTree(VBOX_FOLDER);
+    RecordVirtualBoxFolder(L"");
+}
 
 // VirtualBox as if installed, knowing the machines listed.
 void InstallVirtualBox(const std::string& Machines)
@@ -235,3 +254,48 @@ TEST_F(InstallerSteps, VirtualBoxInstallerFailure)
     EXPECT_FALSE(LogMentions(R.Log, L"Step 9 /")) << "no later step runs";
 }
 
+
+// Copies of a program that only notes that it ran ("vboxmanage: args ..." in the journal), put
+// where an unelevated user could put them: a folder of drive C that the drive search would
+// find, the installer's current folder, and a folder on its PATH.
+TEST_F(InstallerSteps, APlantedVBoxManageIsNeverRun)
+{
+    RemoveVirtualBox();
+    const std::wstring Planted = OwnFolder() + L"corvel_tool_standin.exe";
+    const std::wstring DriveFolder = FreshFolder(L"vboxmanage-standin");
+    const std::wstring PathFolder = FreshFolder(L"on-the-path");
+    const std::wstring CurrentFolder = L"C:\\corvel-tests\\e2e\\";
+    for (const auto& Folder : {DriveFolder, PathFolder, CurrentFolder})
+        CopyFileOrFail(Planted, Folder + L"VBoxManage.exe");
+    wchar_t OldPath[32767];
+    const DWORD PathLength = GetEnvironmentVariableW(L"PATH", OldPath, 32767);
+    TEnvironment Path(L"PATH", PathFolder + L";" + std::wstring(OldPath, PathLength));
+    TInstaller I(L"CorvelSteps-Planted");
+    const TRunResult R = RunInstallation(I, IdRadioButtonConfigMinimal, IdRadioButtonHyperVDoNothing);
+    EXPECT_TRUE(R.Completed);
+    EXPECT_EQ(StepNumbers(R.Log), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 14})) << "VirtualBox from the payload";
+    EXPECT_TRUE(JournalOf(*Journal, "vboxmanage").empty()) << "a planted copy ran";
+    const auto Real = JournalOf(*Journal, "VBoxManage");
+    ASSERT_FALSE(Real.empty());
+    EXPECT_EQ(Real.front(), "args list vms");
+    EXPECT_TRUE(HasLine(R.Log, L"Execute: \"" + VBOX_FOLDER + L"VBoxManage.exe\" list vms"));
+    DeleteFileW((CurrentFolder + L"VBoxManage.exe").c_str());
+    DeleteTree(DriveFolder);
+    DeleteTree(PathFolder);
+}
+
+TEST_F(InstallerSteps, VBoxManageWhereVirtualBoxRecordedItsFolder)
+{
+    RemoveVirtualBox();
+    const std::wstring Elsewhere = FreshFolder(L"vbox-elsewhere");
+    CopyFileOrFail(OwnFolder() + L"corvel_vboxmanage_standin.exe", Elsewhere + L"VBoxManage.exe");
+    WriteBytes(Elsewhere + L"standin-machines.txt", "");
+    RecordVirtualBoxFolder(Elsewhere);
+    TInstaller I(L"CorvelSteps-InstallDir");
+    const TRunResult R = RunInstallation(I, IdRadioButtonConfigMinimal, IdRadioButtonHyperVDoNothing);
+    EXPECT_TRUE(R.Completed);
+    EXPECT_EQ(StepNumbers(R.Log), (std::vector<int>{1, 6, 7, 8, 14}));
+    EXPECT_TRUE(HasLine(R.Log, L"Execute: \"" + Elsewhere + L"VBoxManage.exe\" list vms"));
+    RecordVirtualBoxFolder(L"");
+    DeleteTree(Elsewhere);
+}

@@ -77,6 +77,14 @@ int wmain()
             JournalAppend(Tool, L"failed to install");
             return 1603;
         }
+        // Where the real installer records its folder, in the 64-bit view.
+        HKEY Key = nullptr;
+        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Oracle\\VirtualBox", 0, nullptr, 0,
+                            KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr, &Key, nullptr) == ERROR_SUCCESS) {
+            RegSetValueExW(Key, L"InstallDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(Folder.c_str()),
+                           static_cast<DWORD>((Folder.size() + 1) * sizeof(wchar_t)));
+            RegCloseKey(Key);
+        }
         std::wprintf(L"VirtualBox stand-ins installed into %ls\n", Folder.c_str());
         JournalAppend(Tool, L"installed " + Folder);
     }

@@ -333,18 +333,35 @@ void TInstallerForm::ChooseWorkingFolder()
         ShowMessage(nullptr, ApplicationName, L"Error : directory for unpacking could not be created");
         ExitProcess(0);
     };
-    UnpackPath = WorkingFolderIn(CorvelUtils::LocalAppDataFolder(), ApplicationName);
-    if (!CorvelUtils::ForceDirectories(UnpackPath, CorvelUtils::TLinkAtPath::Replace))
-        Fail();
-    LogProblem(ProtectFolder(UnpackPath));
+    // A folder that is not the installer's own (a browser profile named like the installer
+    // file, something planted) is left as it is; the installer then works in a fresh folder
+    // beside it.
+    auto Take = [&](const std::wstring& UnpackPathWanted) {
+        const TFolderChoice Choice = CorvelInstaller::ChooseWorkingFolder(
+            UnpackPathWanted, [this](const std::wstring& Folder) { return WorkingFolder.Use(Folder); });
+        for (const auto& Line : Choice.InfoLines)
+            OutputLines.Add(Line);
+        LogProblem(WorkingFolder.Problem());
+        if (Choice.Folder.empty())
+            Fail();
+        UnpackPath = Choice.Folder;
+    };
+    Take(WorkingFolderIn(CorvelUtils::LocalAppDataFolder(), ApplicationName));
 
     bool PickedFolder = false;
-    TSpaceQuestion Question;
-    while ((Question = SpaceQuestionFor(CorvelUtils::AppDiskGetFreeSpace(UnpackPath), PickedFolder)) !=
-           TSpaceQuestion::None) {
-        const int Answer = MessageDlg(nullptr, SPACE_QUESTION_TITLE, SpaceQuestionText(Question),
-                                      {TDialogButton::Yes, TDialogButton::Close});
-        if (Answer != IDYES)
+    for (;;) {
+        std::wstring Title = SPACE_QUESTION_TITLE, Text;
+        if (!WorkingFolder.Protected()) {
+            Title = L"Corvel Installer";
+            Text = UNPROTECTED_FOLDER_TEXT;
+        } else if (const TSpaceQuestion Question =
+                       SpaceQuestionFor(CorvelUtils::AppDiskGetFreeSpace(UnpackPath), PickedFolder);
+                   Question != TSpaceQuestion::None) {
+            Text = SpaceQuestionText(Question);
+        } else {
+            break;
+        }
+        if (MessageDlg(nullptr, Title, Text, {TDialogButton::Yes, TDialogButton::Close}) != IDYES)
             ExitProcess(0);
         BROWSEINFOW Browse{};
         Browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
@@ -356,13 +373,11 @@ void TInstallerForm::ChooseWorkingFolder()
         CoTaskMemFree(Picked);
         if (!HavePath)
             continue;
-        UnpackPath = WorkingFolderIn(Folder, ApplicationName);
+        // The folder given up stays on disk as it is.
+        WorkingFolder.Release();
         PickedFolder = true;
-        if (!CorvelUtils::ForceDirectories(UnpackPath, CorvelUtils::TLinkAtPath::Replace))
-            Fail();
-        LogProblem(ProtectFolder(UnpackPath));
+        Take(WorkingFolderIn(Folder, ApplicationName));
     }
-    LogProblem(DeleteDirectory(UnpackPath, false));
 }
 
 void TInstallerForm::LogProblem(const std::wstring& Problem)
@@ -373,8 +388,10 @@ void TInstallerForm::LogProblem(const std::wstring& Problem)
 
 void TInstallerForm::FormDestroy()
 {
-    if (!DebugMode && !UnpackPath.empty())
-        LogProblem(DeleteDirectory(UnpackPath, true));
+    if (DebugMode)
+        WorkingFolder.Release();
+    else
+        LogProblem(WorkingFolder.Remove());
     PostQuitMessage(0);
 }
 

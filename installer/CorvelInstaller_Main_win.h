@@ -10,6 +10,7 @@
 #include "WinUi_win.h"
 #include "Window_win.h"
 #include "WizardLogic.h"
+#include "WorkingFolder.h"
 
 #include <windows.h>
 
@@ -91,6 +92,7 @@ private:
     bool LogOnCompletionPage = false;
     bool InstallationStarted = false;
 
+    TWorkingFolder WorkingFolder;
     bool DebugMode = false;
     std::wstring UnpackPath;
     std::wstring ApplicationName;

@@ -97,4 +97,39 @@ std::wstring WorkingFolderIn(const std::wstring& Folder, const std::wstring& App
     return (Folder.empty() ? L"\\" : CorvelUtils::IncludeTrailingPathDelimiter(Folder)) + AppName + L'\\';
 }
 
+TFolderChoice ChooseWorkingFolder(const std::wstring& UnpackPath,
+                                  const std::function<TFolderUse(const std::wstring&)>& Try)
+{
+    TFolderChoice Choice;
+    const std::wstring Base = CorvelUtils::ExcludeTrailingPathDelimiter(UnpackPath);
+    for (int N = 0; N < MAX_FOLDER_CANDIDATES; ++N) {
+        const std::wstring Candidate = (N == 0 ? Base : Base + L"." + std::to_wstring(N)) + L"\\";
+        switch (Try(Candidate)) {
+        case TFolderUse::Used:
+            if (N > 0)
+                Choice.InfoLines.push_back(L"Info: working in " + Candidate + L" instead.");
+            Choice.Folder = Candidate;
+            return Choice;
+        case TFolderUse::NotOurs:
+            Choice.InfoLines.push_back(L"Info: " + Candidate +
+                                       L" is not the installer's own working folder; it is left as it is.");
+            break;
+        case TFolderUse::CouldNotEmpty:
+            Choice.InfoLines.push_back(L"Info: " + Candidate +
+                                       L" could not be emptied completely; it is left as it is.");
+            break;
+        case TFolderUse::CouldNotCreate:
+            return Choice;
+        }
+    }
+    return Choice;
+}
+
+std::wstring WorkingFolderSecurity(const std::wstring& UserSid)
+{
+    // Owner Administrators (O:BA); protected (P), auto-inherited (AI); folders and files below
+    // inherit (OICI). 0x1200A9 is FILE_GENERIC_READ | FILE_GENERIC_EXECUTE.
+    return L"O:BAD:PAI(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;" + UserSid + L")";
+}
+
 } // namespace CorvelInstaller

@@ -2,6 +2,7 @@
 // The installer's decisions that need no window: the debug option, what each page does to
 // the three buttons, when the window may close, the status line, the free-space test.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,11 @@ enum class TSpaceQuestion { None, TooLittleSpace, CannotMeasure };
 TSpaceQuestion SpaceQuestionFor(std::int64_t FreeBytes, bool PickedFolder);
 inline const std::wstring SPACE_QUESTION_TITLE = L"no free disk space for temp data! ( 4GB needed )";
 std::wstring SpaceQuestionText(TSpaceQuestion Question);
+// Where the file system keeps no access lists (FAT, exFAT), any user could swap a payload
+// before it runs: the installer asks for another folder.
+inline const std::wstring UNPROTECTED_FOLDER_TEXT =
+    L"The selected folder cannot be protected against changes by other users (its drive keeps no access "
+    L"rights). do you wish to select directory?";
 
 enum class TPage { License = 0, Configuration = 1, HyperV = 2, Installation = 3, Complete = 4 };
 constexpr int PAGE_COUNT = 5;
@@ -59,5 +65,21 @@ std::wstring ApplicationNameFromPath(const std::wstring& ExePath);
 
 // UnpackPath for a folder: Folder, one path delimiter, AppName, a path delimiter.
 std::wstring WorkingFolderIn(const std::wstring& Folder, const std::wstring& AppName);
+
+// Choosing the working folder among UnpackPath and the fresh folders beside it ("<name>.1\",
+// "<name>.2\", ...). Try takes each candidate in turn: it makes a missing one, or takes one
+// that carries the installer's mark and can be emptied; anything else is left exactly as it is.
+enum class TFolderUse { Used, NotOurs, CouldNotEmpty, CouldNotCreate };
+struct TFolderChoice {
+    std::wstring Folder; // with its trailing delimiter; empty when none could be had
+    std::vector<std::wstring> InfoLines;
+};
+constexpr int MAX_FOLDER_CANDIDATES = 100;
+
+// The security of a working folder, as SDDL: owned by the Administrators group, full control
+// for Administrators and SYSTEM, read and execute for the user, nothing inherited from above.
+std::wstring WorkingFolderSecurity(const std::wstring& UserSid);
+TFolderChoice ChooseWorkingFolder(const std::wstring& UnpackPath,
+                                  const std::function<TFolderUse(const std::wstring&)>& Try);
 
 } // namespace CorvelInstaller

@@ -1,18 +1,44 @@
 #pragma once
-// The installer's working folder: making it, emptying and removing it without ever following a
-// link, and keeping other unelevated programs out of it. Each operation answers with an empty
-// text when it succeeded, else with a sentence for the status log saying what failed and why.
+// The installer's working folder: made by the installer itself, already protected and owned by
+// the Administrators group, marked as its own, held open for the whole run so that it cannot
+// be renamed or replaced, and emptied and removed through handles without ever following a
+// link. Operations answer with an empty text on success, else with a sentence for the log.
+#include "WizardLogic.h"
+
+#include <memory>
 #include <string>
 
 namespace CorvelInstaller {
 
-// Deletes everything inside Folder, and Folder itself when RemoveFolder. A link (junction,
-// symbolic link, other reparse point) is removed as a link; what it points to is never
-// touched. Stops at the first entry that cannot be deleted.
-std::wstring DeleteDirectory(const std::wstring& Folder, bool RemoveFolder);
+class TWorkingFolder {
+public:
+    TWorkingFolder();
+    ~TWorkingFolder();
+    TWorkingFolder(const TWorkingFolder&) = delete;
+    TWorkingFolder& operator=(const TWorkingFolder&) = delete;
 
-// Full control for Administrators and SYSTEM, read and execute for the current user,
-// nothing inherited from above.
-std::wstring ProtectFolder(const std::wstring& Folder);
+    // Takes Folder (with its trailing delimiter): makes it when missing; when it exists and
+    // carries the installer's mark, holds it and empties it. A folder without the mark, a link
+    // or a file is never touched.
+    TFolderUse Use(const std::wstring& Folder);
+    const std::wstring& Path() const { return FolderPath; }
+    // False where the file system keeps no access lists (FAT, exFAT): anybody could swap a
+    // payload there.
+    bool Protected() const { return IsProtected; }
+    // Lets the folder go without touching it (one given up for a picked folder).
+    void Release();
+    // Empties and removes the folder, mark included.
+    std::wstring Remove();
+
+    // The last problem met, for the log.
+    const std::wstring& Problem() const { return LastProblem; }
+
+private:
+    struct THandles;
+    std::unique_ptr<THandles> Held;
+    std::wstring FolderPath;
+    bool IsProtected = false;
+    std::wstring LastProblem;
+};
 
 } // namespace CorvelInstaller

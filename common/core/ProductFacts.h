@@ -49,6 +49,10 @@ inline constexpr TPayload SCRIPT{L"SCRIPT", L"Script.txt"};
 inline constexpr std::array<TPayload, 8> CARRIED_PAYLOADS = {VCREDIST,          VBOX,    STARTER,     DISABLEHYPERV,
                                                              UNDODISABLEHYPERV, OVAINFO, BANNERLINUX, SCRIPT};
 
+// The file that marks a working folder as the installer's own: only such a folder is ever
+// emptied or removed.
+inline const std::wstring WORKING_FOLDER_MARK = L"CorvelInstaller-working-folder.mark";
+
 // The appended appliance: the file it is copied to, and the record of its length.
 inline const std::wstring APPLIANCE_FILE = L"corvel.ova";
 inline const std::string OVAINFO_SECTION = "general";

@@ -268,3 +268,61 @@ TEST(InstallationPlan, AppliancePosition)
         }
     }
 }
+
+TEST(WorkingFolder, OnlyTheInstallersOwnFolderIsUsedOtherwiseAFreshOneBeside)
+{
+    const std::wstring Base = L"C:\\Users\\me\\AppData\\Local\\Google\\";
+    struct TCase {
+        const char* Name;
+        std::vector<TFolderUse> Answers; // for Base, Base.1, Base.2, ...
+        std::wstring Chosen;
+        std::vector<std::wstring> Info;
+    };
+    const TCase Cases[] = {
+        {"missing or our own", {TFolderUse::Used}, Base, {}},
+        {"somebody else's folder",
+         {TFolderUse::NotOurs, TFolderUse::Used},
+         L"C:\\Users\\me\\AppData\\Local\\Google.1\\",
+         {L"Info: C:\\Users\\me\\AppData\\Local\\Google\\ is not the installer's own working folder; it is left as it is.",
+          L"Info: working in C:\\Users\\me\\AppData\\Local\\Google.1\\ instead."}},
+        {"ours, but a file in it is held open",
+         {TFolderUse::CouldNotEmpty, TFolderUse::NotOurs, TFolderUse::Used},
+         L"C:\\Users\\me\\AppData\\Local\\Google.2\\",
+         {L"Info: C:\\Users\\me\\AppData\\Local\\Google\\ could not be emptied completely; it is left as it is.",
+          L"Info: C:\\Users\\me\\AppData\\Local\\Google.1\\ is not the installer's own working folder; it is left as it is.",
+          L"Info: working in C:\\Users\\me\\AppData\\Local\\Google.2\\ instead."}},
+        {"no folder can be made at all", {TFolderUse::CouldNotCreate}, L"", {}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        std::vector<std::wstring> Tried;
+        const TFolderChoice Choice = ChooseWorkingFolder(Base, [&](const std::wstring& Folder) {
+            Tried.push_back(Folder);
+            return C.Answers.at(Tried.size() - 1);
+        });
+        EXPECT_EQ(Choice.Folder, C.Chosen);
+        EXPECT_EQ(Choice.InfoLines, C.Info);
+        EXPECT_EQ(Tried.size(), C.Answers.size());
+    }
+
+    // Nothing but strangers' folders: it gives up after a bounded number of tries.
+    int Tries = 0;
+    const TFolderChoice None = ChooseWorkingFolder(Base, [&](const std::wstring&) {
+        ++Tries;
+        return TFolderUse::NotOurs;
+    });
+    EXPECT_EQ(None.Folder, L"");
+    EXPECT_EQ(Tries, MAX_FOLDER_CANDIDATES);
+}
+
+TEST(WorkingFolder, ItsSecurityKeepsUnelevatedProgramsOut)
+{
+    const std::wstring Sddl = WorkingFolderSecurity(L"S-1-5-21-1-2-3-1001");
+    EXPECT_EQ(Sddl.rfind(L"O:BA", 0), 0u) << "owned by Administrators, not by the user who could change the list";
+    EXPECT_NE(Sddl.find(L"D:PAI"), std::wstring::npos) << "protected: nothing inherited from the profile";
+    EXPECT_NE(Sddl.find(L"(A;OICI;FA;;;BA)"), std::wstring::npos);
+    EXPECT_NE(Sddl.find(L"(A;OICI;FA;;;SY)"), std::wstring::npos);
+    // The user may read and run, never write: 0x1200A9 is FILE_GENERIC_READ | FILE_GENERIC_EXECUTE.
+    EXPECT_NE(Sddl.find(L"(A;OICI;0x1200a9;;;S-1-5-21-1-2-3-1001)"), std::wstring::npos);
+    EXPECT_EQ(Sddl.find(L"WD"), std::wstring::npos) << "nobody else";
+}

@@ -9,12 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include <memory>
 
 using namespace CorvelInstaller;
 using namespace WinTest;
 
 #include "InstallerDriver_win.h"
+#include "TextConv.h"
 
 TEST(InstallerWizard, StartsOnTheLicencePageAndWalksThePages)
 {
@@ -237,31 +241,99 @@ bool IsReparsePoint(const std::wstring& Path)
 
 } // namespace
 
-TEST(InstallerWizard, WorkingFolderEmptiedAtStartWithoutFollowingLinks)
+// Closes the wizard through its close question.
+void CloseWizard(TInstaller& I)
 {
-    // A new target each run: a link left by an earlier run cannot be removed under Wine.
-    const std::wstring Target = FreshFolder(L"link-target-" + std::to_wstring(GetTickCount64()));
-    WriteBytes(Target + L"precious.txt", "must survive");
-    TInstaller I(L"CorvelE2E-Leftover", L"", [&](const std::wstring& Folder) {
-        // What an earlier run may have left, and a link to somebody else's folder.
-        DeleteTree(Folder);
-        CreateDirectoryW(Folder.c_str(), nullptr);
-        WriteBytes(Folder + L"\\vbox.exe", "old payload");
-        CreateDirectoryW((Folder + L"\\sub").c_str(), nullptr);
-        WriteBytes(Folder + L"\\sub\\deep.txt", "old");
-        MakeHostLink(Target, Folder + L"\\zz-link");
-        ASSERT_TRUE(IsReparsePoint(Folder + L"\\zz-link"));
-    });
-    ASSERT_NE(I.Form, nullptr);
-    EXPECT_TRUE(FolderExists(I.WorkingFolder));
-    EXPECT_FALSE(FileExists(I.WorkingFolder + L"\\vbox.exe"));
-    EXPECT_FALSE(FolderExists(I.WorkingFolder + L"\\sub"));
-    EXPECT_EQ(ReadBytes(Target + L"precious.txt"), "must survive");
-
     RequestClose(I.Form);
     HWND Question = I.WaitForQuestion(L"Exit Installer");
     ASSERT_NE(Question, nullptr);
     Click(FindControl(Question, IDYES));
     EXPECT_EQ(I.Program->WaitForExit(), 0);
+}
+
+bool HasLogLine(const TInstaller& I, const std::wstring& Line)
+{
+    const auto Log = I.Log();
+    return std::find(Log.begin(), Log.end(), Line) != Log.end();
+}
+
+TEST(InstallerWizard, AnEarlierRunsFolderIsEmptiedAtStart)
+{
+    TInstaller I(L"CorvelE2E-EarlierRun", L"", [&](const std::wstring& Folder) {
+        // What an earlier run left: its folder carries the installer's mark.
+        DeleteTree(Folder);
+        DeleteTree(Folder + L".1");
+        CreateDirectoryW(Folder.c_str(), nullptr);
+        WriteBytes(Folder + L"\\CorvelInstaller-working-folder.mark", "");
+        WriteBytes(Folder + L"\\vbox.exe", "old payload");
+        CreateDirectoryW((Folder + L"\\sub").c_str(), nullptr);
+        WriteBytes(Folder + L"\\sub\\deep.txt", "old");
+    });
+    ASSERT_NE(I.Form, nullptr);
+    EXPECT_TRUE(FolderExists(I.WorkingFolder));
+    EXPECT_FALSE(FileExists(I.WorkingFolder + L"\\vbox.exe"));
+    EXPECT_FALSE(FolderExists(I.WorkingFolder + L"\\sub"));
+    EXPECT_TRUE(FileExists(I.WorkingFolder + L"\\CorvelInstaller-working-folder.mark"));
+    EXPECT_FALSE(FolderExists(I.WorkingFolder + L".1"));
+    CloseWizard(I);
+    EXPECT_FALSE(FolderExists(I.WorkingFolder)) << "removed at the end";
+}
+
+TEST(InstallerWizard, ALinkInTheWorkingFolderIsNeverFollowed)
+{
+    // A new target each run: a link left by an earlier run cannot be removed under Wine.
+    const std::wstring Target = FreshFolder(L"link-target-" + std::to_wstring(GetTickCount64()));
+    WriteBytes(Target + L"precious.txt", "must survive");
+    TInstaller I(L"CorvelE2E-Link", L"", [&](const std::wstring& Folder) {
+        DeleteTree(Folder);
+        DeleteTree(Folder + L".1");
+        CreateDirectoryW(Folder.c_str(), nullptr);
+        WriteBytes(Folder + L"\\CorvelInstaller-working-folder.mark", "");
+        MakeHostLink(Target, Folder + L"\\zz-link");
+        ASSERT_TRUE(IsReparsePoint(Folder + L"\\zz-link"));
+    });
+    ASSERT_NE(I.Form, nullptr);
     EXPECT_EQ(ReadBytes(Target + L"precious.txt"), "must survive");
+    // Wine opens a host link as what it points to even when asked not to: the installer sees
+    // that the handle is not the listed entry, leaves the folder and works beside it. (Windows
+    // opens the link itself, and deletes it as a link.)
+    EXPECT_TRUE(HasLogLine(I, L"Info: working in " + I.WorkingFolder + L".1\\ instead."));
+    CloseWizard(I);
+    EXPECT_EQ(ReadBytes(Target + L"precious.txt"), "must survive");
+    DeleteTree(I.WorkingFolder + L".1");
+}
+
+TEST(InstallerWizard, AFolderThatIsNotTheInstallersOwnIsLeftAsItIs)
+{
+    // An installer saved as "Browser.exe" meets the browser's profile folder of that name.
+    const std::map<std::wstring, std::string> Profile = {
+        {L"\\Bookmarks", "my bookmarks"}, {L"\\Default\\History", "my history"}, {L"\\vbox.exe", "not ours"}};
+    TInstaller I(L"CorvelE2E-Foreign", L"--debug", [&](const std::wstring& Folder) {
+        DeleteTree(Folder);
+        DeleteTree(Folder + L".1");
+        CreateDirectoryW(Folder.c_str(), nullptr);
+        CreateDirectoryW((Folder + L"\\Default").c_str(), nullptr);
+        for (const auto& [Name, Bytes] : Profile)
+            WriteBytes(Folder + Name, Bytes);
+    });
+    ASSERT_NE(I.Form, nullptr);
+    const std::wstring Fresh = I.WorkingFolder + L".1\\";
+    EXPECT_TRUE(HasLogLine(I, L"Info: " + I.WorkingFolder + L"\\ is not the installer's own working folder; it is left as it is."));
+    EXPECT_TRUE(HasLogLine(I, L"Info: working in " + Fresh + L" instead."));
+    EXPECT_TRUE(FileExists(Fresh + L"CorvelInstaller-working-folder.mark"));
+
+    // While the wizard runs, nobody can rename the folder it works in.
+    EXPECT_FALSE(MoveFileW((I.WorkingFolder + L".1").c_str(), (I.WorkingFolder + L".moved").c_str()));
+    EXPECT_TRUE(FolderExists(Fresh));
+    // Its access list and owner were set without a failure. (Wine answers the calls but keeps
+    // neither, and enforces no access list, so another process of the user could still create
+    // a file in it here; the list itself is tested natively.)
+    for (const auto& Line : I.Log())
+        EXPECT_EQ(Line.find(L"could not be protected"), std::wstring::npos) << CorvelUtils::WideToUtf8(Line);
+
+    CloseWizard(I);
+    for (const auto& [Name, Bytes] : Profile)
+        EXPECT_EQ(ReadBytes(I.WorkingFolder + Name), Bytes) << CorvelUtils::WideToUtf8(Name);
+    DeleteTree(I.WorkingFolder);
+    DeleteTree(I.WorkingFolder + L".1");
 }

@@ -299,3 +299,30 @@ TEST_F(InstallerSteps, VBoxManageWhereVirtualBoxRecordedItsFolder)
     RecordVirtualBoxFolder(L"");
     DeleteTree(Elsewhere);
 }
+
+// An unelevated program puts its own file where a payload goes, in an earlier run's folder, and
+// holds it open so that it cannot be deleted: the installer leaves that folder and works in a
+// fresh one beside it, and the planted file never runs.
+TEST_F(InstallerSteps, APayloadPlantedAndHeldOpenIsNeverRun)
+{
+    RemoveVirtualBox();
+    const std::wstring Folder = LocalAppData() + L"\\CorvelSteps-HeldOpen";
+    DeleteTree(Folder);
+    DeleteTree(Folder + L".1");
+    CreateDirectoryW(Folder.c_str(), nullptr);
+    WriteBytes(Folder + L"\\CorvelInstaller-working-folder.mark", "");
+    const std::string Planted = "@echo PLANTED ran\r\n";
+    WriteBytes(Folder + L"\\vcredist.exe", Planted);
+    const HANDLE Held = CreateFileW((Folder + L"\\vcredist.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(Held, INVALID_HANDLE_VALUE);
+    TInstaller I(L"CorvelSteps-HeldOpen");
+    const TRunResult R = RunInstallation(I, IdRadioButtonConfigMinimal, IdRadioButtonHyperVDoNothing);
+    CloseHandle(Held);
+    EXPECT_TRUE(R.Completed);
+    EXPECT_TRUE(HasLine(R.Log, L"Info: working in " + Folder + L".1\\ instead."));
+    EXPECT_TRUE(HasLine(R.Log, L"Execute: cmd.exe /d /c \"\"" + Folder + L".1\\vcredist.exe\"\" /install /quiet /norestart"));
+    EXPECT_FALSE(LogMentions(R.Log, L"PLANTED"));
+    EXPECT_EQ(ReadBytes(Folder + L"\\vcredist.exe"), Planted) << "left as it was";
+    DeleteTree(Folder);
+}

@@ -1,6 +1,7 @@
 #include "CorvelInstaller_Main_win.h"
 
 #include "CorvelUtils.h"
+#include "DesktopShell_win.h"
 #include "InstallationHost_win.h"
 #include "MessageDlg_win.h"
 #include "RadioGroup_win.h"
@@ -488,14 +489,15 @@ void TInstallerForm::LinkLabelClick(TControlId Id)
 {
     wchar_t Address[2048] = {};
     GetWindowTextW(Control(Id), Address, 2048);
-    SHELLEXECUTEINFOW Info{};
-    Info.cbSize = sizeof(Info);
-    Info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
-    Info.hwnd = Window;
-    Info.lpVerb = L"open";
-    Info.lpFile = Address;
-    Info.nShow = SW_SHOWNORMAL;
-    ShellExecuteExW(&Info); // a browser that cannot be started changes nothing here
+    // The browser must not start with the installer's administrator rights: it is opened by the
+    // desktop's own shell, or the address is shown for the user to open.
+    if (OpenAsDesktopUser(Address, 5000, [] { CorvelUtils::ProcessMessages(); })) {
+        OutputLines.Add(L"Info: the desktop's shell opened " + std::wstring(Address) + L".");
+    } else {
+        OutputLines.Add(L"Info: no desktop shell opened " + std::wstring(Address) + L"; it is shown instead.");
+        ShowMessage(Window, L"Corvel Installer",
+                    std::wstring(L"Please open this address in your web browser:\r\n\r\n") + Address);
+    }
 }
 
 // ---------------------------------------------------------------------------------------

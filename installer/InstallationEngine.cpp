@@ -152,7 +152,7 @@ bool TInstallationEngine::InstallationBuildInVBox()
     const bool Listed = RunStage(LIST_MACHINES, [&] {
         TStringList Output;
         std::uint32_t ExitCode = 1;
-        Host.Run(ListVmsCommand(VBoxManagePath), Output, ExitCode); // a failed listing is searched as it is
+        Host.RunAsUser(ListVmsCommand(VBoxManagePath), Output, ExitCode); // a failed listing is searched as it is
         std::wstring MachineList;
         for (std::size_t I = 0; I < Output.Count(); ++I) {
             Host.Log().Add(Output.Get(I));
@@ -167,7 +167,10 @@ bool TInstallationEngine::InstallationBuildInVBox()
         return true;
 
     return RunStage(UNPACK_APPLIANCE, [this] { return UnpackAppliance(); }) &&
-           RunStage(IMPORT_APPLIANCE, RunLogged(ImportCommand(VBoxManagePath, UnpackPath)));
+           RunStage(IMPORT_APPLIANCE, [&] {
+               std::uint32_t ExitCode = 1;
+               return Host.RunAsUser(ImportCommand(VBoxManagePath, UnpackPath), Host.Log(), ExitCode);
+           });
 }
 
 bool TInstallationEngine::UnpackAppliance()

@@ -49,6 +49,10 @@ public:
     // Runs a command line with its framed output in Output; true exactly on exit code 0.
     // Raises when the program cannot be started.
     virtual bool Run(const std::wstring& CommandLine, CorvelUtils::TStrings& Output, std::uint32_t& ExitCode) = 0;
+    // The same for VBoxManage: as the signed-in desktop user, whose VirtualBox the machines
+    // belong to, not with the installer's administrator rights.
+    virtual bool RunAsUser(const std::wstring& CommandLine, CorvelUtils::TStrings& Output,
+                           std::uint32_t& ExitCode) = 0;
     // The installer's own file, for the appended appliance; raises when it cannot be opened.
     virtual std::unique_ptr<CorvelUtils::TStream> OpenInstallerFile() = 0;
     // Copies Source from its position to its end into FileName, logging the outcome; false

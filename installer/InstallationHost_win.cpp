@@ -98,6 +98,19 @@ bool TInstallationHostWin::Run(const std::wstring& CommandLine, CorvelUtils::TSt
     return CorvelUtils::Execute(CommandLine, Output, ExitCode);
 }
 
+bool TInstallationHostWin::RunAsUser(const std::wstring& CommandLine, CorvelUtils::TStrings& Output,
+                                     std::uint32_t& ExitCode)
+{
+    if (CorvelUtils::ExecuteAsDesktopUser(CommandLine, Output, ExitCode))
+        return ExitCode == 0;
+    if (!ToldRunningAsAdministrator) {
+        StatusLog.Add(L"Info: no desktop shell to take the signed-in user's rights from: VBoxManage runs with the "
+                      L"installer's rights.");
+        ToldRunningAsAdministrator = true;
+    }
+    return CorvelUtils::Execute(CommandLine, Output, ExitCode);
+}
+
 std::unique_ptr<CorvelUtils::TStream> TInstallationHostWin::OpenInstallerFile()
 {
     return std::make_unique<CorvelUtils::TFileStream>(CorvelUtils::OwnExecutablePath());

@@ -24,6 +24,7 @@ public:
     bool UnpackPayload(const std::wstring& ResourceName, const std::wstring& FileName) override;
     std::string PayloadText(const std::wstring& ResourceName) override;
     bool Run(const std::wstring& CommandLine, CorvelUtils::TStrings& Output, std::uint32_t& ExitCode) override;
+    bool RunAsUser(const std::wstring& CommandLine, CorvelUtils::TStrings& Output, std::uint32_t& ExitCode) override;
     std::unique_ptr<CorvelUtils::TStream> OpenInstallerFile() override;
     bool SaveStream(CorvelUtils::TStream& Source, const std::wstring& FileName) override;
 
@@ -31,6 +32,7 @@ private:
     CorvelUtils::TStrings& StatusLog;
     std::function<void(int, const std::wstring&)> ShowStatus;
     std::function<void()> EnableCancelButton;
+    bool ToldRunningAsAdministrator = false;
 };
 
 } // namespace CorvelInstaller

@@ -42,6 +42,11 @@ bool Execute(const std::wstring& CommandLine, TStrings& Output);
 void EnsureExePath(std::wstring& TargetPath, const std::wstring& DefaultPath);
 } // namespace Lenient
 
+// Execute, with the child running as the signed-in desktop user (the token of the desktop's
+// shell) rather than with this process's rights. False, with nothing run, when there is no
+// desktop shell to take the token from; raises as Execute does.
+bool ExecuteAsDesktopUser(const std::wstring& CommandLine, TStrings& Output, std::uint32_t& ExitCode);
+
 // Runs CommandLine as a hidden child and waits for it without touching any window, so it may
 // run on a thread of its own; the child's output (standard error included) goes to Output.
 // The exit code; raises EProcessError when the child cannot be started.

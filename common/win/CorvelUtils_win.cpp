@@ -100,6 +100,10 @@ private:
 
 class TWin32Launcher final : public IProcessLauncher {
 public:
+    TWin32Launcher() = default;
+    // Children run with Token (a primary token) instead of this process's own.
+    explicit TWin32Launcher(HANDLE Token) : Token(Token) {}
+
     std::unique_ptr<IChildProcess> Start(const std::wstring& CommandLine) override
     {
         SECURITY_ATTRIBUTES Inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -131,16 +135,24 @@ public:
         std::vector<wchar_t> Writable(CommandLine.begin(), CommandLine.end());
         Writable.push_back(L'\0');
         PROCESS_INFORMATION Info{};
-        if (CommandLine.empty() ||
-            !CreateProcessW(ApplicationName.empty() ? nullptr : ApplicationName.c_str(), Writable.data(), nullptr,
-                            nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &StartupInfo, &Info)) {
+        const wchar_t* Application = ApplicationName.empty() ? nullptr : ApplicationName.c_str();
+        const bool Started =
+            !CommandLine.empty() &&
+            (Token ? CreateProcessWithTokenW(Token, 0, Application, Writable.data(), CREATE_NO_WINDOW, nullptr,
+                                             nullptr, &StartupInfo, &Info)
+                   : CreateProcessW(Application, Writable.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                                    nullptr, &StartupInfo, &Info));
+        if (!Started) {
             const DWORD Code = CommandLine.empty() ? ERROR_INVALID_PARAMETER : GetLastError();
-            throw EProcessError(Win32Failure("CreateProcessW", Code,
+            throw EProcessError(Win32Failure(Token ? "CreateProcessWithTokenW" : "CreateProcessW", Code,
                                              L"Failed to execute \"" + CommandLine + L"\""));
         }
         CloseHandle(Info.hThread);
         return std::make_unique<TWin32Child>(THandle(Info.hProcess), std::move(OutputRead));
     }
+
+private:
+    HANDLE Token = nullptr;
 
     std::wstring BytesToText(const std::string& Bytes) override { return AnsiToWide(Bytes); }
 };
@@ -320,6 +332,27 @@ bool EnsureExePath(std::wstring& TargetPath, const std::wstring& DefaultPath)
 {
     TWin32LookupSystem System(TFailurePolicy::RaiseEveryFailure);
     return EnsureExePathWith(System, TargetPath, DefaultPath);
+}
+
+bool ExecuteAsDesktopUser(const std::wstring& CommandLine, TStrings& Output, std::uint32_t& ExitCode)
+{
+    // The desktop's shell runs with the signed-in user's own, unelevated token.
+    DWORD ShellProcessId = 0;
+    const HWND Shell = GetShellWindow();
+    if (!Shell || !GetWindowThreadProcessId(Shell, &ShellProcessId) || ShellProcessId == 0 ||
+        ShellProcessId == GetCurrentProcessId())
+        return false;
+    const THandle ShellProcess(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, ShellProcessId));
+    THandle ShellToken, UserToken;
+    if (!ShellProcess || !OpenProcessToken(ShellProcess.Get(), TOKEN_DUPLICATE | TOKEN_QUERY, ShellToken.Put()) ||
+        !DuplicateTokenEx(ShellToken.Get(),
+                          TOKEN_QUERY | TOKEN_DUPLICATE | TOKEN_ASSIGN_PRIMARY | TOKEN_ADJUST_DEFAULT |
+                              TOKEN_ADJUST_SESSIONID,
+                          nullptr, SecurityImpersonation, TokenPrimary, UserToken.Put()))
+        return false;
+    TWin32Launcher Launcher(UserToken.Get());
+    ExecuteWith(Launcher, InstalledPump(), CommandLine, Output, TFailurePolicy::RaiseEveryFailure, &ExitCode);
+    return true;
 }
 
 std::uint32_t RunHidden(const std::wstring& CommandLine, std::wstring& Output)

@@ -61,6 +61,7 @@ public:
     std::vector<std::pair<int, std::wstring>> Statuses;
     TStringList StatusLog;
     std::vector<std::wstring> Commands;
+    std::vector<std::wstring> AsUser; // the commands run as the desktop user
     std::map<std::wstring, std::string> Files;
     bool CancelEnabled = false;
 
@@ -93,6 +94,12 @@ public:
         if (It == Payloads.end())
             throw std::runtime_error("Resource not found");
         return It->second;
+    }
+
+    bool RunAsUser(const std::wstring& CommandLine, CorvelUtils::TStrings& Output, std::uint32_t& ExitCode) override
+    {
+        AsUser.push_back(CommandLine);
+        return Run(CommandLine, Output, ExitCode);
     }
 
     bool Run(const std::wstring& CommandLine, CorvelUtils::TStrings& Output, std::uint32_t& ExitCode) override
@@ -224,6 +231,10 @@ TEST(InstallationRun, TypicalFullInstallationWithDisableOnAMachineWithoutVirtual
     EXPECT_EQ(M.Files[UNPACK + L"DisableHyperV.bat"], "payload DISABLEHYPERV");
     EXPECT_EQ(M.Files[UNPACK + L"corvel.ova"], APPLIANCE);
     EXPECT_EQ(M.Files.size(), 5u);
+    // VirtualBox belongs to the signed-in user: its commands run with that user's rights; the
+    // installers and the script need the installer's.
+    EXPECT_EQ(M.AsUser, (std::vector<std::wstring>{ListVmsCommand(DEFAULT_VBOXMANAGE_PATH),
+                                                   ImportCommand(DEFAULT_VBOXMANAGE_PATH, UNPACK)}));
     EXPECT_TRUE(M.Logged(L"Info: the VC++ Redistributable installer ended with exit code 0: installed."));
     EXPECT_TRUE(M.Logged(L"\"Someone-Else\" {0d1e}\r\n")) << "the machine list goes into the status log";
     EXPECT_FALSE(M.CancelEnabled);

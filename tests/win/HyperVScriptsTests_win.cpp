@@ -166,7 +166,10 @@ protected:
         SetCurrentDirectoryW(Saved);
         if (Out.Count() == 4)
             Run.Output = SplitLines(WideToUtf8(Out.Get(2)));
-        Run.Journal = Journal.Lines();
+        // The commands in order; who started each is not what these tests look at.
+        for (const auto& Line : Journal.Lines())
+            if (Line.find(": parent ") == std::string::npos)
+                Run.Journal.push_back(Line);
         return Run;
     }
 

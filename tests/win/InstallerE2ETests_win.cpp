@@ -337,3 +337,65 @@ TEST(InstallerWizard, AFolderThatIsNotTheInstallersOwnIsLeftAsItIs)
     DeleteTree(I.WorkingFolder);
     DeleteTree(I.WorkingFolder + L".1");
 }
+
+TEST(InstallerWizard, ALinkOpensThroughTheDesktopShellNotWithTheInstallersRights)
+{
+    // Wine opens web addresses with its winebrowser; a stand-in in its place notes who started it.
+    // The desktop's process may have started long before this test, with another environment:
+    // the override goes into the prefix's registry, which Wine reads for each new process.
+    TSystemToolSwap Browser(L"winebrowser.exe", OwnFolder() + L"corvel_tool_standin.exe");
+    struct TNativeBrowser {
+        HKEY Key = nullptr;
+        TNativeBrowser()
+        {
+            RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\DllOverrides", 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                            &Key, nullptr);
+            const wchar_t Native[] = L"native";
+            RegSetValueExW(Key, L"winebrowser.exe", 0, REG_SZ, reinterpret_cast<const BYTE*>(Native), sizeof(Native));
+        }
+        ~TNativeBrowser()
+        {
+            RegDeleteValueW(Key, L"winebrowser.exe");
+            RegCloseKey(Key);
+        }
+    } NativeBrowser;
+    TJournal Journal(L"C:\\corvel-tests\\link-journal.txt");
+    TInstaller I(L"CorvelE2E-Link-Label");
+    I.GoToHyperVPage();
+    const std::wstring Address = TextOf(I.C(IdLabelConfigHyperVLinkGreenTurtle));
+    ASSERT_EQ(Address.rfind(L"https://", 0), 0u);
+    // A click on a static control with SS_NOTIFY, as the mouse would give it.
+    PostMessageW(GetParent(I.C(IdLabelConfigHyperVLinkGreenTurtle)), WM_COMMAND,
+                 MAKEWPARAM(IdLabelConfigHyperVLinkGreenTurtle, STN_CLICKED),
+                 reinterpret_cast<LPARAM>(I.C(IdLabelConfigHyperVLinkGreenTurtle)));
+    // Either the desktop's shell (Wine's explorer) opens the address, or, when no shell answers
+    // (under Wine its desktop process comes and goes between programs), the address is shown
+    // for the user to open; the installer's log says which. The installer never starts the
+    // browser itself, which on Windows would give the browser administrator rights.
+    const std::wstring ByShell = L"Info: the desktop's shell opened " + Address + L".";
+    const std::wstring Shown = L"Info: no desktop shell opened " + Address + L"; it is shown instead.";
+    ASSERT_TRUE(WaitUntil([&] { return HasLogLine(I, ByShell) || HasLogLine(I, Shown); }));
+    if (HasLogLine(I, Shown)) {
+        HWND Box = I.Program->WaitForWindow(L"#32770", L"Corvel Installer", 10000);
+        ASSERT_NE(Box, nullptr);
+        std::wstring Text;
+        EnumChildWindows(
+            Box,
+            [](HWND H, LPARAM P) -> BOOL {
+                *reinterpret_cast<std::wstring*>(P) += TextOf(H) + L"\n";
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&Text));
+        EXPECT_NE(Text.find(Address), std::wstring::npos) << CorvelUtils::WideToUtf8(Text);
+        PostMessageW(Box, WM_COMMAND, IDOK, 0);
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(Box); }));
+    }
+    for (const auto& Line : Journal.Lines()) {
+        if (Line.rfind("winebrowser: parent ", 0) == 0) {
+            EXPECT_EQ(Line, "winebrowser: parent explorer.exe") << "the browser was started by the installer";
+        }
+    }
+    EXPECT_TRUE(I.OnPage(IdTabSheetHyperV));
+    EXPECT_TRUE(Enabled(I.C(IdButtonNext)));
+    CloseWizard(I);
+}

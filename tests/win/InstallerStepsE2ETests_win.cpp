@@ -212,6 +212,10 @@ TEST_F(InstallerSteps, FullInstallationWithDisableOnAMachineWithoutVirtualBox)
     // Wine's ver is not Windows 10's: the unchanged script stops at its version check.
     EXPECT_TRUE(LogMentions(R.Log, L"This system is not running Windows 10 or higher."));
     EXPECT_TRUE(HasLine(R.Log, L"Info: the VC++ Redistributable installer ended with exit code 0: installed."));
+    // Under Xvfb there is no desktop shell whose user VBoxManage could run as: the installer
+    // says that it runs VBoxManage with its own rights.
+    EXPECT_TRUE(HasLine(R.Log, L"Info: no desktop shell to take the signed-in user's rights from: VBoxManage runs "
+                               L"with the installer's rights."));
     // The appliance copied out of the installer is the one appended to it.
     EXPECT_EQ(ReadBytes(I.WorkingFolder + L"\\corvel.ova"), ReadBytes(OwnFolder() + L"appended.ova"));
     for (const wchar_t* Left : {L"vcredist.exe", L"vbox.exe", L"corvel.ova", L"CorvelStarter.msi", L"DisableHyperV.bat"})

@@ -8,10 +8,30 @@
 #include "TextConv.h"
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+// The file name of the program that started this one, so tests can tell who ran it.
+std::wstring ParentProgramName()
+{
+    const HANDLE Snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W Entry{};
+    Entry.dwSize = sizeof(Entry);
+    DWORD Parent = 0;
+    for (BOOL More = Process32FirstW(Snapshot, &Entry); More; More = Process32NextW(Snapshot, &Entry))
+        if (Entry.th32ProcessID == GetCurrentProcessId())
+            Parent = Entry.th32ParentProcessID;
+    std::wstring Name = L"<unknown>";
+    Entry.dwSize = sizeof(Entry);
+    for (BOOL More = Process32FirstW(Snapshot, &Entry); More; More = Process32NextW(Snapshot, &Entry))
+        if (Entry.th32ProcessID == Parent)
+            Name = Entry.szExeFile;
+    CloseHandle(Snapshot);
+    return Name;
+}
 
 int wmain()
 {
@@ -25,6 +45,7 @@ int wmain()
 
     const std::wstring Args = OwnCommandLineArguments();
     JournalAppend(Tool, L"args " + Args);
+    JournalAppend(Tool, L"parent " + ParentProgramName());
     const std::string Line = "STANDIN " + CorvelUtils::WideToUtf8(Tool + L" " + Args) + "\r\n";
     std::fwrite(Line.data(), 1, Line.size(), stdout);
     std::fflush(stdout);

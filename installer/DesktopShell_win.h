@@ -1,0 +1,15 @@
+#pragma once
+// Opening an address as the signed-in user: through the desktop's own shell (Explorer), which
+// runs unelevated, so that a browser started for a link never gets the installer's
+// administrator rights.
+#include <functional>
+#include <string>
+
+namespace CorvelInstaller {
+
+// False when there is no desktop shell to ask (none runs, or it did not answer within
+// TimeoutMs): nothing was opened then, as far as this process can tell. The shell is asked on
+// a thread of its own; Pump keeps the window alive meanwhile.
+bool OpenAsDesktopUser(const std::wstring& Address, unsigned TimeoutMs, const std::function<void()>& Pump);
+
+} // namespace CorvelInstaller

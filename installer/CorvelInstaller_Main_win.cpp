@@ -2,6 +2,7 @@
 
 #include "CorvelUtils.h"
 #include "DesktopShell_win.h"
+#include "QuietInstallation_win.h"
 #include "InstallationHost_win.h"
 #include "MessageDlg_win.h"
 #include "RadioGroup_win.h"
@@ -40,13 +41,20 @@ std::wstring NormalizeLineBreaks(const std::wstring& Text)
     return Out;
 }
 
-bool IsLinkLabel(int Id) { return Id >= IdLabelConfigHyperVLinkGreenTurtle && Id <= IdLabelConfigHyperVLinkCorvelHost; }
+bool IsLogFileLabel(int Id) { return Id == IdLabelInstallationLogFile || Id == IdLabelCompleteLogFile; }
+
+bool IsLinkLabel(int Id)
+{
+    return (Id >= IdLabelConfigHyperVLinkGreenTurtle && Id <= IdLabelConfigHyperVLinkCorvelHost) || IsLogFileLabel(Id);
+}
 
 } // namespace
 
 void TMemoLines::Add(const std::wstring& S)
 {
     Lines.push_back(S);
+    if (LogFile)
+        LogFile->Add(S);
     if (!Edit)
         return;
     const std::wstring Text = NormalizeLineBreaks(S) + L"\r\n";
@@ -58,9 +66,12 @@ void TMemoLines::Add(const std::wstring& S)
 // ---------------------------------------------------------------------------------------
 // Window creation
 
-void TInstallerForm::Create(int ShowCommand)
+void TInstallerForm::Create(int ShowCommand, const TInstallerOptions& GivenOptions, TLogFile& Log)
 {
     InstallerForm = this;
+    Options = GivenOptions;
+    LogFile = &Log;
+    OutputLines.AttachLogFile(&Log);
     const auto& L = InstallerLayout();
     CreateTopLevel(FORM_CLASS, L.Caption, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN,
                    WS_EX_CONTROLPARENT, nullptr, L.Left, L.Top, L.ClientWidth, L.ClientHeight);
@@ -73,6 +84,9 @@ void TInstallerForm::Create(int ShowCommand)
     ShowWindow(Window, ShowCommand);
     UpdateWindow(Window);
     SetFocus(Control(IdCheckBoxLicense));
+    // /passive: the progress only, no questions; the run starts once the window is shown.
+    if (Options.Mode == TUiMode::Passive)
+        PostMessageW(Window, WM_COMMAND, MAKEWPARAM(IdPassiveRun, 0), 0);
 }
 
 void TInstallerForm::CreateFonts()
@@ -299,6 +313,20 @@ void TInstallerForm::FormCreate()
             Arguments.emplace_back(Argv.Get()[I]);
     }
     DebugMode = HasDebugOption(Arguments);
+    // The choices the command line gives are the pages' choices at start.
+    if (Options.Type)
+        for (const auto& [Type, Id] : {std::pair{TInstallationType::Full, IdRadioButtonConfigFull},
+                                      std::pair{TInstallationType::Minimal, IdRadioButtonConfigMinimal},
+                                      std::pair{TInstallationType::None, IdRadioButtonConfigNone}})
+            SendMessageW(Control(Id), BM_SETCHECK, *Options.Type == Type ? BST_CHECKED : BST_UNCHECKED, 0);
+    if (Options.HyperV)
+        for (const auto& [Choice, Id] : {std::pair{THyperVChoice::DoNothing, IdRadioButtonHyperVDoNothing},
+                                        std::pair{THyperVChoice::Disable, IdRadioButtonHyperVDisable},
+                                        std::pair{THyperVChoice::ReEnable, IdRadioButtonHyperVReEnable}})
+            SendMessageW(Control(Id), BM_SETCHECK, *Options.HyperV == Choice ? BST_CHECKED : BST_UNCHECKED, 0);
+    const std::wstring LogText = L"Log file: " + LogFile->Path();
+    for (TControlId Id : {IdLabelInstallationLogFile, IdLabelCompleteLogFile})
+        SetWindowTextW(Control(Id), LogText.c_str());
     ApplicationName = ApplicationNameFromPath(CorvelUtils::OwnExecutablePath());
 
     if (DebugMode) {
@@ -312,7 +340,10 @@ void TInstallerForm::FormCreate()
     SetActivePage(static_cast<int>(TPage::License));
     LoadResources();
     ShowWindow(Control(IdMemoOutput), SW_HIDE);
+    ShowWindow(Control(IdLabelInstallationLogFile), SW_HIDE);
     ChooseWorkingFolder();
+    // Part of the log file's header; the status log keeps the wizard's own lines.
+    LogFile->Add(L"Working folder: " + UnpackPath);
 }
 
 void TInstallerForm::LoadResources()
@@ -347,7 +378,7 @@ void TInstallerForm::ChooseWorkingFolder()
             Fail();
         UnpackPath = Choice.Folder;
     };
-    Take(WorkingFolderIn(CorvelUtils::LocalAppDataFolder(), ApplicationName));
+    Take(WorkingFolderIn(WorkingFolderParent(Options), ApplicationName));
 
     bool PickedFolder = false;
     for (;;) {
@@ -361,6 +392,11 @@ void TInstallerForm::ChooseWorkingFolder()
             Text = SpaceQuestionText(Question);
         } else {
             break;
+        }
+        if (Options.Mode == TUiMode::Passive) {
+            // /passive asks nothing: the run ends with its own exit code instead.
+            OutputLines.Add(L"Error : " + Title + L" " + Text);
+            ExitProcess(WorkingFolder.Protected() ? EXIT_NOT_ENOUGH_SPACE : EXIT_STEP_FAILED);
         }
         if (MessageDlg(nullptr, Title, Text, {TDialogButton::Yes, TDialogButton::Close}) != IDYES)
             ExitProcess(0);
@@ -393,7 +429,7 @@ void TInstallerForm::FormDestroy()
         WorkingFolder.Release();
     else
         LogProblem(WorkingFolder.Remove());
-    PostQuitMessage(0);
+    PostQuitMessage(ExitCode);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -487,16 +523,25 @@ void TInstallerForm::PageControlChange()
 
 void TInstallerForm::LinkLabelClick(TControlId Id)
 {
+    if (IsLogFileLabel(Id)) {
+        // The folder that holds the log file.
+        OpenForTheUser(LogFile->Path().substr(0, LogFile->Path().find_last_of(L'\\') + 1));
+        return;
+    }
     wchar_t Address[2048] = {};
     GetWindowTextW(Control(Id), Address, 2048);
-    // The browser must not start with the installer's administrator rights: it is opened by the
-    // desktop's own shell, or the address is shown for the user to open.
+    OpenForTheUser(Address);
+}
+
+void TInstallerForm::OpenForTheUser(const std::wstring& Address)
+{
+    // A browser or a folder window must not start with the installer's administrator rights:
+    // it is opened by the desktop's own shell, or the address is shown for the user to open.
     if (OpenAsDesktopUser(Address, 5000, [] { CorvelUtils::ProcessMessages(); })) {
-        OutputLines.Add(L"Info: the desktop's shell opened " + std::wstring(Address) + L".");
+        OutputLines.Add(L"Info: the desktop's shell opened " + Address + L".");
     } else {
-        OutputLines.Add(L"Info: no desktop shell opened " + std::wstring(Address) + L"; it is shown instead.");
-        ShowMessage(Window, L"Corvel Installer",
-                    std::wstring(L"Please open this address in your web browser:\r\n\r\n") + Address);
+        OutputLines.Add(L"Info: no desktop shell opened " + Address + L"; it is shown instead.");
+        ShowMessage(Window, L"Corvel Installer", L"Please open this address yourself:\r\n\r\n" + Address);
     }
 }
 
@@ -516,9 +561,19 @@ void TInstallerForm::InstallationBuildIn()
     TInstallationHostWin Host(
         OutputLines, [this](int Step, const std::wstring& Status) { SetNextStatus(Step, Status); },
         [this] { SetEnabled(IdButtonCancel, true); });
-    TInstallationEngine Engine(Host, ReadChoices(), UnpackPath);
-    if (!Engine.Run())
+    const TInstallationChoices Choices = ReadChoices();
+    TInstallationEngine Engine(Host, Choices, UnpackPath);
+    const bool Completed = Engine.Run();
+    if (Options.Mode == TUiMode::Passive) {
+        // Nobody is there to press Finish or Cancel: the window closes itself.
+        ExitCode = UnattendedExitCode(Completed, Choices.HyperV);
+        DestroyWindow(Window);
         return;
+    }
+    if (!Completed) {
+        ShowWindow(Control(IdLabelInstallationLogFile), SW_SHOW);
+        return;
+    }
     if (!Engine.RecommendsReboot())
         ShowWindow(Control(IdLabelRecommendReboot), SW_HIDE);
     ButtonNextClick();
@@ -633,8 +688,18 @@ bool TInstallerForm::OnChildMessage(UINT Msg, WPARAM W, LPARAM L, LRESULT& Resul
         case IdLabelConfigHyperVLinkTallowen:
         case IdLabelConfigHyperVLinkUSBInstall:
         case IdLabelConfigHyperVLinkCorvelHost:
+        case IdLabelInstallationLogFile:
+        case IdLabelCompleteLogFile:
             if (Code == STN_CLICKED)
                 LinkLabelClick(static_cast<TControlId>(Id));
+            break;
+        case IdPassiveRun:
+            // Straight to the installation page: the run starts there, as after Execute.
+            SetEnabled(IdButtonBack, false);
+            SetEnabled(IdButtonNext, false);
+            SetEnabled(IdButtonCancel, false);
+            SetActivePage(static_cast<int>(TPage::Installation));
+            PageControlChange();
             break;
         case IDOK: {
             // Enter presses the default button, and does nothing while it cannot be pressed.

@@ -10,6 +10,8 @@
 #include "WinUi_win.h"
 #include "Window_win.h"
 #include "WizardLogic.h"
+#include "CommandLineOptions.h"
+#include "LogFile_win.h"
 #include "WorkingFolder.h"
 
 #include <windows.h>
@@ -25,19 +27,23 @@ namespace CorvelInstaller {
 class TMemoLines final : public CorvelUtils::TStrings {
 public:
     void Attach(HWND EditControl) { Edit = EditControl; }
+    // Every line also goes to the log file, as it is added.
+    void AttachLogFile(TLogFile* File) { LogFile = File; }
     void Add(const std::wstring& S) override;
     std::size_t Count() const override { return Lines.size(); }
     std::wstring Get(std::size_t Index) const override { return Lines.at(Index); }
 
 private:
     HWND Edit = nullptr;
+    TLogFile* LogFile = nullptr;
     std::vector<std::wstring> Lines;
 };
 
 class TInstallerForm final : public CorvelWindowKit::TWindow {
 public:
     // Creates the window (hidden), runs FormCreate, then shows it.
-    void Create(int ShowCommand);
+    // Options: from the command line; LogFile: open already, for the whole run.
+    void Create(int ShowCommand, const TInstallerOptions& Options, TLogFile& LogFile);
     // Lets the keyboard work the wizard: Tab, Enter, Esc, arrows within a radio group.
     bool PreTranslateMessage(MSG& Msg);
 
@@ -64,6 +70,7 @@ private:
     void CheckBoxOutputChange();
     void PageControlChange();
     void LinkLabelClick(TControlId Id);
+    void OpenForTheUser(const std::wstring& Address);
     void SetActivePage(int Index);
 
     // The run: the engine carries out the steps; the window shows their status.
@@ -93,6 +100,9 @@ private:
     bool InstallationStarted = false;
 
     TWorkingFolder WorkingFolder;
+    TInstallerOptions Options;
+    TLogFile* LogFile = nullptr;
+    int ExitCode = 0; // of the process, when the window is gone
     bool DebugMode = false;
     std::wstring UnpackPath;
     std::wstring ApplicationName;

@@ -211,7 +211,12 @@ bool TInstallationEngine::InstallationBuildInStarter()
            RunStage(INSTALL_STARTER,
                     [this] {
                         std::uint32_t ExitCode = 1;
-                        return Host.Run(StarterPackageCommand(UnpackPath), Host.Log(), ExitCode);
+                        if (!Choices.UnattendedPackageLog)
+                            return Host.Run(StarterPackageCommand(UnpackPath), Host.Log(), ExitCode);
+                        Host.Log().Add(L"Info: the starter's package installs without its dialogs; its own log is " +
+                                       *Choices.UnattendedPackageLog + L".");
+                        return Host.Run(UnattendedStarterPackageCommand(UnpackPath, *Choices.UnattendedPackageLog),
+                                        Host.Log(), ExitCode);
                     }) &&
            RunStage(FIND_INSTALLED_STARTER, [&] { return !FindStarter().empty(); });
 }

@@ -20,6 +20,8 @@ enum class THyperVChoice { DoNothing, Disable, ReEnable };
 struct TInstallationChoices {
     TInstallationType Type = TInstallationType::Full;
     THyperVChoice HyperV = THyperVChoice::DoNothing;
+    // An unattended run: the starter's package installs without its dialogs, logging here.
+    std::optional<std::wstring> UnattendedPackageLog;
 };
 
 // What the run needs of the machine and of the window. Operations that raise are turned into

@@ -41,6 +41,11 @@ std::wstring StarterPackageCommand(const std::wstring& UnpackPath)
     return L"msiexec /i \"" + UnpackPath + STARTER.FileName + L"\"";
 }
 
+std::wstring UnattendedStarterPackageCommand(const std::wstring& UnpackPath, const std::wstring& PackageLog)
+{
+    return StarterPackageCommand(UnpackPath) + L" /qn /l*v \"" + PackageLog + L"\"";
+}
+
 std::wstring HyperVScriptCommand(const std::wstring& UnpackPath, const std::wstring& ScriptFile)
 {
     return CMD + L"\"\"" + UnpackPath + ScriptFile + L"\"\" /q";

@@ -17,6 +17,8 @@ std::wstring VirtualBoxInstallerCommand(const std::wstring& UnpackPath);
 std::wstring ListVmsCommand(const std::wstring& VBoxManagePath);
 std::wstring ImportCommand(const std::wstring& VBoxManagePath, const std::wstring& UnpackPath);
 std::wstring StarterPackageCommand(const std::wstring& UnpackPath);
+// The same without the package's dialogs (/qn), logging everything into PackageLog.
+std::wstring UnattendedStarterPackageCommand(const std::wstring& UnpackPath, const std::wstring& PackageLog);
 std::wstring HyperVScriptCommand(const std::wstring& UnpackPath, const std::wstring& ScriptFile);
 
 using CorvelUtils::ListsCorvelMachine;

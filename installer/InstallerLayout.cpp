@@ -138,6 +138,7 @@ TInstallerLayout MakeLayout()
         {IdPanelStatus, L"PanelStatus", TKind::StatusPanel, L"Status : waiting", 15, MORE, 30},
         {IdCheckBoxOutput, L"CheckBoxOutput", TKind::CheckBox, L"Show installation details"},
         {IdMemoOutput, L"MemoOutput", TKind::LogMemo, L"", 15, 0, 0, true},
+        {IdLabelInstallationLogFile, L"LabelInstallationLogFile", TKind::LinkLabel, L"Log file:", 15, 0, 0, false, true},
     }});
 
     L.Pages.push_back({IdTabSheetComplete, L"TabSheetComplete", L"Complete", false, {
@@ -145,6 +146,7 @@ TInstallerLayout MakeLayout()
         {IdLabelCompleteDesc, L"LabelCompleteDesc", TKind::Label, L"Installation of Corvel has been completed."},
         {IdLabelRecommendReboot, L"LabelRecommendReboot", TKind::Label,
          L"For best results, reboot the system before using Corvel."},
+        {IdLabelCompleteLogFile, L"LabelCompleteLogFile", TKind::LinkLabel, L"Log file:", 15, MORE},
     }});
     // clang-format on
     return L;

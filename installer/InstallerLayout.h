@@ -61,9 +61,12 @@ enum TControlId : int {
     IdPanelStatus,
     IdCheckBoxOutput,
     IdMemoOutput,
+    IdLabelInstallationLogFile, // shown when the run fails
     IdLabelComplete = 700,
     IdLabelCompleteDesc,
     IdLabelRecommendReboot,
+    IdLabelCompleteLogFile,
+    IdPassiveRun = 900, // a command, not a control: /passive starts the run
 };
 
 enum class TKind {

@@ -187,7 +187,7 @@ private:
 
 bool RunInstallation(TFakeMachine& Machine, TInstallationType Type, THyperVChoice HyperV)
 {
-    TInstallationEngine Engine(Machine, {Type, HyperV}, UNPACK);
+    TInstallationEngine Engine(Machine, {Type, HyperV, std::nullopt}, UNPACK);
     return Engine.Run();
 }
 
@@ -262,7 +262,7 @@ TEST(InstallationRun, ChoicesDecideTheSteps)
     for (const auto& C : Cases) {
         SCOPED_TRACE(static_cast<int>(C.Type) * 10 + static_cast<int>(C.HyperV));
         TFakeMachine M;
-        TInstallationEngine Engine(M, {C.Type, C.HyperV}, UNPACK);
+        TInstallationEngine Engine(M, {C.Type, C.HyperV, std::nullopt}, UNPACK);
         EXPECT_TRUE(Engine.Run());
         EXPECT_EQ(M.Steps(), C.Steps);
         EXPECT_EQ(Engine.RecommendsReboot(), C.Reboot);
@@ -595,4 +595,17 @@ TEST(InstallationRun, TheStarterCountsAsInstalledAtItsPlaceOrWhereItsPackageIsRe
         EXPECT_EQ(M.Steps(), Expected);
         EXPECT_EQ(M.Ran(TProgram::Msiexec), C.Installs);
     }
+}
+
+TEST(InstallationRun, UnattendedTheStartersPackageHasNoDialogsAndItsOwnLog)
+{
+    TFakeMachine M;
+    TInstallationChoices Choices{TInstallationType::Full, THyperVChoice::DoNothing, L"C:\\Logs\\corvel.log.msi.log"};
+    TInstallationEngine Engine(M, Choices, UNPACK);
+    EXPECT_TRUE(Engine.Run());
+    EXPECT_NE(std::find(M.Commands.begin(), M.Commands.end(),
+                        L"msiexec /i \"" + UNPACK + L"CorvelStarter.msi\" /qn /l*v \"C:\\Logs\\corvel.log.msi.log\""),
+              M.Commands.end());
+    EXPECT_TRUE(M.Logged(L"Info: the starter's package installs without its dialogs; its own log is "
+                         L"C:\\Logs\\corvel.log.msi.log."));
 }

@@ -161,6 +161,13 @@ TEST(InstallerWizard, NoInstallationDoNothingRunsToCompletion)
     EXPECT_EQ(TextOf(I.C(IdButtonCancel)), L"Finish");
     EXPECT_TRUE(Enabled(I.C(IdButtonCancel)));
     EXPECT_FALSE(Visible(I.C(IdMemoOutput))) << "no log on the completion page in normal mode";
+    // The log file for support: its path on the completion page, every status line in it.
+    const std::wstring Shown = TextOf(I.C(IdLabelCompleteLogFile));
+    ASSERT_EQ(Shown.rfind(L"Log file: ", 0), 0u);
+    EXPECT_TRUE(Visible(I.C(IdLabelCompleteLogFile)));
+    const std::string LogFile = ReadBytes(Shown.substr(10));
+    EXPECT_NE(LogFile.find("Step 14 / 14 : Installation completed!\r\n"), std::string::npos) << LogFile;
+    EXPECT_NE(LogFile.find("Info: installer is running in normal mode.\r\n"), std::string::npos) << LogFile;
 
     Click(I.C(IdButtonCancel));
     EXPECT_EQ(I.Program->WaitForExit(), 0);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 using namespace WinTest;
 using CorvelUtils::TStringList;
@@ -329,4 +330,171 @@ TEST_F(InstallerSteps, APayloadPlantedAndHeldOpenIsNeverRun)
     EXPECT_FALSE(LogMentions(R.Log, L"PLANTED"));
     EXPECT_EQ(ReadBytes(Folder + L"\\vcredist.exe"), Planted) << "left as it was";
     DeleteTree(Folder);
+}
+
+// ---------------------------------------------------------------------------------------
+// Unattended installation: the options deployment tools pass.
+
+namespace {
+
+// A copy of the installer started with Arguments, as a deployment tool starts it.
+struct TUnattended {
+    TUnattended(const std::wstring& Name, const std::wstring& Arguments)
+    {
+        CreateDirectoryW(L"C:\\corvel-tests\\e2e", nullptr);
+        Exe = L"C:\\corvel-tests\\e2e\\" + Name + L".exe";
+        CopyFileOrFail(OwnFolder() + L"CorvelInstaller.exe", Exe);
+        LogPath = L"C:\\corvel-tests\\e2e\\" + Name + L".log";
+        DeleteFileW(LogPath.c_str());
+        DeleteFileW((LogPath + L".msi.log").c_str());
+        Program = std::make_unique<TProgram>(Exe, Arguments + L" /log=" + LogPath, L"C:\\corvel-tests\\e2e\\");
+    }
+    std::vector<std::string> LogLines() const
+    {
+        std::vector<std::string> Lines;
+        const std::string Text = FileExists(LogPath) ? ReadBytes(LogPath) : "";
+        for (std::size_t Start = 0; Start < Text.size();) {
+            const auto End = Text.find("\r\n", Start);
+            if (End == std::string::npos)
+                break; // a line is only counted once it is whole
+            Lines.push_back(Text.substr(Start, End - Start));
+            Start = End + 2;
+        }
+        return Lines;
+    }
+    std::vector<std::string> StatusLines() const
+    {
+        std::vector<std::string> S;
+        for (const auto& L : LogLines())
+            if (L.rfind("Step ", 0) == 0 || L.rfind("Error : ", 0) == 0)
+                S.push_back(L);
+        return S;
+    }
+    std::wstring Exe, LogPath;
+    std::unique_ptr<TProgram> Program;
+};
+
+std::vector<std::string> Narrow(const std::vector<std::wstring>& Lines)
+{
+    std::vector<std::string> Out;
+    for (const auto& L : Lines)
+        Out.push_back(CorvelUtils::WideToUtf8(L));
+    return Out;
+}
+
+} // namespace
+
+TEST_F(InstallerSteps, QuietFullInstallationWithDisableShowsNoWindowAndAsksForARestart)
+{
+    RemoveVirtualBox();
+    UninstallStarter();
+    TUnattended Q(L"CorvelQuiet", L"/QUIET /acceptlicense /type=full -HyperV=Disable");
+    bool WindowSeen = false;
+    long Code = -1;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            WindowSeen = WindowSeen || Q.Program->FindTopWindow(L"TInstallerForm") != nullptr ||
+                         Q.Program->FindTopWindow(L"#32770") != nullptr;
+            if (Q.Program->Running())
+                return false;
+            Code = Q.Program->WaitForExit();
+            return true;
+        },
+        300000));
+    EXPECT_FALSE(WindowSeen);
+    EXPECT_EQ(Code, 3010);
+    EXPECT_EQ(Q.StatusLines(), Narrow(FULL_STATUS));
+    const auto Log = Q.LogLines();
+    ASSERT_GE(Log.size(), 3u);
+    EXPECT_EQ(Log[0], "Corvel Installer 2.0.0");
+    EXPECT_EQ(Log[1].rfind("Windows ", 0), 0u);
+    EXPECT_NE(Log[2].find("/QUIET /acceptlicense /type=full -HyperV=Disable"), std::string::npos);
+    const std::string PackageLog = CorvelUtils::WideToUtf8(Q.LogPath) + ".msi.log";
+    EXPECT_NE(std::find(Log.begin(), Log.end(),
+                        "Info: the starter's package installs without its dialogs; its own log is " + PackageLog + "."),
+              Log.end());
+    EXPECT_TRUE(FileExists(Q.LogPath + L".msi.log"));
+    EXPECT_TRUE(FileExists(STARTER_EXE));
+}
+
+TEST_F(InstallerSteps, QuietRefusalsRunNothing)
+{
+    for (const wchar_t* Arguments :
+         {L"/quiet", L"/quiet /acceptlicense /type=everything", L"/quiet /acceptlicense /hyperv=off",
+          L"/quiet /acceptlicense /reboot"}) {
+        SCOPED_TRACE(CorvelUtils::WideToUtf8(Arguments));
+        TUnattended Q(L"CorvelRefused", Arguments);
+        EXPECT_EQ(Q.Program->WaitForExit(), 87);
+        EXPECT_EQ(Q.Program->FindTopWindow(L"#32770"), nullptr);
+        const auto Log = Q.LogLines();
+        EXPECT_FALSE(std::any_of(Log.begin(), Log.end(), [](const std::string& L) { return L.rfind("Step ", 0) == 0; }));
+        EXPECT_TRUE(std::any_of(Log.begin(), Log.end(), [](const std::string& L) { return L.rfind("Error : ", 0) == 0; }));
+    }
+    EXPECT_TRUE(Journal->Lines().empty()) << "no step ran";
+}
+
+TEST_F(InstallerSteps, ARefusalWithAWindowSaysWhy)
+{
+    TUnattended P(L"CorvelRefusedPassive", L"/passive");
+    HWND Box = P.Program->WaitForWindow(L"#32770", L"Corvel Installer", 10000);
+    ASSERT_NE(Box, nullptr);
+    PostMessageW(Box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(P.Program->WaitForExit(), 87);
+    EXPECT_TRUE(Journal->Lines().empty());
+}
+
+TEST_F(InstallerSteps, QuietFailingRuntimeInstaller)
+{
+    RemoveVirtualBox();
+    TEnvironment Exit(L"CORVEL_STANDIN_VCREDIST_EXIT", L"1");
+    TUnattended Q(L"CorvelQuietFails", L"/quiet /acceptlicense /type=minimal");
+    EXPECT_EQ(Q.Program->WaitForExit(300000), 1603);
+    EXPECT_EQ(Q.StatusLines(), (std::vector<std::string>{"Step 1 / 14 : Checking if VirtualBox is already installed...",
+                                                         "Step 2 / 14 : Unpacking VC++ Redistributable installer...",
+                                                         "Step 3 / 14 : Installing VC++ Redistributable...",
+                                                         "Error : VC++ Redistributable installation failed."}));
+}
+
+TEST_F(InstallerSteps, AKilledRunLeavesItsLogUpToItsLastLine)
+{
+    RemoveVirtualBox();
+    TUnattended Q(L"CorvelKilled", L"/quiet /acceptlicense /type=minimal");
+    ASSERT_TRUE(WaitUntil([&] { return Q.StatusLines().size() >= 2; }, 120000));
+    HANDLE Process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, Q.Program->ProcessId());
+    ASSERT_NE(Process, nullptr);
+    TerminateProcess(Process, 9);
+    WaitForSingleObject(Process, 30000);
+    CloseHandle(Process);
+    const auto Status = Q.StatusLines();
+    ASSERT_GE(Status.size(), 2u);
+    EXPECT_EQ(Status[0], "Step 1 / 14 : Checking if VirtualBox is already installed...");
+    EXPECT_EQ(Status[1], "Step 2 / 14 : Unpacking VC++ Redistributable installer...");
+    // Every line written before the end is whole.
+    const std::string Text = ReadBytes(Q.LogPath);
+    EXPECT_EQ(Text.substr(Text.size() - 2), "\r\n");
+}
+
+TEST_F(InstallerSteps, PassiveShowsTheProgressAndClosesItself)
+{
+    // A run of a few status steps (each about two seconds): the progress is there to be seen.
+    InstallVirtualBox("");
+    TUnattended P(L"CorvelPassive", L"/passive /acceptlicense /type=minimal /hyperv=nothing");
+    // Watched until the program has ended by itself: what it showed meanwhile.
+    bool ProgressShown = false, QuestionShown = false;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const HWND Form = P.Program->FindTopWindow(L"TInstallerForm");
+            ProgressShown = ProgressShown || (Form && Visible(FindControl(Form, IdTabSheetInstallation)));
+            QuestionShown = QuestionShown || P.Program->FindTopWindow(L"#32770") != nullptr;
+            return !P.Program->Running();
+        },
+        60000));
+    EXPECT_TRUE(ProgressShown);
+    EXPECT_FALSE(QuestionShown);
+    EXPECT_EQ(P.Program->WaitForExit(), 0);
+    EXPECT_EQ(P.StatusLines(), (std::vector<std::string>{"Step 1 / 14 : Checking if VirtualBox is already installed...",
+                                                         "Step 6 / 14 : Detecting already existing Corvel VMs.",
+                                                         "Step 7 / 14 : Unpacking Corvel ova...",
+                                                         "Step 8 / 14 : Installing Corvel-Gateway and Corvel-Workstation.",
+                                                         "Step 14 / 14 : Installation completed!"}));
 }

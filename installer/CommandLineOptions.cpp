@@ -1,0 +1,112 @@
+#include "CommandLineOptions.h"
+
+#include <cwchar>
+#include <cwctype>
+
+namespace CorvelInstaller {
+
+namespace {
+
+std::wstring Lower(std::wstring S)
+{
+    for (auto& C : S)
+        C = static_cast<wchar_t>(std::towlower(C));
+    return S;
+}
+
+} // namespace
+
+std::wstring OptionsHelpText()
+{
+    return L"Corvel Installer options (with / or -, in any letter case):\r\n"
+           L"  /quiet              install without any window (needs /acceptlicense)\r\n"
+           L"  /passive            show only the progress, ask nothing, close at the end (needs /acceptlicense)\r\n"
+           L"  /acceptlicense      accept the licence agreement\r\n"
+           L"  /type=full|minimal|none              the installation type (default full)\r\n"
+           L"  /hyperv=nothing|disable|reenable     the Hyper-V choice (default nothing)\r\n"
+           L"  /log=<file>         where the log goes (default %TEMP%\\CorvelInstaller_<time>.log)\r\n"
+           L"  /folder=<folder>    the folder the working folder is made in\r\n"
+           L"  /? or /help         this text\r\n"
+           L"  --debug             keep the working folder and show the log at the end\r\n"
+           L"Exit codes: 0 done, 3010 done and a restart is needed, 1602 cancelled, 1603 a step failed,\r\n"
+           L"87 bad command line, 112 not enough disk space.";
+}
+
+TOptionsParse ParseInstallerOptions(const std::vector<std::wstring>& Arguments)
+{
+    TOptionsParse Parse;
+    TInstallerOptions& O = Parse.Options;
+    auto Refuse = [&](const std::wstring& Why) {
+        if (Parse.Error.empty())
+            Parse.Error = Why + L"\r\n\r\n" + OptionsHelpText();
+    };
+    for (const auto& Argument : Arguments) {
+        std::wstring Body = Argument;
+        const bool Prefixed = !Body.empty() && (Body[0] == L'/' || Body[0] == L'-');
+        while (!Body.empty() && (Body[0] == L'/' || Body[0] == L'-'))
+            Body.erase(0, 1);
+        const auto Eq = Body.find(L'=');
+        const std::wstring Name = Lower(Body.substr(0, Eq));
+        const std::optional<std::wstring> Value =
+            Eq == std::wstring::npos ? std::nullopt : std::optional<std::wstring>(Body.substr(Eq + 1));
+        // The debug option and its near misses keep their own rules: they switch debug mode
+        // on or have no effect, and are never refused.
+        if (Name == L"debug")
+            continue;
+        if (!Prefixed) {
+            Refuse(L"Unknown argument: " + Argument);
+            continue;
+        }
+        const std::wstring V = Value ? Lower(*Value) : L"";
+        if ((Name == L"quiet" || Name == L"passive") && !Value) {
+            O.Mode = Name == L"quiet" ? TUiMode::Quiet : TUiMode::Passive;
+        } else if (Name == L"acceptlicense" && !Value) {
+            O.AcceptLicense = true;
+        } else if ((Name == L"?" || Name == L"help") && !Value) {
+            O.Help = true;
+        } else if (Name == L"type" && Value) {
+            if (V == L"full")
+                O.Type = TInstallationType::Full;
+            else if (V == L"minimal")
+                O.Type = TInstallationType::Minimal;
+            else if (V == L"none")
+                O.Type = TInstallationType::None;
+            else
+                Refuse(L"Unknown installation type: " + *Value);
+        } else if (Name == L"hyperv" && Value) {
+            if (V == L"nothing")
+                O.HyperV = THyperVChoice::DoNothing;
+            else if (V == L"disable")
+                O.HyperV = THyperVChoice::Disable;
+            else if (V == L"reenable")
+                O.HyperV = THyperVChoice::ReEnable;
+            else
+                Refuse(L"Unknown Hyper-V choice: " + *Value);
+        } else if ((Name == L"log" || Name == L"folder") && Value && !Value->empty()) {
+            (Name == L"log" ? O.LogFile : O.Folder) = *Value;
+        } else {
+            Refuse(L"Unknown option: " + Argument);
+        }
+    }
+    // Accepting the licence is the user's own act: no unattended run without it.
+    if (Parse.Error.empty() && O.Mode != TUiMode::Wizard && !O.AcceptLicense && !O.Help)
+        Refuse(std::wstring(O.Mode == TUiMode::Quiet ? L"/quiet" : L"/passive") +
+               L" needs /acceptlicense: installing means accepting the licence agreement.");
+    return Parse;
+}
+
+int UnattendedExitCode(bool Completed, THyperVChoice HyperV)
+{
+    if (!Completed)
+        return EXIT_STEP_FAILED;
+    return HyperV == THyperVChoice::DoNothing ? EXIT_SUCCESS_CODE : EXIT_RESTART_NEEDED;
+}
+
+std::wstring DefaultLogFileName(int Year, int Month, int Day, int Hour, int Minute, int Second)
+{
+    wchar_t Name[64];
+    std::swprintf(Name, 64, L"CorvelInstaller_%04d%02d%02d%02d%02d%02d.log", Year, Month, Day, Hour, Minute, Second);
+    return Name;
+}
+
+} // namespace CorvelInstaller

@@ -1,0 +1,52 @@
+#pragma once
+// The installer's command line for unattended installation: what deployment tools pass to it,
+// read without regard to case, with "/" or "-" in front. The debug option keeps its own rules.
+#include "InstallationEngine.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace CorvelInstaller {
+
+enum class TUiMode { Wizard, Quiet, Passive };
+
+struct TInstallerOptions {
+    TUiMode Mode = TUiMode::Wizard;
+    // Given on the command line: the choices of the configuration and Hyper-V pages.
+    std::optional<TInstallationType> Type;
+    std::optional<THyperVChoice> HyperV;
+    bool AcceptLicense = false;
+    std::optional<std::wstring> LogFile;
+    std::optional<std::wstring> Folder; // the working folder's parent
+    bool Help = false;
+};
+
+struct TOptionsParse {
+    TInstallerOptions Options;
+    std::wstring Error; // not empty: the command line is refused (exit code 87)
+};
+
+TOptionsParse ParseInstallerOptions(const std::vector<std::wstring>& Arguments);
+
+// The text of /? and /help, and of a refusal.
+std::wstring OptionsHelpText();
+
+// Exit codes deployment tools understand.
+enum TExitCode : int {
+    EXIT_SUCCESS_CODE = 0,
+    EXIT_BAD_COMMAND_LINE = 87,
+    EXIT_NOT_ENOUGH_SPACE = 112,
+    EXIT_CANCELLED = 1602,
+    EXIT_STEP_FAILED = 1603,
+    EXIT_RESTART_NEEDED = 3010,
+};
+
+// The exit code of an unattended run: 3010 when a Hyper-V script ran, as Windows then needs a
+// restart.
+int UnattendedExitCode(bool Completed, THyperVChoice HyperV);
+
+// The log file's name for a run started at the given local time: CorvelInstaller_<yyyyMMddHHmmss>.log.
+std::wstring DefaultLogFileName(int Year, int Month, int Day, int Hour, int Minute, int Second);
+
+} // namespace CorvelInstaller

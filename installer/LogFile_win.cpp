@@ -1,0 +1,70 @@
+#include "LogFile_win.h"
+
+#include "CommandLineOptions.h"
+#include "TextConv.h"
+
+#include <windows.h>
+
+namespace CorvelInstaller {
+
+TLogFile::~TLogFile()
+{
+    if (File)
+        CloseHandle(File);
+}
+
+bool TLogFile::Open(const std::wstring& Path)
+{
+    const HANDLE H = CreateFileW(Path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (H == INVALID_HANDLE_VALUE)
+        return false;
+    if (File)
+        CloseHandle(File);
+    File = H;
+    FilePath = Path;
+    return true;
+}
+
+void TLogFile::Add(const std::wstring& Line)
+{
+    if (!File)
+        return;
+    std::wstring Text;
+    for (std::size_t I = 0; I < Line.size(); ++I) {
+        if (Line[I] == L'\n' && (I == 0 || Line[I - 1] != L'\r'))
+            Text += L'\r';
+        Text += Line[I];
+    }
+    const std::string Bytes = CorvelUtils::WideToUtf8(Text + L"\r\n");
+    DWORD Written = 0;
+    WriteFile(File, Bytes.data(), static_cast<DWORD>(Bytes.size()), &Written, nullptr);
+    // On disk before the run goes on: a run killed a moment later still leaves this line.
+    FlushFileBuffers(File);
+}
+
+void TLogFile::WriteHeader(const std::wstring& CommandLine)
+{
+    using TRtlGetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
+    OSVERSIONINFOW Version{};
+    Version.dwOSVersionInfoSize = sizeof(Version);
+    if (const auto Get = reinterpret_cast<TRtlGetVersion>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion"))))
+        Get(&Version);
+    Add(L"Corvel Installer 2.0.0");
+    Add(L"Windows " + std::to_wstring(Version.dwMajorVersion) + L"." + std::to_wstring(Version.dwMinorVersion) +
+        L"." + std::to_wstring(Version.dwBuildNumber));
+    Add(L"Command line: " + CommandLine);
+}
+
+std::wstring DefaultLogFilePath()
+{
+    wchar_t Temp[MAX_PATH + 1] = {};
+    const DWORD N = GetTempPathW(MAX_PATH + 1, Temp);
+    SYSTEMTIME Now{};
+    GetLocalTime(&Now);
+    return std::wstring(Temp, N) +
+           DefaultLogFileName(Now.wYear, Now.wMonth, Now.wDay, Now.wHour, Now.wMinute, Now.wSecond);
+}
+
+} // namespace CorvelInstaller

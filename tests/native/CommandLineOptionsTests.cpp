@@ -1,0 +1,74 @@
+// The unattended command line as deployment tools write it.
+#include "CommandLineOptions.h"
+
+#include <gtest/gtest.h>
+
+using namespace CorvelInstaller;
+
+TEST(CommandLineOptions, Table)
+{
+    using T = TInstallationType;
+    using H = THyperVChoice;
+    struct TCase {
+        std::vector<std::wstring> Args;
+        bool Refused;
+        TUiMode Mode;
+        std::optional<T> Type;
+        std::optional<H> HyperV;
+    };
+    const TCase Cases[] = {
+        {{}, false, TUiMode::Wizard, {}, {}},
+        {{L"/quiet", L"/acceptlicense"}, false, TUiMode::Quiet, {}, {}},
+        {{L"-QUIET", L"-AcceptLicense", L"/Type=Minimal", L"/HYPERV=disable"}, false, TUiMode::Quiet, T::Minimal,
+         H::Disable},
+        {{L"/passive", L"/acceptlicense", L"/type=none", L"/hyperv=reenable"}, false, TUiMode::Passive, T::None,
+         H::ReEnable},
+        {{L"/type=full", L"/hyperv=nothing"}, false, TUiMode::Wizard, T::Full, H::DoNothing},
+        {{L"/quiet"}, true, TUiMode::Quiet, {}, {}},
+        {{L"/passive"}, true, TUiMode::Passive, {}, {}},
+        {{L"/quiet", L"/acceptlicense", L"/type=everything"}, true, TUiMode::Quiet, {}, {}},
+        {{L"/quiet", L"/acceptlicense", L"/hyperv=off"}, true, TUiMode::Quiet, {}, {}},
+        {{L"/type"}, true, TUiMode::Wizard, {}, {}},
+        {{L"/log="}, true, TUiMode::Wizard, {}, {}},
+        {{L"/silent"}, true, TUiMode::Wizard, {}, {}},
+        {{L"setup"}, true, TUiMode::Wizard, {}, {}},
+        {{L"/quiet=yes", L"/acceptlicense"}, true, TUiMode::Wizard, {}, {}},
+        // The debug option and its near misses keep their own rules and are never refused.
+        {{L"--debug=1", L"-Debug", L"/debug", L"debug", L"-debug=1", L"--DEBUG"}, false, TUiMode::Wizard, {}, {}},
+    };
+    for (const auto& C : Cases) {
+        std::string Shown;
+        for (const auto& A : C.Args)
+            Shown += std::string(A.begin(), A.end()) + " ";
+        SCOPED_TRACE(Shown);
+        const TOptionsParse P = ParseInstallerOptions(C.Args);
+        EXPECT_EQ(!P.Error.empty(), C.Refused);
+        if (C.Refused) {
+            EXPECT_NE(P.Error.find(L"/acceptlicense"), std::wstring::npos) << "the refusal lists the options";
+            continue;
+        }
+        EXPECT_EQ(P.Options.Mode, C.Mode);
+        EXPECT_EQ(P.Options.Type, C.Type);
+        EXPECT_EQ(P.Options.HyperV, C.HyperV);
+    }
+}
+
+TEST(CommandLineOptions, PathsHelpAndWhyALicenceIsNeeded)
+{
+    const auto P = ParseInstallerOptions({L"/log=C:\\Logs\\corvel.log", L"-Folder=D:\\Scratch", L"/?"});
+    EXPECT_EQ(P.Error, L"");
+    EXPECT_EQ(P.Options.LogFile, L"C:\\Logs\\corvel.log");
+    EXPECT_EQ(P.Options.Folder, L"D:\\Scratch");
+    EXPECT_TRUE(P.Options.Help);
+    EXPECT_TRUE(ParseInstallerOptions({L"/HELP"}).Options.Help);
+    EXPECT_EQ(ParseInstallerOptions({L"/quiet"}).Error.rfind(L"/quiet needs /acceptlicense", 0), 0u);
+}
+
+TEST(CommandLineOptions, ExitCodesAndTheLogFileName)
+{
+    EXPECT_EQ(UnattendedExitCode(true, THyperVChoice::DoNothing), 0);
+    EXPECT_EQ(UnattendedExitCode(true, THyperVChoice::Disable), 3010);
+    EXPECT_EQ(UnattendedExitCode(true, THyperVChoice::ReEnable), 3010);
+    EXPECT_EQ(UnattendedExitCode(false, THyperVChoice::Disable), 1603);
+    EXPECT_EQ(DefaultLogFileName(2026, 12, 4, 9, 5, 7), L"CorvelInstaller_20261204090507.log");
+}

@@ -234,11 +234,14 @@ void TInstallerForm::LayoutPage(HWND Parent, const std::vector<TStackedControl>&
                                 int* ContentHeight)
 {
     const auto& L = InstallerLayout();
-    // A control moved onto another page (the log, in debug mode) is laid out there.
+    // A control moved onto another page (the log, in debug mode) is laid out there; a hidden
+    // control at the bottom (the log file's path before a failure) takes no room.
     std::vector<const TStackedControl*> Here;
-    for (const auto& C : Stack)
-        if (C.AtBottom || GetParent(Control(C.Id)) == Parent)
+    for (const auto& C : Stack) {
+        const bool Shown = GetWindowLongPtrW(Control(C.Id), GWL_STYLE) & WS_VISIBLE;
+        if (C.AtBottom ? Shown : GetParent(Control(C.Id)) == Parent)
             Here.push_back(&C);
+    }
     std::vector<CorvelWindowKit::TStackItem> Items;
     for (const auto* C : Here)
         Items.push_back({Scale(C->Left), Scale(C->SpaceAbove), C->FillsRest, C->AtBottom});
@@ -572,6 +575,7 @@ void TInstallerForm::InstallationBuildIn()
     }
     if (!Completed) {
         ShowWindow(Control(IdLabelInstallationLogFile), SW_SHOW);
+        LayoutControls();
         return;
     }
     if (!Engine.RecommendsReboot())

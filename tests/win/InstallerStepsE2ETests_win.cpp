@@ -118,6 +118,7 @@ std::string FirstOf(const std::vector<std::string>& Lines) { return Lines.empty(
 
 struct TRunResult {
     std::vector<std::wstring> Log;
+    std::wstring LogFileShown; // the log file's path as the page shows it, when it does
     bool Completed = false;
     bool CancelEnabled = false, BackEnabled = false, NextEnabled = false;
     int Progress = 0;
@@ -143,6 +144,9 @@ TRunResult RunInstallation(TInstaller& I, TControlId Type, TControlId HyperV)
     R.BackEnabled = Enabled(I.C(IdButtonBack));
     R.NextEnabled = Enabled(I.C(IdButtonNext)) && Visible(I.C(IdButtonNext));
     R.Progress = static_cast<int>(SendMessageW(I.C(IdProgressBar), PBM_GETPOS, 0, 0));
+    for (TControlId Id : {IdLabelInstallationLogFile, IdLabelCompleteLogFile})
+        if (Visible(I.C(Id)))
+            R.LogFileShown = TextOf(I.C(Id));
     if (R.Completed) {
         Click(I.C(IdButtonCancel));
     } else {
@@ -257,6 +261,10 @@ TEST_F(InstallerSteps, VirtualBoxInstallerFailure)
     EXPECT_FALSE(R.BackEnabled);
     EXPECT_FALSE(R.NextEnabled);
     EXPECT_FALSE(LogMentions(R.Log, L"Step 9 /")) << "no later step runs";
+    // After a failure the page shows where the log file is, for support.
+    ASSERT_EQ(R.LogFileShown.rfind(L"Log file: ", 0), 0u);
+    EXPECT_NE(ReadBytes(R.LogFileShown.substr(10)).find("Error : VirtualBox installation failed.\r\n"),
+              std::string::npos);
 }
 
 

@@ -26,18 +26,6 @@ void PlaceWindowForDpi(HWND Window, int Left, int Top, int Width, int Height, UI
                  Frame.bottom - Frame.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
-void RegisterPlainWindowClass(const wchar_t* ClassName)
-{
-    WNDCLASSEXW Class{};
-    Class.cbSize = sizeof(Class);
-    Class.hInstance = GetModuleHandleW(nullptr);
-    Class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    Class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    Class.lpfnWndProc = DefWindowProcW;
-    Class.lpszClassName = ClassName;
-    RegisterClassExW(&Class);
-}
-
 void SetWindowIcons(HWND Window, const wchar_t* Name)
 {
     const HINSTANCE Instance = GetModuleHandleW(nullptr);

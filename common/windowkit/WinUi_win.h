@@ -17,9 +17,6 @@ UINT DpiOfWindow(HWND Window);
 // 96 DPI and scaled to Dpi; the frame comes from the window's own styles.
 void PlaceWindowForDpi(HWND Window, int Left, int Top, int Width, int Height, UINT Dpi);
 
-// Registers a window class with the dialog-face background, the arrow cursor and the default
-// window procedure; windows of it get their own procedure once created.
-void RegisterPlainWindowClass(const wchar_t* ClassName);
 
 using TFont = TGdiObject<HFONT>;
 

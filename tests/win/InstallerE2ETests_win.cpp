@@ -385,14 +385,7 @@ TEST(InstallerWizard, ALinkOpensThroughTheDesktopShellNotWithTheInstallersRights
     if (HasLogLine(I, Shown)) {
         HWND Box = I.Program->WaitForWindow(L"#32770", L"Corvel Installer", 10000);
         ASSERT_NE(Box, nullptr);
-        std::wstring Text;
-        EnumChildWindows(
-            Box,
-            [](HWND H, LPARAM P) -> BOOL {
-                *reinterpret_cast<std::wstring*>(P) += TextOf(H) + L"\n";
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&Text));
+        const std::wstring Text = TextOfControls(Box);
         EXPECT_NE(Text.find(Address), std::wstring::npos) << CorvelUtils::WideToUtf8(Text);
         PostMessageW(Box, WM_COMMAND, IDOK, 0);
         ASSERT_TRUE(WaitUntil([&] { return !IsWindow(Box); }));

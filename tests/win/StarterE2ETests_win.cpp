@@ -233,20 +233,6 @@ TEST(Starter, ASecondQuickPressCannotInterleaveWithTheFirst)
     EXPECT_EQ(S.Program->WaitForExit(), 0);
 }
 
-// The text of a message box, its controls' texts joined.
-std::wstring BoxText(HWND Box)
-{
-    std::wstring Text;
-    EnumChildWindows(
-        Box,
-        [](HWND H, LPARAM P) -> BOOL {
-            *reinterpret_cast<std::wstring*>(P) += TextOf(H) + L"\n";
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&Text));
-    return Text;
-}
-
 class TEnvironmentVariable {
 public:
     TEnvironmentVariable(const wchar_t* Name, const std::wstring& Value) : Name(Name)
@@ -272,7 +258,7 @@ TEST(Starter, AStartWithoutVTxIsReportedWithTheHintAndTheGatewayIsNotStarted)
     Click(S.C(IdButtonStartStop));
     HWND Box = S.Program->WaitForWindow(L"#32770", L"Corvel Starter", 10000);
     ASSERT_NE(Box, nullptr);
-    const std::wstring Text = BoxText(Box);
+    const std::wstring Text = TextOfControls(Box);
     for (const wchar_t* Part : {L"Corvel could not be started.",
                                 L"VBoxManage: error: VT-x is disabled in the BIOS for all CPU modes "
                                 L"(VERR_VMX_MSR_ALL_VMX_DISABLED)",
@@ -477,14 +463,7 @@ TEST(Starter, ProgramThatCannotStartIsReportedAndTheCaptionStays)
     Click(S.C(IdButtonStartStop));
     HWND Box = S.Program->WaitForWindow(L"#32770", L"Corvel Starter", 10000);
     ASSERT_NE(Box, nullptr);
-    std::wstring Text;
-    EnumChildWindows(
-        Box,
-        [](HWND H, LPARAM P) -> BOOL {
-            *reinterpret_cast<std::wstring*>(P) += TextOf(H) + L"\n";
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&Text));
+    const std::wstring Text = TextOfControls(Box);
     EXPECT_NE(Text.find(L"\"\"C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe\" startvm Corvel-Workstation-Xfce\""),
               std::wstring::npos)
         << CorvelUtils::WideToUtf8(Text);

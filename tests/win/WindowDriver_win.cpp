@@ -134,6 +134,19 @@ void Click(HWND Button) { PostMessageW(Button, BM_CLICK, 0, 0); }
 
 void RequestClose(HWND Window) { PostMessageW(Window, WM_CLOSE, 0, 0); }
 
+std::wstring TextOfControls(HWND Window)
+{
+    std::wstring Text;
+    EnumChildWindows(
+        Window,
+        [](HWND H, LPARAM P) -> BOOL {
+            *reinterpret_cast<std::wstring*>(P) += TextOf(H) + L"\n";
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&Text));
+    return Text;
+}
+
 void PressKey(HWND Window, UINT VirtualKey)
 {
     GUITHREADINFO Info{};

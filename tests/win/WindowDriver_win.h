@@ -35,6 +35,8 @@ private:
 
 HWND FindControl(HWND Root, int Id);
 std::wstring TextOf(HWND Window);
+// The texts of all of Window's controls, a line each: what a message box says.
+std::wstring TextOfControls(HWND Window);
 bool Enabled(HWND Window);
 bool Visible(HWND Window);
 bool Checked(HWND Button);

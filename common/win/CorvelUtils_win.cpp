@@ -181,16 +181,7 @@ public:
         ExecuteWith(Launcher, InstalledPump(), CommandLine, SL, Policy);
     }
 
-    std::wstring RecordedVirtualBoxFolder() override
-    {
-        wchar_t Value[MAX_PATH] = {};
-        DWORD Size = sizeof(Value);
-        if (RegGetValueW(HKEY_LOCAL_MACHINE, CorvelFacts::VIRTUALBOX_REGISTRY_KEY.c_str(),
-                         CorvelFacts::VIRTUALBOX_INSTALL_DIR_VALUE.c_str(), RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY,
-                         nullptr, Value, &Size) != ERROR_SUCCESS)
-            return {};
-        return Value;
-    }
+    std::wstring RecordedVirtualBoxFolder() override { return CorvelUtils::RecordedVirtualBoxFolder(); }
 
 private:
     static std::wstring CurrentFolder()
@@ -332,6 +323,18 @@ bool EnsureExePath(std::wstring& TargetPath, const std::wstring& DefaultPath)
 {
     TWin32LookupSystem System(TFailurePolicy::RaiseEveryFailure);
     return EnsureExePathWith(System, TargetPath, DefaultPath);
+}
+
+std::wstring RecordedVirtualBoxFolder()
+{
+    // The 64-bit view: where the 64-bit VirtualBox installer writes, whatever this process is.
+    wchar_t Value[MAX_PATH] = {};
+    DWORD Size = sizeof(Value);
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, CorvelFacts::VIRTUALBOX_REGISTRY_KEY.c_str(),
+                     CorvelFacts::VIRTUALBOX_INSTALL_DIR_VALUE.c_str(), RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY, nullptr,
+                     Value, &Size) != ERROR_SUCCESS)
+        return {};
+    return Value;
 }
 
 bool ExecuteAsDesktopUser(const std::wstring& CommandLine, TStrings& Output, std::uint32_t& ExitCode)

@@ -110,3 +110,21 @@ TEST(InstallerFreeSpace, AFolderIsMeasuredOnTheVolumeThatHoldsIt)
     }
     EXPECT_GT(CorvelUtils::AppDiskGetFreeSpace(L"C:\\windows\\"), 4294967296LL);
 }
+
+TEST(InstallerFreeSpace, AnUnattendedRunOnASmallDriveEndsWithItsOwnExitCode)
+{
+    ULARGE_INTEGER Free{}, Total{}, TotalFree{};
+    if (!GetDiskFreeSpaceExW(L"Q:\\", &Free, &Total, &TotalFree))
+        GTEST_SKIP() << "no small drive Q: in this prefix (mounting a tmpfs needs root)";
+    CreateDirectoryW(L"C:\\corvel-tests", nullptr);
+    const std::wstring Exe = L"C:\\corvel-tests\\CorvelE2E-QuietSpace.exe";
+    CopyFileOrFail(OwnFolder() + L"CorvelInstaller.exe", Exe);
+    const std::wstring Log = L"C:\\corvel-tests\\CorvelE2E-QuietSpace.log";
+    DeleteFileW(Log.c_str());
+    TProgram P(Exe, L"/quiet /acceptlicense /folder=Q:\\ /log=" + Log);
+    EXPECT_EQ(P.WaitForExit(), 112) << "not enough disk space, and nobody to ask";
+    EXPECT_EQ(P.FindTopWindow(L"#32770"), nullptr);
+    const std::string Text = ReadBytes(Log);
+    EXPECT_NE(Text.find("Error : no free disk space for temp data! ( 4GB needed )"), std::string::npos) << Text;
+    EXPECT_EQ(Text.find("Step "), std::string::npos) << "no step ran";
+}

@@ -1,5 +1,7 @@
 #include "CommandLineOptions.h"
 
+#include "WizardLogic.h"
+
 #include <cwchar>
 #include <cwctype>
 
@@ -36,6 +38,7 @@ TOptionsParse ParseInstallerOptions(const std::vector<std::wstring>& Arguments)
 {
     TOptionsParse Parse;
     TInstallerOptions& O = Parse.Options;
+    O.Debug = HasDebugOption(Arguments);
     auto Refuse = [&](const std::wstring& Why) {
         if (Parse.Error.empty())
             Parse.Error = Why + L"\r\n\r\n" + OptionsHelpText();

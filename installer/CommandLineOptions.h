@@ -12,6 +12,7 @@ namespace CorvelInstaller {
 enum class TUiMode { Wizard, Quiet, Passive };
 
 struct TInstallerOptions {
+    bool Debug = false; // by the debug option's own rules
     TUiMode Mode = TUiMode::Wizard;
     // Given on the command line: the choices of the configuration and Hyper-V pages.
     std::optional<TInstallationType> Type;

@@ -309,13 +309,7 @@ void TInstallerForm::LayoutControls()
 
 void TInstallerForm::FormCreate()
 {
-    std::vector<std::wstring> Arguments;
-    int Argc = 0;
-    if (const CorvelUtils::TLocalMemory<LPWSTR*> Argv(CommandLineToArgvW(GetCommandLineW(), &Argc)); Argv) {
-        for (int I = 1; I < Argc; ++I)
-            Arguments.emplace_back(Argv.Get()[I]);
-    }
-    DebugMode = HasDebugOption(Arguments);
+    DebugMode = Options.Debug;
     // The choices the command line gives are the pages' choices at start.
     if (Options.Type)
         for (const auto& [Type, Id] : {std::pair{TInstallationType::Full, IdRadioButtonConfigFull},
@@ -372,14 +366,9 @@ void TInstallerForm::ChooseWorkingFolder()
     // file, something planted) is left as it is; the installer then works in a fresh folder
     // beside it.
     auto Take = [&](const std::wstring& UnpackPathWanted) {
-        const TFolderChoice Choice = CorvelInstaller::ChooseWorkingFolder(
-            UnpackPathWanted, [this](const std::wstring& Folder) { return WorkingFolder.Use(Folder); });
-        for (const auto& Line : Choice.InfoLines)
-            OutputLines.Add(Line);
-        LogProblem(WorkingFolder.Problem());
-        if (Choice.Folder.empty())
+        UnpackPath = WorkingFolder.Choose(UnpackPathWanted, OutputLines);
+        if (UnpackPath.empty())
             Fail();
-        UnpackPath = Choice.Folder;
     };
     Take(WorkingFolderIn(WorkingFolderParent(Options), ApplicationName));
 
@@ -446,23 +435,18 @@ void TInstallerForm::SetActivePage(int Index)
         ShowWindow(Control(Pages[I].Id), I == ActivePage ? SW_SHOW : SW_HIDE);
 }
 
-void TInstallerForm::ButtonNextClick()
+void TInstallerForm::ChangePage(int Index)
 {
     SetEnabled(IdButtonBack, false);
     SetEnabled(IdButtonNext, false);
     SetEnabled(IdButtonCancel, false);
-    SetActivePage(ActivePage + 1);
+    SetActivePage(Index);
     PageControlChange();
 }
 
-void TInstallerForm::ButtonBackClick()
-{
-    SetEnabled(IdButtonBack, false);
-    SetEnabled(IdButtonNext, false);
-    SetEnabled(IdButtonCancel, false);
-    SetActivePage(ActivePage - 1);
-    PageControlChange();
-}
+void TInstallerForm::ButtonNextClick() { ChangePage(ActivePage + 1); }
+
+void TInstallerForm::ButtonBackClick() { ChangePage(ActivePage - 1); }
 
 void TInstallerForm::ButtonCancelClick() { SendMessageW(Window, WM_CLOSE, 0, 0); }
 
@@ -699,11 +683,7 @@ bool TInstallerForm::OnChildMessage(UINT Msg, WPARAM W, LPARAM L, LRESULT& Resul
             break;
         case IdPassiveRun:
             // Straight to the installation page: the run starts there, as after Execute.
-            SetEnabled(IdButtonBack, false);
-            SetEnabled(IdButtonNext, false);
-            SetEnabled(IdButtonCancel, false);
-            SetActivePage(static_cast<int>(TPage::Installation));
-            PageControlChange();
+            ChangePage(static_cast<int>(TPage::Installation));
             break;
         case IDOK: {
             // Enter presses the default button, and does nothing while it cannot be pressed.

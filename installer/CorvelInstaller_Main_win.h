@@ -72,6 +72,8 @@ private:
     void LinkLabelClick(TControlId Id);
     void OpenForTheUser(const std::wstring& Address);
     void SetActivePage(int Index);
+    // Next, Back and /passive: the three buttons disabled, the page made active and set up.
+    void ChangePage(int Index);
 
     // The run: the engine carries out the steps; the window shows their status.
     void Installation();

@@ -40,7 +40,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int ShowCommand)
     const std::vector<std::wstring> Arguments = CommandLineArguments();
     const TOptionsParse Parse = ParseInstallerOptions(Arguments);
     const TInstallerOptions& Options = Parse.Options;
-    const bool DebugMode = HasDebugOption(Arguments);
 
     // Every run writes its log, for support.
     TLogFile LogFile;
@@ -63,7 +62,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int ShowCommand)
     OleInitialize(nullptr);
     int ExitCode = EXIT_SUCCESS_CODE;
     if (Options.Mode == TUiMode::Quiet) {
-        ExitCode = RunQuietInstallation(Options, DebugMode, LogFile);
+        ExitCode = RunQuietInstallation(Options, LogFile);
     } else {
         INITCOMMONCONTROLSEX Controls{sizeof(Controls), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
         InitCommonControlsEx(&Controls);

@@ -12,34 +12,30 @@ std::wstring WorkingFolderParent(const TInstallerOptions& Options)
     return Options.Folder ? *Options.Folder : CorvelUtils::LocalAppDataFolder();
 }
 
-int RunQuietInstallation(const TInstallerOptions& Options, bool DebugMode, TLogFile& LogFile)
+int RunQuietInstallation(const TInstallerOptions& Options, TLogFile& LogFile)
 {
+    const bool DebugMode = Options.Debug;
     TLogLines Log(LogFile);
     Log.Add(DebugMode ? L"Info: installer is running in debug mode." : L"Info: installer is running in quiet mode.");
     const std::wstring ApplicationName = ApplicationNameFromPath(CorvelUtils::OwnExecutablePath());
 
     TWorkingFolder WorkingFolder;
-    const TFolderChoice Choice =
-        ChooseWorkingFolder(WorkingFolderIn(WorkingFolderParent(Options), ApplicationName),
-                            [&](const std::wstring& Folder) { return WorkingFolder.Use(Folder); });
-    for (const auto& Line : Choice.InfoLines)
-        Log.Add(Line);
-    if (!WorkingFolder.Problem().empty())
-        Log.Add(L"Error: " + WorkingFolder.Problem());
-    if (Choice.Folder.empty()) {
+    const std::wstring Folder =
+        WorkingFolder.Choose(WorkingFolderIn(WorkingFolderParent(Options), ApplicationName), Log);
+    if (Folder.empty()) {
         Log.Add(L"Error : directory for unpacking could not be created");
         return EXIT_STEP_FAILED;
     }
-    Log.Add(L"Working folder: " + Choice.Folder);
+    Log.Add(L"Working folder: " + Folder);
     // Nobody is there to pick another folder: the run ends with its own exit code instead.
     if (!WorkingFolder.Protected()) {
         Log.Add(L"Error : " + UNPROTECTED_FOLDER_TEXT.substr(0, UNPROTECTED_FOLDER_TEXT.find(L" do you")));
         return EXIT_STEP_FAILED;
     }
-    const std::int64_t FreeBytes = CorvelUtils::AppDiskGetFreeSpace(Choice.Folder);
+    const std::int64_t FreeBytes = CorvelUtils::AppDiskGetFreeSpace(Folder);
     if (!HasEnoughFreeSpace(FreeBytes)) {
         Log.Add(L"Error : no free disk space for temp data! ( 4GB needed ): " + std::to_wstring(FreeBytes) +
-                L" bytes free at " + Choice.Folder);
+                L" bytes free at " + Folder);
         if (!DebugMode)
             WorkingFolder.Remove();
         return EXIT_NOT_ENOUGH_SPACE;
@@ -51,7 +47,7 @@ int RunQuietInstallation(const TInstallerOptions& Options, bool DebugMode, TLogF
     Choices.UnattendedPackageLog = LogFile.Path() + L".msi.log";
     TInstallationHostWin Host(
         Log, [&](int Step, const std::wstring& Status) { Log.Add(StatusLine(Step, Status)); }, [] {});
-    TInstallationEngine Engine(Host, Choices, Choice.Folder);
+    TInstallationEngine Engine(Host, Choices, Folder);
     const bool Completed = Engine.Run();
     if (DebugMode)
         WorkingFolder.Release();

@@ -6,7 +6,7 @@
 
 namespace CorvelInstaller {
 
-int RunQuietInstallation(const TInstallerOptions& Options, bool DebugMode, TLogFile& LogFile);
+int RunQuietInstallation(const TInstallerOptions& Options, TLogFile& LogFile);
 
 // The working folder's parent: the /folder option, or the user's local application-data folder.
 std::wstring WorkingFolderParent(const TInstallerOptions& Options);

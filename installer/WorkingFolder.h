@@ -3,6 +3,7 @@
 // the Administrators group, marked as its own, held open for the whole run so that it cannot
 // be renamed or replaced, and emptied and removed through handles without ever following a
 // link. Operations answer with an empty text on success, else with a sentence for the log.
+#include "CorvelStrings.h"
 #include "WizardLogic.h"
 
 #include <memory>
@@ -21,6 +22,9 @@ public:
     // carries the installer's mark, holds it and empties it. A folder without the mark, a link
     // or a file is never touched.
     TFolderUse Use(const std::wstring& Folder);
+    // Takes UnpackPath, or the first fresh folder beside it that can be had, and writes to Log
+    // what was left alone and the last problem met. The folder taken, or empty.
+    std::wstring Choose(const std::wstring& UnpackPath, CorvelUtils::TStrings& Log);
     const std::wstring& Path() const { return FolderPath; }
     // False where the file system keeps no access lists (FAT, exFAT): anybody could swap a
     // payload there.
@@ -29,9 +33,6 @@ public:
     void Release();
     // Empties and removes the folder, mark included.
     std::wstring Remove();
-
-    // The last problem met, for the log.
-    const std::wstring& Problem() const { return LastProblem; }
 
 private:
     struct THandles;

@@ -225,6 +225,17 @@ TFolderUse TWorkingFolder::Use(const std::wstring& Folder)
     return TFolderUse::Used;
 }
 
+std::wstring TWorkingFolder::Choose(const std::wstring& UnpackPath, CorvelUtils::TStrings& Log)
+{
+    const TFolderChoice Choice =
+        ChooseWorkingFolder(UnpackPath, [this](const std::wstring& Folder) { return Use(Folder); });
+    for (const auto& Line : Choice.InfoLines)
+        Log.Add(Line);
+    if (!LastProblem.empty())
+        Log.Add(L"Error: " + LastProblem);
+    return Choice.Folder;
+}
+
 void TWorkingFolder::Release()
 {
     Held->Folder.Reset();

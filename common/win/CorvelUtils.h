@@ -52,6 +52,9 @@ bool ExecuteAsDesktopUser(const std::wstring& CommandLine, TStrings& Output, std
 // The exit code; raises EProcessError when the child cannot be started.
 std::uint32_t RunHidden(const std::wstring& CommandLine, std::wstring& Output);
 
+// True when Path names an existing file; a folder does not count.
+bool IsExistingFile(const std::wstring& Path);
+
 // The folder VirtualBox's installer recorded for itself (HKLM, 64-bit view); empty when none.
 std::wstring RecordedVirtualBoxFolder();
 

@@ -161,13 +161,7 @@ class TWin32LookupSystem final : public IExeLookupSystem {
 public:
     explicit TWin32LookupSystem(TFailurePolicy Policy) : Policy(Policy) {}
 
-    bool FileExists(const std::wstring& Path) override
-    {
-        if (Path.empty())
-            return false;
-        const DWORD Attributes = GetFileAttributesW(Path.c_str());
-        return Attributes != INVALID_FILE_ATTRIBUTES && !(Attributes & FILE_ATTRIBUTE_DIRECTORY);
-    }
+    bool FileExists(const std::wstring& Path) override { return IsExistingFile(Path); }
 
     std::wstring FindDefaultExecutablePath(const std::wstring& FileName) override
     {
@@ -323,6 +317,14 @@ bool EnsureExePath(std::wstring& TargetPath, const std::wstring& DefaultPath)
 {
     TWin32LookupSystem System(TFailurePolicy::RaiseEveryFailure);
     return EnsureExePathWith(System, TargetPath, DefaultPath);
+}
+
+bool IsExistingFile(const std::wstring& Path)
+{
+    if (Path.empty())
+        return false;
+    const DWORD Attributes = GetFileAttributesW(Path.c_str());
+    return Attributes != INVALID_FILE_ATTRIBUTES && !(Attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 std::wstring RecordedVirtualBoxFolder()

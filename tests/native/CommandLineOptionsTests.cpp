@@ -36,6 +36,8 @@ TEST(CommandLineOptions, Table)
         // The debug option and its near misses keep their own rules and are never refused.
         {{L"--debug=1", L"-Debug", L"/debug", L"debug", L"-debug=1", L"--DEBUG"}, false, TUiMode::Wizard, {}, {}},
     };
+    EXPECT_TRUE(ParseInstallerOptions({L"/quiet", L"/acceptlicense", L"--debug"}).Options.Debug);
+    EXPECT_FALSE(ParseInstallerOptions({L"-Debug", L"/debug", L"-debug=1"}).Options.Debug);
     for (const auto& C : Cases) {
         std::string Shown;
         for (const auto& A : C.Args)

@@ -16,6 +16,15 @@ $(NATIVE)/CMakeCache.txt: | setup
 
 # RELEASE=1 refuses to build an installer that carries any stand-in.
 RELEASE ?= 0
+# Code signing (also taken from the environment): SIGN_PFX, a PKCS#12 file with the key and the
+# certificate; SIGN_PASS_FILE, a file that holds its password; SIGN_TIMESTAMP_URL, an RFC 3161
+# time-stamp server. Without SIGN_PFX nothing is signed.
+SIGN_PFX ?=
+SIGN_PASS_FILE ?=
+SIGN_TIMESTAMP_URL ?=
+absolute = $(if $(1),$(abspath $(1)),)
+SIGNING := -DCORVEL_SIGN_PFX="$(call absolute,$(SIGN_PFX))" -DCORVEL_SIGN_PASS_FILE="$(call absolute,$(SIGN_PASS_FILE))" \
+	-DCORVEL_SIGN_TIMESTAMP_URL="$(SIGN_TIMESTAMP_URL)"
 
 $(WIN)/CMakeCache.txt: | setup
 	cmake -S . -B $(WIN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
@@ -23,12 +32,18 @@ $(WIN)/CMakeCache.txt: | setup
 # The native tree first: it makes the sample appliance and the tool that checks appliances.
 build: setup $(NATIVE)/CMakeCache.txt $(WIN)/CMakeCache.txt
 	cmake --build $(NATIVE) -j $(JOBS)
-	cmake -S . -B $(WIN) -DCORVEL_RELEASE=$(RELEASE) > /dev/null
+	cmake -S . -B $(WIN) -DCORVEL_RELEASE=$(RELEASE) $(SIGNING) > /dev/null
 	cmake --build $(WIN) -j $(JOBS)
 
 dist: build
 	@mkdir -p dist
 	cp $(WIN)/bin/CorvelInstaller.exe $(WIN)/bin/CorvelStarter.exe $(WIN)/bin/CorvelStarter.msi dist/
+	@if [ -z "$(SIGN_PFX)" ]; then \
+		echo "dist: UNSIGNED: no SIGN_PFX was given. Windows SmartScreen and many company policies block unsigned installers."; \
+		if [ "$(RELEASE)" = 1 ]; then echo "dist: this release build is UNSIGNED and not fit to ship."; fi; \
+	else \
+		echo "dist: signed with $(SIGN_PFX): CorvelStarter.exe (also inside the package), CorvelStarter.msi, CorvelInstaller.exe"; \
+	fi
 
 # On a display: the installer opens there for you to use. Without one: it runs on a private
 # Xvfb display, walked through every page, with a picture of each in build/run/.
@@ -52,7 +67,7 @@ test: build
 	@bash tools/dev/run-tests.sh
 
 bench: build
-	cmake --build $(WIN) -j $(JOBS) --target payload_bench
+	cmake --build $(WIN) -j $(JOBS) --target payload_bench installer_without_payloads nsis_reference
 	$(WINE_ENV) bash bench/run.sh
 
 screenshots: build

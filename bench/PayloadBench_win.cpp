@@ -3,6 +3,7 @@
 // copy of the same bytes in the same run. Prints Markdown table rows.
 //   payload_bench.exe             makes a copy of itself with 1 GB appended and runs it
 //   payload_bench.exe --measure   (that copy) measures
+#include "Sha256_win.h"
 #include "BenchSupport_win.h"
 #include "CorvelUtils.h"
 #include "RcData_win.h"
@@ -49,13 +50,18 @@ double PlainFromMemory(const void* Data, std::int64_t Size, const std::wstring& 
 
 
 
-void Row(const char* What, std::int64_t Bytes, double Ours, double Plain, const TSaveMeasure& Memory)
+// A copy must keep up with a plain copy; a copy that also hashes is paced by the hash, and its
+// speed is reported (the memory goal still holds).
+void Row(const char* What, std::int64_t Bytes, double Ours, double Plain, const TSaveMeasure& Memory,
+         bool HashPaced = false)
 {
     const double OursRate = Bytes / double(MiB) / Ours, PlainRate = Bytes / double(MiB) / Plain;
-    const bool Met = OursRate >= 0.8 * PlainRate && Memory.ExtraPrivate <= 4 * MiB && Memory.ExtraHostAnon <= 4 * MiB;
+    const bool MemoryMet = Memory.ExtraPrivate <= 4 * MiB && Memory.ExtraHostAnon <= 4 * MiB;
+    const bool Met = (HashPaced || OursRate >= 0.8 * PlainRate) && MemoryMet;
     std::printf("| %s | %.0f MiB/s | %.0f MiB/s plain copy | %.2f | %.1f MiB private, %.1f MiB host RssAnon | %s |\n", What,
                 OursRate, PlainRate, OursRate / PlainRate, Memory.ExtraPrivate / double(MiB),
-                Memory.ExtraHostAnon / double(MiB), Met ? "met" : "NOT MET");
+                Memory.ExtraHostAnon / double(MiB),
+                Met ? (HashPaced ? "reported (memory met)" : "met") : "NOT MET");
 }
 
 int Measure()
@@ -95,6 +101,27 @@ int Measure()
             Ours = std::min(Ours, MeasureSave(Exe, FOLDER + L"appliance.ova", false).Seconds);
         });
     Row("appended appliance (1 GiB) to file", APPENDED, Ours, Plain, ApplianceMemory);
+
+    // As the installer copies it: through a window onto the appliance, hashed in the same pass.
+    auto HashedSave = [&](bool Memory) {
+        TFileStream Exe(Self());
+        CorvelUtils::TSha256 Sha;
+        CorvelUtils::TWindowStream Appliance(Exe, Exe.Size() - APPENDED, APPENDED,
+                                             [&](const void* D, std::size_t N) { Sha.Update(D, N); });
+        const TSaveMeasure M = MeasureSave(Appliance, FOLDER + L"appliance.ova", Memory);
+        Sha.HexDigest();
+        return M;
+    };
+    const TSaveMeasure HashedMemory = HashedSave(true);
+    Ours = Plain = 1e9;
+    TakingTurns(
+        4,
+        [&] {
+            const std::int64_t Length = TFileStream(Self()).Size();
+            Plain = std::min(Plain, PlainFileCopy(Self(), Length - APPENDED, FOLDER + L"plain.bin"));
+        },
+        [&] { Ours = std::min(Ours, HashedSave(false).Seconds); });
+    Row("appended appliance (1 GiB) to file with its SHA-256 (CNG), one pass", APPENDED, Ours, Plain, HashedMemory, true);
     for (const wchar_t* F : {L"resource.bin", L"plain.bin", L"appliance.ova"})
         DeleteFileW((FOLDER + F).c_str());
     return 0;

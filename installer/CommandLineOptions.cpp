@@ -1,4 +1,5 @@
 #include "CommandLineOptions.h"
+#include "TextConv.h"
 
 #include "WizardLogic.h"
 
@@ -107,9 +108,9 @@ int UnattendedExitCode(bool Completed, THyperVChoice HyperV)
 
 std::wstring DefaultLogFileName(int Year, int Month, int Day, int Hour, int Minute, int Second)
 {
-    wchar_t Name[64];
-    std::swprintf(Name, 64, L"CorvelInstaller_%04d%02d%02d%02d%02d%02d.log", Year, Month, Day, Hour, Minute, Second);
-    return Name;
+    using CorvelUtils::DecimalText;
+    return L"CorvelInstaller_" + DecimalText(Year, 4) + DecimalText(Month, 2) + DecimalText(Day, 2) +
+           DecimalText(Hour, 2) + DecimalText(Minute, 2) + DecimalText(Second, 2) + L".log";
 }
 
 } // namespace CorvelInstaller

@@ -40,6 +40,8 @@ enum TExitCode : int {
     EXIT_NOT_ENOUGH_SPACE = 112,
     EXIT_CANCELLED = 1602,
     EXIT_STEP_FAILED = 1603,
+    // The installer file is not whole (a download cut short or damaged): nothing was changed.
+    EXIT_DAMAGED_INSTALLER = 1620,
     EXIT_RESTART_NEEDED = 3010,
 };
 

@@ -2,6 +2,8 @@
 #include "CommandLineOptions.h"
 #include "CorvelInstaller_Main_win.h"
 #include "CorvelUtils.h"
+#include "InstallationHost_win.h"
+#include "InstallerFile.h"
 #include "LogFile_win.h"
 #include "QuietInstallation_win.h"
 #include "WinUi_win.h"
@@ -57,6 +59,14 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int ShowCommand)
     if (Options.Help) {
         MessageBoxW(nullptr, OptionsHelpText().c_str(), L"Corvel Installer", MB_OK | MB_ICONINFORMATION);
         return EXIT_SUCCESS_CODE;
+    }
+
+    // A download cut short or damaged is refused before anything is unpacked or changed.
+    if (const std::wstring Problem = OwnInstallerFileProblem(); !Problem.empty()) {
+        LogFile.Add(L"Error : " + DAMAGED_INSTALLER_TEXT + L" (" + Problem + L")");
+        if (Options.Mode != TUiMode::Quiet)
+            MessageBoxW(nullptr, DAMAGED_INSTALLER_TEXT.c_str(), L"Corvel Installer", MB_OK | MB_ICONERROR);
+        return EXIT_DAMAGED_INSTALLER;
     }
 
     OleInitialize(nullptr);

@@ -1,5 +1,6 @@
 #include "DesktopShell_win.h"
 
+#include "CorvelUtils.h"
 #include "Win32Handle_win.h"
 
 #include <windows.h>
@@ -11,7 +12,6 @@
 
 #include <atomic>
 #include <memory>
-#include <thread>
 
 namespace CorvelInstaller {
 
@@ -88,13 +88,15 @@ bool OpenAsDesktopUser(const std::wstring& Address, unsigned TimeoutMs, const st
 {
     // 0: asking, 1: opened, 2: could not. A shell that never answers keeps its thread, not us.
     auto State = std::make_shared<std::atomic<int>>(0);
-    std::thread([State, Address] {
+    const bool Asking = CorvelUtils::RunDetached([State, Address] {
         const bool Com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
         const bool Opened = AskTheDesktopShell(Address);
         if (Com)
             CoUninitialize();
         State->store(Opened ? 1 : 2);
-    }).detach();
+    });
+    if (!Asking)
+        return false;
     const ULONGLONG Until = GetTickCount64() + TimeoutMs;
     while (State->load() == 0 && GetTickCount64() < Until) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);

@@ -1,6 +1,7 @@
 #include "InstallationEngine.h"
 
 #include "InstallationPlan.h"
+#include "InstallerFile.h"
 #include "ProductFacts.h"
 #include "TextConv.h"
 #include "WizardLogic.h"
@@ -137,7 +138,7 @@ bool TInstallationEngine::InstallationBuildInVBox()
             const auto Meaning = VcRedistSuccess(ExitCode);
             if (Meaning)
                 Host.Log().Add(L"Info: the VC++ Redistributable installer ended with exit code " +
-                               std::to_wstring(ExitCode) + L": " + *Meaning + L".");
+                               CorvelUtils::DecimalText(ExitCode) + L": " + *Meaning + L".");
             return Meaning.has_value();
         });
         if (!RuntimeInPlace)
@@ -173,18 +174,43 @@ bool TInstallationEngine::InstallationBuildInVBox()
            });
 }
 
+// The appliance lies behind the program image, where the build put it; it is copied out in one
+// pass that also computes its SHA-256, and a copy that does not match the build's record is
+// removed so that nothing damaged is ever imported.
 bool TInstallationEngine::UnpackAppliance()
 {
+    const std::wstring Target = UnpackPath + APPLIANCE_FILE;
     try {
         const auto InstallerFile = Host.OpenInstallerFile();
+        const TApplianceRecord Record = ReadApplianceRecord(Host.PayloadText(OVAINFO.Resource));
+        const TImageRead Image = ReadImageLayout(*InstallerFile);
         const TAppliancePosition Position =
-            AppliancePosition(Host.PayloadText(OVAINFO.Resource), InstallerFile->Size());
+            Image.Problem.empty() ? AppliancePosition(Record, Image.Layout) : TAppliancePosition{0, 0, Image.Problem};
         if (!Position.Problem.empty()) {
             Host.Log().Add(L"Error: " + Position.Problem);
             return false;
         }
-        InstallerFile->Seek(Position.Offset);
-        return Host.SaveStream(*InstallerFile, UnpackPath + APPLIANCE_FILE);
+        if (Record.Sha256.empty()) {
+            Host.Log().Add(L"Info: the installer records no SHA-256 for the appliance (an older build): it could not "
+                           L"be verified.");
+            CorvelUtils::TWindowStream Appliance(*InstallerFile, Position.Offset, Position.Size);
+            return Host.SaveStream(Appliance, Target);
+        }
+        const auto Digest = Host.NewSha256();
+        CorvelUtils::TWindowStream Appliance(*InstallerFile, Position.Offset, Position.Size,
+                                             [&](const void* Data, std::size_t Count) { Digest->Update(Data, Count); });
+        if (!Host.SaveStream(Appliance, Target))
+            return false;
+        const std::string Found = Digest->HexDigest();
+        if (Found != Record.Sha256) {
+            Host.Log().Add(L"Error: the appliance in the installer file is damaged: its SHA-256 is " + Utf8ToWide(Found) +
+                           L", the build recorded " + Utf8ToWide(Record.Sha256) + L".");
+            if (!Host.DeleteWrittenFile(Target))
+                Host.Log().Add(L"Error: the damaged copy could not be removed: " + Target);
+            return false;
+        }
+        Host.Log().Add(L"Info: the appliance's SHA-256 matches the build's record.");
+        return true;
     } catch (const std::exception& E) {
         Host.Log().Add(L"Error: the appliance could not be read from the installer: " + Utf8ToWide(E.what()));
         return false;

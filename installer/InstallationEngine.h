@@ -24,6 +24,14 @@ struct TInstallationChoices {
     std::optional<std::wstring> UnattendedPackageLog;
 };
 
+// A SHA-256 digest of the bytes given to Update, in lower-case hex when finished.
+class TDigest {
+public:
+    virtual ~TDigest() = default;
+    virtual void Update(const void* Data, std::size_t Count) = 0;
+    virtual std::string HexDigest() = 0;
+};
+
 // What the run needs of the machine and of the window. Operations that raise are turned into
 // the stage's failure text by the engine.
 class TInstallationHost {
@@ -60,6 +68,10 @@ public:
     // Copies Source from its position to its end into FileName, logging the outcome; false
     // when the file could not be written whole.
     virtual bool SaveStream(CorvelUtils::TStream& Source, const std::wstring& FileName) = 0;
+    // A new SHA-256 digest; raises when the system cannot make one.
+    virtual std::unique_ptr<TDigest> NewSha256() = 0;
+    // Removes a file this run wrote and must not leave behind; false when it could not.
+    virtual bool DeleteWrittenFile(const std::wstring& FileName) = 0;
 };
 
 struct TInstallationStage;

@@ -2,7 +2,10 @@
 
 #include "CorvelUtils.h"
 #include "ProductFacts.h"
+#include "InstallerFile.h"
 #include "RcData_win.h"
+#include "Sha256_win.h"
+#include "TextConv.h"
 
 #include <windows.h>
 #include <msi.h>
@@ -111,6 +114,43 @@ std::unique_ptr<CorvelUtils::TStream> TInstallationHostWin::OpenInstallerFile()
 bool TInstallationHostWin::SaveStream(CorvelUtils::TStream& Source, const std::wstring& FileName)
 {
     return CorvelUtils::StreamSaveToFile(Source, FileName, StatusLog);
+}
+
+namespace {
+
+class TCngSha256 final : public TDigest {
+public:
+    void Update(const void* Data, std::size_t Count) override { Sha.Update(Data, Count); }
+    std::string HexDigest() override { return Sha.HexDigest(); }
+
+private:
+    CorvelUtils::TSha256 Sha;
+};
+
+} // namespace
+
+std::wstring OwnInstallerFileProblem()
+{
+    try {
+        const auto OvaInfo = CorvelUtils::RcData(CorvelFacts::OVAINFO.Resource);
+        if (!OvaInfo)
+            return L"the installer carries no OVAINFO record";
+        const TApplianceRecord Record = ReadApplianceRecord(std::string(*OvaInfo));
+        CorvelUtils::TFileStream File(CorvelUtils::OwnExecutablePath());
+        const TImageRead Image = ReadImageLayout(File);
+        if (!Image.Problem.empty())
+            return Image.Problem;
+        return InstallerFileProblem(Record, Image.Layout);
+    } catch (const std::exception& E) {
+        return L"the installer file could not be read: " + CorvelUtils::Utf8ToWide(E.what());
+    }
+}
+
+std::unique_ptr<TDigest> TInstallationHostWin::NewSha256() { return std::make_unique<TCngSha256>(); }
+
+bool TInstallationHostWin::DeleteWrittenFile(const std::wstring& FileName)
+{
+    return DeleteFileW(FileName.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
 } // namespace CorvelInstaller

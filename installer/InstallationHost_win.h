@@ -27,6 +27,8 @@ public:
     bool RunAsUser(const std::wstring& CommandLine, CorvelUtils::TStrings& Output, std::uint32_t& ExitCode) override;
     std::unique_ptr<CorvelUtils::TStream> OpenInstallerFile() override;
     bool SaveStream(CorvelUtils::TStream& Source, const std::wstring& FileName) override;
+    std::unique_ptr<TDigest> NewSha256() override;
+    bool DeleteWrittenFile(const std::wstring& FileName) override;
 
 private:
     CorvelUtils::TStrings& StatusLog;
@@ -34,5 +36,9 @@ private:
     std::function<void()> EnableCancelButton;
     bool ToldRunningAsAdministrator = false;
 };
+
+// Whether the running installer's own file is whole (the cheap check at start-up, before
+// anything is unpacked): the problem found, or empty.
+std::wstring OwnInstallerFileProblem();
 
 } // namespace CorvelInstaller

@@ -74,36 +74,6 @@ std::optional<THyperVScript> HyperVScriptFor(bool DoNothing, bool Disable)
     return THyperVScript{UNDODISABLEHYPERV.Resource, UNDODISABLEHYPERV.FileName, L"Hyper-V undo-disable"};
 }
 
-TAppliancePosition AppliancePosition(const std::string& OvaInfo, std::int64_t InstallerFileLength)
-{
-    TAppliancePosition P;
-    const std::string Text = CorvelUtils::TIniFile::Parse(OvaInfo).ReadString(OVAINFO_SECTION, OVAINFO_SIZE_KEY, "0");
-    errno = 0;
-    char* End = nullptr;
-    const long long Size = std::strtoll(Text.c_str(), &End, 10);
-    if (Text.empty() || *End != '\0' || errno == ERANGE) {
-        P.Problem = L"the appliance size in OVAINFO is not a number: \"" + std::wstring(Text.begin(), Text.end()) + L"\"";
-        return P;
-    }
-    if (Size < 0) {
-        P.Problem = L"the appliance size in OVAINFO is negative: " + std::to_wstring(Size);
-        return P;
-    }
-    if (Size > InstallerFileLength) {
-        P.Problem = L"the appliance size in OVAINFO (" + std::to_wstring(Size) +
-                    L" bytes) is larger than the installer file (" + std::to_wstring(InstallerFileLength) + L" bytes)";
-        return P;
-    }
-    P.Size = Size;
-    P.Offset = InstallerFileLength - Size;
-    return P;
-}
-
-std::string OvaInfoText(std::int64_t ApplianceSize)
-{
-    return "[" + OVAINFO_SECTION + "]\n" + OVAINFO_SIZE_KEY + "=" + std::to_string(ApplianceSize) + "\n";
-}
-
 std::vector<std::wstring> VBoxManageCandidates(const std::wstring& ProgramFiles,
                                                const std::optional<std::wstring>& InstallDir)
 {

@@ -1,7 +1,7 @@
 #pragma once
 // What the three installation steps run and decide, without running anything: command
-// lines, status texts, the machine-name search, the appended appliance's position, the
-// runtime installer's exit codes, the Hyper-V script choice, and the OVAINFO record.
+// lines, status texts, the machine-name search, the runtime installer's exit codes and the
+// Hyper-V script choice.
 #include "MachineList.h"
 
 #include <cstdint>
@@ -42,16 +42,5 @@ struct THyperVScript {
 // Nothing for Do Nothing; otherwise the disable script, or the re-enable script for any
 // other state.
 std::optional<THyperVScript> HyperVScriptFor(bool DoNothing, bool Disable);
-
-// Where the appended appliance starts, read from OVAINFO's text and the installer file's
-// length; or why it cannot be right.
-struct TAppliancePosition {
-    std::int64_t Offset = 0;
-    std::int64_t Size = 0;
-    std::wstring Problem; // empty when Offset and Size are usable
-};
-TAppliancePosition AppliancePosition(const std::string& OvaInfo, std::int64_t InstallerFileLength);
-// The OVAINFO text the build writes for an appliance of ApplianceSize bytes.
-std::string OvaInfoText(std::int64_t ApplianceSize);
 
 } // namespace CorvelInstaller

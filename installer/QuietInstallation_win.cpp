@@ -1,4 +1,5 @@
 #include "QuietInstallation_win.h"
+#include "TextConv.h"
 
 #include "CorvelUtils.h"
 #include "InstallationHost_win.h"
@@ -34,7 +35,7 @@ int RunQuietInstallation(const TInstallerOptions& Options, TLogFile& LogFile)
     }
     const std::int64_t FreeBytes = CorvelUtils::AppDiskGetFreeSpace(Folder);
     if (!HasEnoughFreeSpace(FreeBytes)) {
-        Log.Add(L"Error : no free disk space for temp data! ( 4GB needed ): " + std::to_wstring(FreeBytes) +
+        Log.Add(L"Error : no free disk space for temp data! ( 4GB needed ): " + CorvelUtils::DecimalText(FreeBytes) +
                 L" bytes free at " + Folder);
         if (!DebugMode)
             WorkingFolder.Remove();

@@ -1,4 +1,5 @@
 #include "WizardLogic.h"
+#include "TextConv.h"
 #include "PathText.h"
 
 namespace CorvelInstaller {
@@ -64,7 +65,7 @@ TCloseDecision CloseDecisionFor(TPage Page, bool CancelEnabled)
 std::wstring StatusLine(int Step, const std::wstring& Status)
 {
     if (IsProgressStep(Step))
-        return L"Step " + std::to_wstring(Step) + L" / " + std::to_wstring(MAX_STEPS) + L" : " + Status;
+        return L"Step " + CorvelUtils::DecimalText(Step) + L" / " + CorvelUtils::DecimalText(MAX_STEPS) + L" : " + Status;
     return L"Error : " + Status;
 }
 
@@ -103,7 +104,7 @@ TFolderChoice ChooseWorkingFolder(const std::wstring& UnpackPath,
     TFolderChoice Choice;
     const std::wstring Base = CorvelUtils::ExcludeTrailingPathDelimiter(UnpackPath);
     for (int N = 0; N < MAX_FOLDER_CANDIDATES; ++N) {
-        const std::wstring Candidate = (N == 0 ? Base : Base + L"." + std::to_wstring(N)) + L"\\";
+        const std::wstring Candidate = (N == 0 ? Base : Base + L"." + CorvelUtils::DecimalText(N)) + L"\\";
         switch (Try(Candidate)) {
         case TFolderUse::Used:
             if (N > 0)

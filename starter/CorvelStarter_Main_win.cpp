@@ -8,7 +8,6 @@
 
 #include <cwchar>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace CorvelStarter {
@@ -115,14 +114,18 @@ void TMainForm::ButtonStartStopClick()
     ActionRunning = true;
     ++Generation;
     EnableWindow(Button, FALSE);
-    std::thread([Target = Window, VBoxManage = AppConfig.VBoxManagePath, Action] {
+    const bool Started = CorvelUtils::RunDetached([Target = Window, VBoxManage = AppConfig.VBoxManagePath, Action] {
         auto Message = std::make_unique<TActionMessage>();
         Message->Action = Action;
         Message->Result = RunAction(Action, [&](const std::wstring& Arguments) {
             return RunVBoxManage(VBoxManage, Arguments);
         });
         PostToWindow(Target, WM_ACTION_DONE, std::move(Message));
-    }).detach();
+    });
+    if (!Started)
+        ActionDone(TActionResult{false, CorvelUtils::DescribeWin32Failure("CreateThread", GetLastError(),
+                                                                          L"The command could not be started.")},
+                   Action);
 }
 
 void TMainForm::ActionDone(const TActionResult& Result, TMachineAction Action)
@@ -144,14 +147,13 @@ void TMainForm::PollRunningMachines()
 {
     if (ActionRunning || PollRunning || !ProgramExists(AppConfig.VBoxManagePath))
         return;
-    PollRunning = true;
-    std::thread([Target = Window, VBoxManage = AppConfig.VBoxManagePath, Asked = Generation] {
+    PollRunning = CorvelUtils::RunDetached([Target = Window, VBoxManage = AppConfig.VBoxManagePath, Asked = Generation] {
         const TCommandOutcome Outcome = RunVBoxManage(VBoxManage, LIST_RUNNING_ARGUMENTS);
         // A list VBoxManage could not give says nothing: the caption stays as it is.
         const std::wstring Caption =
             Outcome.Started && Outcome.ExitCode == 0 ? CaptionForRunningList(Outcome.Output) : L"";
         PostToWindow(Target, WM_POLL_ANSWERED, std::make_unique<TPollMessage>(TPollMessage{Asked, Caption}));
-    }).detach();
+    });
 }
 
 void TMainForm::PollAnswered(unsigned Asked, const std::wstring& Caption)

@@ -2,6 +2,7 @@
 // Byte streams with a position and a size: the sources that StreamSaveToFile copies from.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace CorvelUtils {
@@ -50,6 +51,24 @@ public:
 private:
     // Moving the vector in keeps its buffer's address, which the view already points at.
     std::vector<std::uint8_t> Owned;
+};
+
+// A window onto Length bytes of another stream from Start on: what lies after it is never read.
+// Every block read through it is handed to Observe first (a digest of what is copied, in the
+// same pass). The window reads through the base stream's position.
+class TWindowStream final : public TStream {
+public:
+    using TObserver = std::function<void(const void* Data, std::size_t Count)>;
+    TWindowStream(TStream& Base, std::int64_t Start, std::int64_t Length, TObserver Observe = nullptr);
+    std::int64_t Position() const override { return Pos; }
+    void Seek(std::int64_t NewPosition) override;
+    std::int64_t Size() const override { return Length; }
+    std::size_t Read(void* Buffer, std::size_t Count) override;
+
+private:
+    TStream& Base;
+    std::int64_t Start, Length, Pos = 0;
+    TObserver Observe;
 };
 
 } // namespace CorvelUtils

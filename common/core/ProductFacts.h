@@ -57,5 +57,6 @@ inline const std::wstring WORKING_FOLDER_MARK = L"CorvelInstaller-working-folder
 inline const std::wstring APPLIANCE_FILE = L"corvel.ova";
 inline const std::string OVAINFO_SECTION = "general";
 inline const std::string OVAINFO_SIZE_KEY = "size";
+inline const std::string OVAINFO_SHA256_KEY = "sha256";
 
 } // namespace CorvelFacts

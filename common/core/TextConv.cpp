@@ -113,4 +113,14 @@ std::string WideToUtf8(std::wstring_view Wide)
     return Out;
 }
 
+std::wstring DecimalText(long long N) { return DecimalText(N, 1); }
+
+std::wstring DecimalText(long long N, int Width)
+{
+    const std::string Digits = std::to_string(N < 0 ? -(N + 1) + 1ULL : static_cast<unsigned long long>(N));
+    std::wstring Text(Digits.size() < static_cast<std::size_t>(Width) ? Width - Digits.size() : 0, L'0');
+    Text.append(Digits.begin(), Digits.end());
+    return N < 0 ? L"-" + Text : Text;
+}
+
 } // namespace CorvelUtils

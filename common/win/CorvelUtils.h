@@ -55,6 +55,9 @@ std::uint32_t RunHidden(const std::wstring& CommandLine, std::wstring& Output);
 // True when Path names an existing file; a folder does not count.
 bool IsExistingFile(const std::wstring& Path);
 
+// Runs Work on a thread of its own that nobody waits for; false when no thread could be made.
+bool RunDetached(std::function<void()> Work);
+
 // The folder VirtualBox's installer recorded for itself (HKLM, 64-bit view); empty when none.
 std::wstring RecordedVirtualBoxFolder();
 

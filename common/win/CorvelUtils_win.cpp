@@ -14,6 +14,7 @@
 #include <shlobj.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace CorvelUtils {
@@ -459,7 +460,7 @@ std::wstring DescribeWin32Error(unsigned long Code)
     const DWORD Length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                             FORMAT_MESSAGE_IGNORE_INSERTS,
                                         nullptr, Code, 0, reinterpret_cast<wchar_t*>(&Text), 0, nullptr);
-    std::wstring Message = L"error " + std::to_wstring(Code);
+    std::wstring Message = L"error " + CorvelUtils::DecimalText(Code);
     if (Length > 0 && Text) {
         std::wstring System(Text, Length);
         while (!System.empty() && (System.back() == L'\n' || System.back() == L'\r' || System.back() == L' ' ||
@@ -527,6 +528,27 @@ TAnsiCodePage SystemAnsiCodePage()
         return Bytes;
     };
     return CodePage;
+}
+
+// A Win32 thread rather than std::thread: the latter brings the pthread layer's thread
+// machinery and std::system_error into each program for what is one call here.
+bool RunDetached(std::function<void()> Work)
+{
+    auto* Owned = new std::function<void()>(std::move(Work));
+    const HANDLE Thread = CreateThread(
+        nullptr, 0,
+        [](void* Parameter) -> DWORD {
+            std::unique_ptr<std::function<void()>> Task(static_cast<std::function<void()>*>(Parameter));
+            (*Task)();
+            return 0;
+        },
+        Owned, 0, nullptr);
+    if (!Thread) {
+        delete Owned;
+        return false;
+    }
+    CloseHandle(Thread);
+    return true;
 }
 
 } // namespace CorvelUtils

@@ -1,6 +1,7 @@
 // Gathering the installer's payloads: stand-ins are named when they stand in, OVAINFO holds
-// the appliance's exact size, and a release build refuses any stand-in.
+// the appliance's exact size and SHA-256, and a release build refuses any stand-in.
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <algorithm>
 
@@ -27,6 +28,17 @@ void Write(const fs::path& P, const std::string& Bytes)
 {
     fs::create_directories(P.parent_path());
     std::ofstream(P, std::ios::binary) << Bytes;
+}
+
+std::string Sha256Hex(const std::string& Bytes)
+{
+    unsigned char Digest[EVP_MAX_MD_SIZE];
+    unsigned int Length = 0;
+    EVP_Digest(Bytes.data(), Bytes.size(), Digest, &Length, EVP_sha256(), nullptr);
+    std::string Text;
+    for (unsigned int I = 0; I < Length; ++I)
+        Text += {"0123456789abcdef"[Digest[I] >> 4], "0123456789abcdef"[Digest[I] & 15]};
+    return Text;
 }
 
 struct TOutcome {
@@ -83,7 +95,8 @@ TEST_F(Assembly, StandInsAreNamedAndOvaInfoHoldsTheExactSize)
     EXPECT_NE(O.Output.find("installer/payloads/vbox.exe"), std::string::npos);
     EXPECT_NE(O.Output.find("sample appliance"), std::string::npos);
     EXPECT_EQ(ReadAll(Root / "stage/vcredist.exe"), "vcredist stand-in");
-    EXPECT_EQ(ReadAll(Root / "stage/ovainfo.ini"), "[general]\nsize=" + std::to_string(fs::file_size(Sample)) + "\n");
+    EXPECT_EQ(ReadAll(Root / "stage/ovainfo.ini"), "[general]\nsize=" + std::to_string(fs::file_size(Sample)) +
+                                                       "\nsha256=" + Sha256Hex(ReadAll(Sample)) + "\n");
     EXPECT_EQ(ReadAll(Root / "stage/appliance.ova"), ReadAll(Sample));
 }
 

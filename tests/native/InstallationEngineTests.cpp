@@ -2,11 +2,14 @@
 // and which state of the machine, what each failure reports, and what follows it.
 #include "InstallationEngine.h"
 #include "InstallationPlan.h"
+#include "InstallerFile.h"
+#include "PeImageFixture.h"
 #include "ProductFacts.h"
 #include "TextConv.h"
 #include "WizardLogic.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <algorithm>
 #include <functional>
@@ -23,7 +26,29 @@ namespace {
 
 const std::wstring UNPACK = L"C:\\Users\\me\\AppData\\Local\\CorvelInstaller\\";
 const std::string APPLIANCE = "ustar appliance bytes";
-const std::string IMAGE = "MZ the installer's own image";
+const std::string IMAGE = PeFixture::Image();
+
+std::string Sha256Hex(const std::string& Bytes)
+{
+    unsigned char Digest[EVP_MAX_MD_SIZE];
+    unsigned int Length = 0;
+    EVP_Digest(Bytes.data(), Bytes.size(), Digest, &Length, EVP_sha256(), nullptr);
+    static const char Hex[] = "0123456789abcdef";
+    std::string Text;
+    for (unsigned int I = 0; I < Length; ++I)
+        Text += {Hex[Digest[I] >> 4], Hex[Digest[I] & 15]};
+    return Text;
+}
+
+// The digest the program takes from Windows, here from OpenSSL.
+class TOpenSslSha256 final : public TDigest {
+public:
+    void Update(const void* Data, std::size_t Count) override { Bytes.append(static_cast<const char*>(Data), Count); }
+    std::string HexDigest() override { return Sha256Hex(Bytes); }
+
+private:
+    std::string Bytes;
+};
 
 // The outside programs the run starts, told apart by their command lines.
 enum class TProgram { VcRedist, VBoxInstaller, ListVms, Import, Msiexec, Script };
@@ -40,7 +65,7 @@ public:
     {
         for (const auto& P : CARRIED_PAYLOADS)
             Payloads[P.Resource] = "payload " + CorvelUtils::WideToUtf8(P.Resource);
-        Payloads[OVAINFO.Resource] = OvaInfoText(static_cast<std::int64_t>(APPLIANCE.size()));
+        Payloads[OVAINFO.Resource] = OvaInfoText(static_cast<std::int64_t>(APPLIANCE.size()), Sha256Hex(APPLIANCE));
         InstallerFile = IMAGE + APPLIANCE;
     }
 
@@ -63,6 +88,7 @@ public:
     std::vector<std::wstring> Commands;
     std::vector<std::wstring> AsUser; // the commands run as the desktop user
     std::map<std::wstring, std::string> Files;
+    std::vector<std::wstring> Deleted;
     bool CancelEnabled = false;
 
     void SetNextStatus(int Step, const std::wstring& Status) override
@@ -135,6 +161,14 @@ public:
         std::string Bytes(static_cast<std::size_t>(Source.Size() - Source.Position()), '\0');
         Source.ReadBuffer(Bytes.data(), Bytes.size());
         return Write(FileName, Bytes);
+    }
+
+    std::unique_ptr<TDigest> NewSha256() override { return std::make_unique<TOpenSslSha256>(); }
+
+    bool DeleteWrittenFile(const std::wstring& FileName) override
+    {
+        Deleted.push_back(FileName);
+        return Files.erase(FileName) == 1;
     }
 
     bool Write(const std::wstring& FileName, const std::string& Bytes)
@@ -443,43 +477,60 @@ TEST(InstallationRun, WhatIsAlreadyInstalledIsNotInstalledAgain)
               0u);
 }
 
-TEST(InstallationRun, TheAppliancesRecord)
+TEST(InstallationRun, TheApplianceIsFoundBehindTheImageAndChecked)
 {
     struct TCase {
         const char* Name;
         std::string OvaInfo;
+        std::string InstallerFile;
         bool Unpacks;
         std::string Extracted;
-        std::wstring LogLine; // the line that says why, for a record that cannot be right
+        std::wstring LogLine; // the line that says what was found
     };
-    const std::string Size = std::to_string(APPLIANCE.size());
+    const std::int64_t Size = static_cast<std::int64_t>(APPLIANCE.size());
+    const std::string Sha = Sha256Hex(APPLIANCE);
+    std::string Flipped = IMAGE + APPLIANCE;
+    Flipped[IMAGE.size() + 3] ^= 0x01;
+    const std::wstring Damaged = L"Error: the appliance in the installer file is damaged: its SHA-256 is " +
+                                 CorvelUtils::Utf8ToWide(Sha256Hex(Flipped.substr(IMAGE.size()))) +
+                                 L", the build recorded " + CorvelUtils::Utf8ToWide(Sha) + L".";
+    const std::wstring Unverified =
+        L"Info: the installer records no SHA-256 for the appliance (an older build): it could not be verified.";
     const TCase Cases[] = {
-        {"the build's record", OvaInfoText(static_cast<std::int64_t>(APPLIANCE.size())), true, APPLIANCE, L""},
-        {"size 0: an empty appliance", "[general]\nsize=0\n", true, "", L""},
-        {"no key", "[general]\n", true, "", L""},
-        {"one byte short", "[general]\nsize=" + std::to_string(APPLIANCE.size() - 1) + "\n", true, APPLIANCE.substr(1),
-         L""},
-        {"negative", "[general]\nsize=-5\n", false, "", L"Error: the appliance size in OVAINFO is negative: -5"},
-        {"not a number", "[general]\nsize=lots\n", false, "",
+        {"the build's record", OvaInfoText(Size, Sha), IMAGE + APPLIANCE, true, APPLIANCE,
+         L"Info: the appliance's SHA-256 matches the build's record."},
+        {"signed", OvaInfoText(Size, Sha), PeFixture::Signed(IMAGE + APPLIANCE), true, APPLIANCE,
+         L"Info: the appliance's SHA-256 matches the build's record."},
+        {"an older build's record", OvaInfoText(Size), IMAGE + APPLIANCE, true, APPLIANCE, Unverified},
+        {"size 0: an empty appliance", "[general]\nsize=0\n", IMAGE + APPLIANCE, true, "", Unverified},
+        {"no key", "[general]\n", IMAGE + APPLIANCE, true, "", Unverified},
+        {"one byte flipped", OvaInfoText(Size, Sha), Flipped, false, "", Damaged},
+        {"negative", "[general]\nsize=-5\n", IMAGE + APPLIANCE, false, "",
+         L"Error: the appliance size in OVAINFO is negative: -5"},
+        {"not a number", "[general]\nsize=lots\n", IMAGE + APPLIANCE, false, "",
          L"Error: the appliance size in OVAINFO is not a number: \"lots\""},
-        {"larger than the file", "[general]\nsize=99999999999\n", false, "",
-         L"Error: the appliance size in OVAINFO (99999999999 bytes) is larger than the installer file (" +
-             std::to_wstring(IMAGE.size() + APPLIANCE.size()) + L" bytes)"},
+        {"cut short", OvaInfoText(Size, Sha), IMAGE + APPLIANCE.substr(1), false, "",
+         L"Error: the appliance (" + std::to_wstring(Size) +
+             L" bytes) does not fit between the end of the program image (" + std::to_wstring(IMAGE.size()) +
+             L" bytes) and the end of the file (" + std::to_wstring(IMAGE.size() + Size - 1) + L" bytes)"},
+        {"not a program", OvaInfoText(Size, Sha), "MZ" + APPLIANCE, false, "",
+         L"Error: the file is not a Windows program"},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
         TFakeMachine M;
         M.Programs.insert(DEFAULT_VBOXMANAGE_PATH);
         M.Payloads[L"OVAINFO"] = C.OvaInfo;
+        M.InstallerFile = C.InstallerFile;
         const bool Completed = RunInstallation(M, TInstallationType::Minimal, THyperVChoice::DoNothing);
         EXPECT_EQ(Completed, C.Unpacks);
+        EXPECT_TRUE(M.Logged(C.LogLine));
         if (C.Unpacks) {
             EXPECT_EQ(M.Files[UNPACK + L"corvel.ova"], C.Extracted);
             EXPECT_TRUE(M.Ran(TProgram::Import));
         } else {
-            EXPECT_TRUE(M.Logged(C.LogLine));
             EXPECT_EQ(M.LastStatus(), L"Error : Failed to unpack Corvel ova.");
-            EXPECT_EQ(M.Files.count(UNPACK + L"corvel.ova"), 0u);
+            EXPECT_EQ(M.Files.count(UNPACK + L"corvel.ova"), 0u) << "nothing damaged is left to import";
             EXPECT_FALSE(M.Ran(TProgram::Import));
         }
     }
@@ -503,19 +554,6 @@ TEST(InstallationRun, AMissingResourceIsLoggedByName)
     EXPECT_TRUE(M.Logged(L"Error: could not find resource UNDODISABLEHYPERV"));
     EXPECT_EQ(M.LastStatus(), L"Error : 'UndoDisableHyperV.bat' could not be unpacked.");
     EXPECT_EQ(M.Steps(), (std::vector<int>{12, -1}));
-}
-
-TEST(OvaInfoRecord, WhatTheBuildWritesTheInstallerReads)
-{
-    for (std::int64_t Size : {0LL, 1LL, 194048LL, 6000000000LL}) {
-        SCOPED_TRACE(Size);
-        const std::string Text = OvaInfoText(Size);
-        EXPECT_EQ(Text, "[general]\nsize=" + std::to_string(Size) + "\n");
-        const auto P = AppliancePosition(Text, Size + 1000);
-        EXPECT_TRUE(P.Problem.empty());
-        EXPECT_EQ(P.Size, Size);
-        EXPECT_EQ(P.Offset, 1000);
-    }
 }
 
 // Nothing that runs with administrator rights is taken from a place a user can write to.

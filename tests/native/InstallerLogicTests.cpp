@@ -237,38 +237,6 @@ TEST(InstallationPlan, HyperVChoice)
     EXPECT_EQ(Undo->Type, L"Hyper-V undo-disable");
 }
 
-TEST(InstallationPlan, AppliancePosition)
-{
-    struct TCase {
-        std::string OvaInfo;
-        std::int64_t FileLength;
-        bool Usable;
-        std::int64_t Offset, Size;
-    };
-    const TCase Cases[] = {
-        {"[general]\nsize=194048\n", 1000000, true, 1000000 - 194048, 194048},
-        {"[general]\nsize=0\n", 5000, true, 5000, 0},
-        {"[general]\n", 5000, true, 5000, 0},
-        {"", 5000, true, 5000, 0},
-        {"[General]\r\nSIZE = 5000\r\n", 5000, true, 0, 5000},
-        {"[general]\nsize=6000000000\n", 7000000000LL, true, 1000000000LL, 6000000000LL},
-        {"[general]\nsize=-1\n", 5000, false, 0, 0},
-        {"[general]\nsize=5001\n", 5000, false, 0, 0},
-        {"[general]\nsize=12ab\n", 5000, false, 0, 0},
-        {"[general]\nsize=\n", 5000, false, 0, 0},
-        {"[general]\nsize=99999999999999999999999\n", 5000, false, 0, 0},
-    };
-    for (const auto& C : Cases) {
-        SCOPED_TRACE(C.OvaInfo);
-        const auto P = AppliancePosition(C.OvaInfo, C.FileLength);
-        EXPECT_EQ(P.Problem.empty(), C.Usable) << std::string(P.Problem.begin(), P.Problem.end());
-        if (C.Usable) {
-            EXPECT_EQ(P.Offset, C.Offset);
-            EXPECT_EQ(P.Size, C.Size);
-        }
-    }
-}
-
 TEST(WorkingFolder, OnlyTheInstallersOwnFolderIsUsedOtherwiseAFreshOneBeside)
 {
     const std::wstring Base = L"C:\\Users\\me\\AppData\\Local\\Google\\";

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 using namespace CorvelUtils;
 
 TEST(DiskRootOf, Table)
@@ -54,6 +56,22 @@ TEST(TextConv, RoundTripsAndReplacesBrokenInput)
         EXPECT_EQ(WideToUtf8(Utf8ToWide(S)), S);
     EXPECT_EQ(Utf8ToWide("\xE2\x82"), std::wstring(1, wchar_t(0xFFFD)));
     EXPECT_EQ(Utf8ToWide("a\xFF" "b"), (std::wstring{L'a', wchar_t(0xFFFD), L'b'}));
+}
+
+TEST(TextConv, DecimalText)
+{
+    struct TCase {
+        long long N;
+        int Width;
+        std::wstring Text;
+    };
+    const TCase Cases[] = {
+        {0, 1, L"0"},          {7, 2, L"07"},        {2026, 4, L"2026"},   {12345, 2, L"12345"},
+        {-5, 1, L"-5"},        {-5, 3, L"-005"},     {6000000000LL, 1, L"6000000000"},
+        {LLONG_MIN, 1, L"-9223372036854775808"},     {LLONG_MAX, 1, L"9223372036854775807"},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(CorvelUtils::DecimalText(C.N, C.Width), C.Text) << C.N;
 }
 
 TEST(TBytesStream, ReadsSeeksAndRefusesOutOfRange)

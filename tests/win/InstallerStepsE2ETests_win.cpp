@@ -3,6 +3,7 @@
 // and each state of the machine makes the steps do is decided, and tested, in the engine.
 #include "CorvelUtils.h"
 #include "InstallerDriver_win.h"
+#include "Sha256_win.h"
 #include "TextConv.h"
 
 #include <windows.h>
@@ -10,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 
 using namespace WinTest;
 using CorvelUtils::TStringList;
@@ -347,11 +350,11 @@ namespace {
 
 // A copy of the installer started with Arguments, as a deployment tool starts it.
 struct TUnattended {
-    TUnattended(const std::wstring& Name, const std::wstring& Arguments)
+    TUnattended(const std::wstring& Name, const std::wstring& Arguments, const std::wstring& SourceExe = L"")
     {
         CreateDirectoryW(L"C:\\corvel-tests\\e2e", nullptr);
         Exe = L"C:\\corvel-tests\\e2e\\" + Name + L".exe";
-        CopyFileOrFail(OwnFolder() + L"CorvelInstaller.exe", Exe);
+        CopyFileOrFail(SourceExe.empty() ? OwnFolder() + L"CorvelInstaller.exe" : SourceExe, Exe);
         LogPath = L"C:\\corvel-tests\\e2e\\" + Name + L".log";
         DeleteFileW(LogPath.c_str());
         DeleteFileW((LogPath + L".msi.log").c_str());
@@ -505,4 +508,172 @@ TEST_F(InstallerSteps, PassiveShowsTheProgressAndClosesItself)
                                                          "Step 7 / 14 : Unpacking Corvel ova...",
                                                          "Step 8 / 14 : Installing Corvel-Gateway and Corvel-Workstation.",
                                                          "Step 14 / 14 : Installation completed!"}));
+}
+
+// Installer files as a download can leave them: cut short or with a changed byte. Each is a copy
+// under its own name, so that its working folder is its own.
+const std::wstring DAMAGED = L"C:\\corvel-tests\\damaged\\";
+
+std::wstring DamagedCopy(const std::wstring& Name, const std::wstring& Source,
+                         const std::function<void(std::string&)>& Damage)
+{
+    CreateDirectoryW(DAMAGED.c_str(), nullptr);
+    std::string Bytes = ReadBytes(Source);
+    Damage(Bytes);
+    WriteBytes(DAMAGED + Name + L".exe", Bytes);
+    return DAMAGED + Name + L".exe";
+}
+
+// An installer assembled as the build does it, from the linked image with another appliance and
+// OVAINFO record.
+std::wstring AssembledInstaller(const std::wstring& Name, const std::string& Appliance, const std::string& Record)
+{
+    CreateDirectoryW(DAMAGED.c_str(), nullptr);
+    const std::wstring Image = DAMAGED + Name + L"-image.exe";
+    CopyFileOrFail(OwnFolder() + L"CorvelInstaller-image.exe", Image);
+    HANDLE Update = BeginUpdateResourceW(Image.c_str(), FALSE);
+    if (!Update || !UpdateResourceW(Update, RT_RCDATA, L"OVAINFO", MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
+                                    const_cast<char*>(Record.data()), static_cast<DWORD>(Record.size())) ||
+        !EndUpdateResourceW(Update, FALSE))
+        throw std::runtime_error("cannot write the OVAINFO record");
+    WriteBytes(DAMAGED + Name + L".exe", ReadBytes(Image) + Appliance);
+    return DAMAGED + Name + L".exe";
+}
+
+std::string Sha256Of(const std::string& Bytes)
+{
+    CorvelUtils::TSha256 Sha;
+    Sha.Update(Bytes.data(), Bytes.size());
+    return Sha.HexDigest();
+}
+
+// Started as a user would, with no options: the box and exit code 1620, or the wizard.
+struct TStartUp {
+    bool Refused = false;
+    std::wstring BoxText;
+    long ExitCode = -1;
+    bool Unpacked = true;
+};
+TStartUp StartUp(const std::wstring& Name, const std::wstring& Exe)
+{
+    TStartUp S;
+    const std::wstring WorkingFolder = LocalAppData() + L"\\" + Name;
+    DeleteTree(WorkingFolder);
+    TProgram Program(Exe, L"", DAMAGED);
+    HWND Seen = nullptr;
+    WaitUntil([&] {
+        Seen = Program.FindTopWindow(L"#32770", L"Corvel Installer");
+        return Seen || Program.FindTopWindow(L"TInstallerForm");
+    }, 20000);
+    S.Refused = Seen != nullptr;
+    if (Seen) {
+        S.BoxText = TextOfControls(Seen);
+        PostMessageW(Seen, WM_COMMAND, IDOK, 0);
+        S.ExitCode = Program.WaitForExit();
+    }
+    S.Unpacked = FolderExists(WorkingFolder);
+    return S;
+}
+
+TEST_F(InstallerSteps, AnInstallerFileCutShortIsRefusedBeforeAnythingIsUnpacked)
+{
+    // An appliance of 3 MiB, so that a cut of 1 MiB falls inside it as it would in a real one.
+    std::string Appliance(3 * 1048576, '\0');
+    for (std::size_t I = 0; I < Appliance.size(); ++I)
+        Appliance[I] = static_cast<char>((I * 2654435761u) >> 13);
+    const std::string Record = "[general]\nsize=" + std::to_string(Appliance.size()) + "\nsha256=" +
+                               Sha256Of(Appliance) + "\n";
+    const std::wstring Large = AssembledInstaller(L"CorvelLargeAppliance", Appliance, Record);
+    const TStartUp Whole = StartUp(L"CorvelLargeAppliance", Large);
+    EXPECT_FALSE(Whole.Refused) << "the whole file starts";
+
+    const std::wstring Built = OwnFolder() + L"CorvelInstaller.exe";
+    struct TCase {
+        const wchar_t* Name;
+        std::wstring Source;
+        std::size_t Cut;
+    };
+    const TCase Cases[] = {
+        {L"CorvelCutByOneByte", Built, 1},
+        {L"CorvelCutByOneMiB", Large, 1048576},
+        {L"CorvelCutInTheAppliance", Large, Appliance.size() / 2 + 12345},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(CorvelUtils::WideToUtf8(C.Name));
+        const TStartUp S =
+            StartUp(C.Name, DamagedCopy(C.Name, C.Source, [&](std::string& B) { B.resize(B.size() - C.Cut); }));
+        EXPECT_TRUE(S.Refused);
+        EXPECT_NE(S.BoxText.find(L"The installer file is incomplete or damaged. Please download it again."),
+                  std::wstring::npos)
+            << CorvelUtils::WideToUtf8(S.BoxText);
+        EXPECT_EQ(S.ExitCode, 1620);
+        EXPECT_FALSE(S.Unpacked) << "nothing is unpacked";
+    }
+    EXPECT_TRUE(Journal->Lines().empty()) << "nothing ran";
+
+    // Unattended: no box, the reason in the log, the same exit code.
+    const std::wstring Cut = DamagedCopy(L"CorvelCutQuiet", Built, [](std::string& B) { B.pop_back(); });
+    TUnattended Q(L"CorvelCutQuiet", L"/quiet /acceptlicense", Cut);
+    EXPECT_EQ(Q.Program->WaitForExit(), 1620);
+    const auto Log = Q.LogLines();
+    EXPECT_TRUE(std::any_of(Log.begin(), Log.end(), [](const std::string& L) {
+        return L.rfind("Error : The installer file is incomplete or damaged. Please download it again. (", 0) == 0;
+    }));
+    EXPECT_FALSE(FolderExists(LocalAppData() + L"\\CorvelCutQuiet"));
+}
+
+TEST_F(InstallerSteps, AChangedByteInTheApplianceFailsItsUnpackingAndNothingIsImported)
+{
+    InstallVirtualBox("");
+    const std::size_t Appliance = ReadBytes(OwnFolder() + L"appended.ova").size();
+    const std::wstring Exe = DamagedCopy(L"CorvelFlipped", OwnFolder() + L"CorvelInstaller.exe",
+                                         [&](std::string& B) { B[B.size() - Appliance / 2] ^= 0x20; });
+    TInstaller I(L"CorvelFlipped", L"", {}, Exe);
+    const TRunResult R = RunInstallation(I, IdRadioButtonConfigMinimal, IdRadioButtonHyperVDoNothing);
+    EXPECT_FALSE(R.Completed);
+    EXPECT_EQ(StatusLines(R.Log), (std::vector<std::wstring>{L"Step 1 / 14 : Checking if VirtualBox is already installed...",
+                                                            L"Step 6 / 14 : Detecting already existing Corvel VMs.",
+                                                            L"Step 7 / 14 : Unpacking Corvel ova...",
+                                                            L"Error : Failed to unpack Corvel ova."}));
+    EXPECT_TRUE(LogMentions(R.Log, L"Error: the appliance in the installer file is damaged: its SHA-256 is "));
+    EXPECT_FALSE(FileExists(I.WorkingFolder + L"\\corvel.ova")) << "the damaged copy is removed";
+    EXPECT_EQ(JournalOf(*Journal, "VBoxManage"), (std::vector<std::string>{"args list vms"})) << "no import";
+    DeleteTree(I.WorkingFolder);
+}
+
+// An installer as an older build made it: OVAINFO without the appliance's SHA-256.
+TEST_F(InstallerSteps, AnOlderBuildsRecordStillInstallsUnverified)
+{
+    InstallVirtualBox("");
+    const std::string Appliance = ReadBytes(OwnFolder() + L"appended.ova");
+    const std::wstring Exe =
+        AssembledInstaller(L"CorvelOlder", Appliance, "[general]\nsize=" + std::to_string(Appliance.size()) + "\n");
+
+    TInstaller I(L"CorvelOlder", L"--debug", {}, Exe);
+    const TRunResult R = RunInstallation(I, IdRadioButtonConfigMinimal, IdRadioButtonHyperVDoNothing);
+    EXPECT_TRUE(R.Completed);
+    EXPECT_TRUE(HasLine(R.Log, L"Info: the installer records no SHA-256 for the appliance (an older build): it could "
+                               L"not be verified."));
+    EXPECT_EQ(ReadBytes(I.WorkingFolder + L"\\corvel.ova"), Appliance);
+    DeleteTree(I.WorkingFolder);
+}
+
+// The installer as the release build signs it (the release-build test layer signs a build with
+// a throw-away certificate and names it here): the appliance is found before the signature.
+TEST_F(InstallerSteps, ASignedInstallerUnpacksTheApplianceByteForByte)
+{
+    wchar_t Path[MAX_PATH] = {};
+    if (!GetEnvironmentVariableW(L"CORVEL_SIGNED_INSTALLER", Path, MAX_PATH))
+        GTEST_SKIP() << "CORVEL_SIGNED_INSTALLER is not set: tools/dev/run-tests.sh signs a build and sets it";
+    const std::wstring Signed = Path;
+    ASSERT_TRUE(FileExists(Signed));
+    const std::wstring Appended = Signed.substr(0, Signed.find_last_of(L'\\') + 1) + L"appended.ova";
+    InstallVirtualBox("");
+    TInstaller I(L"CorvelSigned", L"--debug", {}, Signed);
+    const TRunResult R = RunInstallation(I, IdRadioButtonConfigMinimal, IdRadioButtonHyperVDoNothing);
+    EXPECT_TRUE(R.Completed);
+    EXPECT_TRUE(HasLine(R.Log, L"Info: the appliance's SHA-256 matches the build's record."));
+    EXPECT_EQ(ReadBytes(I.WorkingFolder + L"\\corvel.ova"), ReadBytes(Appended));
+    EXPECT_GT(ReadBytes(Signed).size(), ReadBytes(OwnFolder() + L"CorvelInstaller.exe").size()) << "it carries a signature";
+    DeleteTree(I.WorkingFolder);
 }

@@ -6,11 +6,15 @@
 //                                               system names, one per line
 //   ova_tool expected-names                     the names the installer and the starter use,
 //                                               in the same form
-//   ova_tool ovainfo APPLIANCE.ova OUTPUT.ini   writes the installer's OVAINFO record for it
+//   ova_tool ovainfo APPLIANCE.ova OUTPUT.ini SHA256
+//                                               writes the installer's OVAINFO record for it
+//   ova_tool image-end PROGRAM.exe              checks that the installer will find the end of
+//                                               this linked image where the file ends
+//   ova_tool name-uuid NAMESPACE NAME           the name-based (version 5) UUID of NAME
 //   ova_tool payload-script STAGE PAYLOADS OUT  writes the resource script of the payloads the
 //                                               installer carries: those the build gathers
 //                                               from STAGE, the others from PAYLOADS
-#include "InstallationPlan.h"
+#include "InstallerFile.h"
 #include "Ova.h"
 #include "ProductFacts.h"
 #include "Sha1.h"
@@ -26,6 +30,35 @@
 #include <string>
 
 namespace {
+
+std::string Narrow(const std::wstring& Text) { return std::string(Text.begin(), Text.end()); }
+
+// RFC 4122 version 5: SHA-1 of the namespace's 16 bytes and the name; the same name always
+// gives the same UUID.
+std::string NameUuid(const std::string& Namespace, const std::string& Name)
+{
+    std::string Bytes;
+    for (std::size_t I = 0; I < Namespace.size(); ++I) {
+        if (Namespace[I] == '-' || Namespace[I] == '{' || Namespace[I] == '}')
+            continue;
+        if (I + 1 >= Namespace.size())
+            throw std::runtime_error("not a UUID: " + Namespace);
+        Bytes += static_cast<char>(std::stoi(Namespace.substr(I, 2), nullptr, 16));
+        ++I;
+    }
+    if (Bytes.size() != 16)
+        throw std::runtime_error("not a UUID: " + Namespace);
+    const std::string Hash = Sha1Hex(Bytes + Name);
+    unsigned char U[16];
+    for (int I = 0; I < 16; ++I)
+        U[I] = static_cast<unsigned char>(std::stoi(Hash.substr(2 * I, 2), nullptr, 16));
+    U[6] = static_cast<unsigned char>((U[6] & 0x0F) | 0x50);
+    U[8] = static_cast<unsigned char>((U[8] & 0x3F) | 0x80);
+    char Text[37];
+    std::snprintf(Text, sizeof Text, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", U[0], U[1],
+                  U[2], U[3], U[4], U[5], U[6], U[7], U[8], U[9], U[10], U[11], U[12], U[13], U[14], U[15]);
+    return Text;
+}
 
 std::string ReadFile(const std::string& Path)
 {
@@ -117,9 +150,31 @@ int main(int Argc, char** Argv)
                 std::cout << std::string(Name.begin(), Name.end()) << "\n";
             return 0;
         }
-        if (Command == "ovainfo" && Argc == 4) {
+        if (Command == "ovainfo" && Argc == 5) {
             const auto Size = std::filesystem::file_size(Argv[2]);
-            WriteFile(Argv[3], CorvelInstaller::OvaInfoText(static_cast<std::int64_t>(Size)));
+            const std::string Text = CorvelInstaller::OvaInfoText(static_cast<std::int64_t>(Size), Argv[4]);
+            const auto Record = CorvelInstaller::ReadApplianceRecord(Text);
+            if (!Record.Problem.empty() || Record.Sha256.empty())
+                throw std::runtime_error("not a SHA-256: " + std::string(Argv[4]));
+            WriteFile(Argv[3], Text);
+            return 0;
+        }
+        if (Command == "image-end" && Argc == 3) {
+            const std::string Image = ReadFile(Argv[2]);
+            CorvelUtils::TBytesStream Stream(Image.data(), Image.size());
+            const auto Read = CorvelInstaller::ReadImageLayout(Stream);
+            if (!Read.Problem.empty())
+                throw std::runtime_error(Argv[2] + std::string(": ") + Narrow(Read.Problem));
+            if (Read.Layout.ImageEnd != static_cast<std::int64_t>(Image.size()) || Read.Layout.CertificateOffset != 0)
+                throw std::runtime_error(Argv[2] + std::string(": the image's headers end it at ") +
+                                         std::to_string(Read.Layout.ImageEnd) + " bytes, the file has " +
+                                         std::to_string(Image.size()) +
+                                         ": the installer would not find an appliance appended here");
+            std::cout << Read.Layout.ImageEnd << "\n";
+            return 0;
+        }
+        if (Command == "name-uuid" && Argc == 4) {
+            std::cout << NameUuid(Argv[2], Argv[3]) << "\n";
             return 0;
         }
         if (Command == "payload-script" && Argc == 5) {
@@ -127,7 +182,8 @@ int main(int Argc, char** Argv)
             return 0;
         }
         std::cerr << "usage: ova_tool sample DESCRIPTOR.ovf OUTPUT.ova | names APPLIANCE.ova | expected-names |\n"
-                     "       ovainfo APPLIANCE.ova OUTPUT.ini | payload-script STAGE PAYLOADS OUTPUT.rc\n";
+                     "       ovainfo APPLIANCE.ova OUTPUT.ini SHA256 | payload-script STAGE PAYLOADS OUTPUT.rc\n"
+                     "       image-end PROGRAM.exe | name-uuid NAMESPACE NAME\n";
         return 2;
     } catch (const std::exception& E) {
         std::cerr << "ova_tool: " << E.what() << "\n";

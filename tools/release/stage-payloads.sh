@@ -2,7 +2,7 @@
 # Gathers what the installer carries into STAGE: the vendors' installers from installer/payloads
 # (or stand-ins when the maker has not put them there), the starter's package, the appliance
 # (installer/payloads/corvel.ova, or the sample appliance), OVAINFO with the appliance's
-# exact size, and the resource script that carries them. With RELEASE=1 it refuses any stand-in and an appliance whose machine names are
+# exact size and SHA-256, and the resource script that carries them. With RELEASE=1 it refuses any stand-in and an appliance whose machine names are
 # not the ones the installer and the starter use.
 #   stage-payloads.sh STAGE SOURCE_DIR VCREDIST_STANDIN VBOX_STANDIN STARTER_MSI SAMPLE_OVA OVA_TOOL RELEASE
 set -euo pipefail
@@ -52,6 +52,6 @@ fi
 
 cp "$starter_msi" "$stage/CorvelStarter.msi"
 cp "$appliance" "$stage/appliance.ova"
-"$ova_tool" ovainfo "$appliance" "$stage/ovainfo.ini"
+"$ova_tool" ovainfo "$appliance" "$stage/ovainfo.ini" "$(sha256sum "$appliance" | cut -d' ' -f1)"
 "$ova_tool" payload-script "$stage" "$payloads" "$stage/Payloads.rc"
 echo "stage-payloads: appliance of $(stat -c %s "$appliance") bytes, machines: $(echo $names)"

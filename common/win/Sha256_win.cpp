@@ -1,0 +1,72 @@
+#include "Sha256_win.h"
+
+#include <windows.h>
+#include <bcrypt.h>
+
+#include <stdexcept>
+
+namespace CorvelUtils {
+
+namespace {
+
+const char HEX_DIGITS[] = "0123456789abcdef";
+
+void Check(NTSTATUS Status, const char* What)
+{
+    if (BCRYPT_SUCCESS(Status))
+        return;
+    std::string Code;
+    for (int Shift = 28; Shift >= 0; Shift -= 4)
+        Code += HEX_DIGITS[(static_cast<unsigned long>(Status) >> Shift) & 15];
+    throw std::runtime_error(std::string(What) + " failed (NTSTATUS 0x" + Code + ")");
+}
+
+} // namespace
+
+TSha256::TSha256()
+{
+    BCRYPT_ALG_HANDLE A = nullptr;
+    Check(BCryptOpenAlgorithmProvider(&A, BCRYPT_SHA256_ALGORITHM, nullptr, 0), "BCryptOpenAlgorithmProvider");
+    Algorithm = A;
+    BCRYPT_HASH_HANDLE H = nullptr;
+    const NTSTATUS Status = BCryptCreateHash(A, &H, nullptr, 0, nullptr, 0, 0);
+    if (!BCRYPT_SUCCESS(Status)) {
+        BCryptCloseAlgorithmProvider(A, 0);
+        Check(Status, "BCryptCreateHash");
+    }
+    Hash = H;
+}
+
+TSha256::~TSha256()
+{
+    if (Hash)
+        BCryptDestroyHash(static_cast<BCRYPT_HASH_HANDLE>(Hash));
+    if (Algorithm)
+        BCryptCloseAlgorithmProvider(static_cast<BCRYPT_ALG_HANDLE>(Algorithm), 0);
+}
+
+void TSha256::Update(const void* Data, std::size_t Count)
+{
+    auto* Bytes = static_cast<PUCHAR>(const_cast<void*>(Data));
+    // BCryptHashData takes a 32-bit length.
+    while (Count > 0) {
+        const ULONG Piece = Count > 0x40000000 ? 0x40000000 : static_cast<ULONG>(Count);
+        Check(BCryptHashData(static_cast<BCRYPT_HASH_HANDLE>(Hash), Bytes, Piece, 0), "BCryptHashData");
+        Bytes += Piece;
+        Count -= Piece;
+    }
+}
+
+std::string TSha256::HexDigest()
+{
+    UCHAR Digest[32];
+    Check(BCryptFinishHash(static_cast<BCRYPT_HASH_HANDLE>(Hash), Digest, sizeof Digest, 0), "BCryptFinishHash");
+    std::string Text;
+    for (UCHAR B : Digest) {
+        Text += HEX_DIGITS[B >> 4];
+        Text += HEX_DIGITS[B & 15];
+    }
+    return Text;
+}
+
+} // namespace CorvelUtils

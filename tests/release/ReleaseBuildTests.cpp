@@ -1,0 +1,138 @@
+// Release builds from the outside: two builds of the same tree in two folders are byte-identical
+// before signing, and a build signed with a throw-away certificate verifies and still carries its
+// appliance where the installer finds it. Builds a second Windows tree next to build/win.
+#include "InstallerFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace CorvelInstaller;
+
+namespace {
+
+const fs::path SOURCE = CORVEL_SOURCE_DIR;
+const fs::path MAIN_TREE = SOURCE / "build/win";
+const fs::path SECOND_TREE = SOURCE / "build/release-check";
+const char* const SHIPPED[] = {"CorvelInstaller.exe", "CorvelStarter.exe", "CorvelStarter.msi"};
+
+std::string ReadAll(const fs::path& P)
+{
+    std::ifstream In(P, std::ios::binary);
+    std::ostringstream S;
+    S << In.rdbuf();
+    return S.str();
+}
+
+struct TOutcome {
+    int Status;
+    std::string Output;
+};
+
+TOutcome Shell(const std::string& Command)
+{
+    TOutcome O{-1, ""};
+    FILE* Pipe = popen(("(" + Command + ") 2>&1").c_str(), "r");
+    if (!Pipe)
+        return O;
+    char Buffer[4096];
+    while (std::size_t N = fread(Buffer, 1, sizeof Buffer, Pipe))
+        O.Output.append(Buffer, N);
+    O.Status = pclose(Pipe);
+    return O;
+}
+
+std::string Quoted(const fs::path& P) { return "'" + P.string() + "'"; }
+
+// Configures the second tree like the Makefile configures build/win, with the signing given.
+void BuildSecondTree(const std::string& Signing)
+{
+    const TOutcome Configure =
+        Shell("cmake -S " + Quoted(SOURCE) + " -B " + Quoted(SECOND_TREE) + " -DCMAKE_TOOLCHAIN_FILE=" +
+            Quoted(SOURCE / "cmake/mingw-w64-x86_64.cmake") + " -DCMAKE_BUILD_TYPE=Release -DCORVEL_RELEASE=OFF " +
+            Signing);
+    ASSERT_EQ(Configure.Status, 0) << Configure.Output;
+    const TOutcome Build = Shell("cmake --build " + Quoted(SECOND_TREE) + " -j 2 --target CorvelInstaller");
+    ASSERT_EQ(Build.Status, 0) << Build.Output;
+}
+
+std::size_t FirstDifference(const std::string& A, const std::string& B)
+{
+    std::size_t I = 0;
+    while (I < A.size() && I < B.size() && A[I] == B[I])
+        ++I;
+    return I;
+}
+
+TImageRead LayoutOf(const std::string& File)
+{
+    CorvelUtils::TBytesStream Stream(File.data(), File.size());
+    return ReadImageLayout(Stream);
+}
+
+} // namespace
+
+TEST(ReleaseBuild, TwoBuildsInTwoFoldersAreByteIdentical)
+{
+    ASSERT_EQ(ReadAll(MAIN_TREE / "signing.conf"), "pfx=\npass_file=\ntimestamp_url=\n")
+        << "build/win was built with a certificate; build it unsigned (make build) to compare";
+    fs::remove_all(SECOND_TREE);
+    ASSERT_NO_FATAL_FAILURE(BuildSecondTree(""));
+    for (const char* Name : SHIPPED) {
+        SCOPED_TRACE(Name);
+        const std::string A = ReadAll(MAIN_TREE / "bin" / Name), B = ReadAll(SECOND_TREE / "bin" / Name);
+        ASSERT_FALSE(A.empty());
+        EXPECT_TRUE(A == B) << "sizes " << A.size() << " and " << B.size() << ", first difference at byte "
+                            << FirstDifference(A, B);
+    }
+}
+
+TEST(ReleaseBuild, ASignedBuildVerifiesAndKeepsItsAppliance)
+{
+    ASSERT_TRUE(fs::exists(SECOND_TREE / "CMakeCache.txt")) << "the unsigned second build comes first";
+    const fs::path Keys = SECOND_TREE / "test-signing";
+    fs::remove_all(Keys);
+    fs::create_directories(Keys);
+    {
+        std::ofstream(Keys / "password.txt") << "throw-away " << ::getpid() << "\n";
+    }
+    const TOutcome Certificate =
+        Shell("cd " + Quoted(Keys) +
+            " && openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out certificate.pem -days 2"
+            " -subj '/CN=Corvel test signing' -addext extendedKeyUsage=codeSigning"
+            " && openssl pkcs12 -export -inkey key.pem -in certificate.pem -out signing.pfx -passout file:password.txt");
+    ASSERT_EQ(Certificate.Status, 0) << Certificate.Output;
+    ASSERT_NO_FATAL_FAILURE(BuildSecondTree("-DCORVEL_SIGN_PFX=" + Quoted(Keys / "signing.pfx") +
+                                            " -DCORVEL_SIGN_PASS_FILE=" + Quoted(Keys / "password.txt")));
+
+    for (const char* Name : SHIPPED) {
+        SCOPED_TRACE(Name);
+        const TOutcome Verify = Shell("osslsigncode verify -CAfile " + Quoted(Keys / "certificate.pem") + " -in " +
+                                    Quoted(SECOND_TREE / "bin" / Name));
+        EXPECT_EQ(Verify.Status, 0) << Verify.Output;
+        EXPECT_NE(Verify.Output.find("Signature verification: ok"), std::string::npos) << Verify.Output;
+    }
+    // The password never reaches a command line that the build prints or records.
+    EXPECT_EQ(ReadAll(SECOND_TREE / "signing.conf").find("throw-away"), std::string::npos);
+
+    // The signature follows the appliance; the installer still finds it whole, and a signed file
+    // cut short is refused.
+    const std::string Installer = ReadAll(SECOND_TREE / "bin/CorvelInstaller.exe");
+    const std::string Appliance = ReadAll(SECOND_TREE / "bin/appended.ova");
+    const TApplianceRecord Record = ReadApplianceRecord(ReadAll(SECOND_TREE / "payloads/ovainfo.ini"));
+    const TImageRead Read = LayoutOf(Installer);
+    ASSERT_EQ(Read.Problem, L"");
+    EXPECT_NE(Read.Layout.CertificateOffset, 0);
+    EXPECT_EQ(InstallerFileProblem(Record, Read.Layout), L"");
+    const TAppliancePosition Position = AppliancePosition(Record, Read.Layout);
+    EXPECT_TRUE(Installer.substr(Position.Offset, Position.Size) == Appliance);
+    const std::string Cut = Installer.substr(0, Installer.size() - 1);
+    EXPECT_NE(InstallerFileProblem(Record, LayoutOf(Cut).Layout), L"");
+}

@@ -23,6 +23,9 @@ SIGN_PFX ?=
 SIGN_PASS_FILE ?=
 SIGN_TIMESTAMP_URL ?=
 absolute = $(if $(1),$(abspath $(1)),)
+# An installer with its appliance larger than this (bytes) gets the appliance as a companion file
+# beside it, CorvelInstaller.ova; at most 4 GiB less 1 MiB.
+APPEND_LIMIT ?= 2147483648
 SIGNING := -DCORVEL_SIGN_PFX="$(call absolute,$(SIGN_PFX))" -DCORVEL_SIGN_PASS_FILE="$(call absolute,$(SIGN_PASS_FILE))" \
 	-DCORVEL_SIGN_TIMESTAMP_URL="$(SIGN_TIMESTAMP_URL)"
 
@@ -32,12 +35,19 @@ $(WIN)/CMakeCache.txt: | setup
 # The native tree first: it makes the sample appliance and the tool that checks appliances.
 build: setup $(NATIVE)/CMakeCache.txt $(WIN)/CMakeCache.txt
 	cmake --build $(NATIVE) -j $(JOBS)
-	cmake -S . -B $(WIN) -DCORVEL_RELEASE=$(RELEASE) $(SIGNING) > /dev/null
+	cmake -S . -B $(WIN) -DCORVEL_RELEASE=$(RELEASE) -DCORVEL_APPEND_LIMIT=$(APPEND_LIMIT) $(SIGNING) > /dev/null
 	cmake --build $(WIN) -j $(JOBS)
 
 dist: build
 	@mkdir -p dist
 	cp $(WIN)/bin/CorvelInstaller.exe $(WIN)/bin/CorvelStarter.exe $(WIN)/bin/CorvelStarter.msi dist/
+	@rm -f dist/CorvelInstaller.ova
+	@if [ -f $(WIN)/bin/CorvelInstaller.ova ]; then \
+		cp $(WIN)/bin/CorvelInstaller.ova dist/ && \
+		echo "dist: the appliance is a companion file: ship dist/CorvelInstaller.exe and dist/CorvelInstaller.ova together, in one folder or one zip"; \
+	else \
+		echo "dist: the appliance is appended to dist/CorvelInstaller.exe: ship that one file"; \
+	fi
 	@if [ -z "$(SIGN_PFX)" ]; then \
 		echo "dist: UNSIGNED: no SIGN_PFX was given. Windows SmartScreen and many company policies block unsigned installers."; \
 		if [ "$(RELEASE)" = 1 ]; then echo "dist: this release build is UNSIGNED and not fit to ship."; fi; \

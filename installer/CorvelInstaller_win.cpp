@@ -62,10 +62,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int ShowCommand)
     }
 
     // A download cut short or damaged is refused before anything is unpacked or changed.
-    if (const std::wstring Problem = OwnInstallerFileProblem(); !Problem.empty()) {
-        LogFile.Add(L"Error : " + DAMAGED_INSTALLER_TEXT + L" (" + Problem + L")");
+    if (const TStartUpCheck Check = CheckOwnInstallerFile(); !Check.Problem.empty()) {
+        LogFile.Add(L"Error : " + Check.BoxText + L" (" + Check.Problem + L")");
         if (Options.Mode != TUiMode::Quiet)
-            MessageBoxW(nullptr, DAMAGED_INSTALLER_TEXT.c_str(), L"Corvel Installer", MB_OK | MB_ICONERROR);
+            MessageBoxW(nullptr, Check.BoxText.c_str(), L"Corvel Installer", MB_OK | MB_ICONERROR);
         return EXIT_DAMAGED_INSTALLER;
     }
 

@@ -174,18 +174,35 @@ bool TInstallationEngine::InstallationBuildInVBox()
            });
 }
 
-// The appliance lies behind the program image, where the build put it; it is copied out in one
-// pass that also computes its SHA-256, and a copy that does not match the build's record is
-// removed so that nothing damaged is ever imported.
+// The appliance lies behind the program image, where the build put it, or in the companion file
+// beside the installer; it is copied out in one pass that also computes its SHA-256, and a copy
+// that does not match the build's record is removed so that nothing damaged is ever imported.
 bool TInstallationEngine::UnpackAppliance()
 {
     const std::wstring Target = UnpackPath + APPLIANCE_FILE;
     try {
-        const auto InstallerFile = Host.OpenInstallerFile();
         const TApplianceRecord Record = ReadApplianceRecord(Host.PayloadText(OVAINFO.Resource));
-        const TImageRead Image = ReadImageLayout(*InstallerFile);
-        const TAppliancePosition Position =
-            Image.Problem.empty() ? AppliancePosition(Record, Image.Layout) : TAppliancePosition{0, 0, Image.Problem};
+        if (!Record.Problem.empty()) {
+            Host.Log().Add(L"Error: " + Record.Problem);
+            return false;
+        }
+        std::unique_ptr<CorvelUtils::TStream> Source;
+        TAppliancePosition Position;
+        if (Record.Companion) {
+            Source = Host.OpenCompanionFile();
+            if (Source->Size() != Record.Size) {
+                Host.Log().Add(L"Error: the appliance file beside the installer has " +
+                               CorvelUtils::DecimalText(Source->Size()) + L" bytes, the build recorded " +
+                               CorvelUtils::DecimalText(Record.Size) + L".");
+                return false;
+            }
+            Position = TAppliancePosition{0, Record.Size, L""};
+        } else {
+            Source = Host.OpenInstallerFile();
+            const TImageRead Image = ReadImageLayout(*Source);
+            Position = Image.Problem.empty() ? AppliancePosition(Record, Image.Layout)
+                                             : TAppliancePosition{0, 0, Image.Problem};
+        }
         if (!Position.Problem.empty()) {
             Host.Log().Add(L"Error: " + Position.Problem);
             return false;
@@ -193,18 +210,20 @@ bool TInstallationEngine::UnpackAppliance()
         if (Record.Sha256.empty()) {
             Host.Log().Add(L"Info: the installer records no SHA-256 for the appliance (an older build): it could not "
                            L"be verified.");
-            CorvelUtils::TWindowStream Appliance(*InstallerFile, Position.Offset, Position.Size);
+            CorvelUtils::TWindowStream Appliance(*Source, Position.Offset, Position.Size);
             return Host.SaveStream(Appliance, Target);
         }
         const auto Digest = Host.NewSha256();
-        CorvelUtils::TWindowStream Appliance(*InstallerFile, Position.Offset, Position.Size,
+        CorvelUtils::TWindowStream Appliance(*Source, Position.Offset, Position.Size,
                                              [&](const void* Data, std::size_t Count) { Digest->Update(Data, Count); });
         if (!Host.SaveStream(Appliance, Target))
             return false;
         const std::string Found = Digest->HexDigest();
         if (Found != Record.Sha256) {
-            Host.Log().Add(L"Error: the appliance in the installer file is damaged: its SHA-256 is " + Utf8ToWide(Found) +
-                           L", the build recorded " + Utf8ToWide(Record.Sha256) + L".");
+            Host.Log().Add(L"Error: the appliance in the " +
+                           std::wstring(Record.Companion ? L"file beside the installer" : L"installer file") +
+                           L" is damaged: its SHA-256 is " + Utf8ToWide(Found) + L", the build recorded " +
+                           Utf8ToWide(Record.Sha256) + L".");
             if (!Host.DeleteWrittenFile(Target))
                 Host.Log().Add(L"Error: the damaged copy could not be removed: " + Target);
             return false;
@@ -212,7 +231,7 @@ bool TInstallationEngine::UnpackAppliance()
         Host.Log().Add(L"Info: the appliance's SHA-256 matches the build's record.");
         return true;
     } catch (const std::exception& E) {
-        Host.Log().Add(L"Error: the appliance could not be read from the installer: " + Utf8ToWide(E.what()));
+        Host.Log().Add(L"Error: the appliance could not be read: " + Utf8ToWide(E.what()));
         return false;
     }
 }

@@ -65,6 +65,9 @@ public:
                            std::uint32_t& ExitCode) = 0;
     // The installer's own file, for the appended appliance; raises when it cannot be opened.
     virtual std::unique_ptr<CorvelUtils::TStream> OpenInstallerFile() = 0;
+    // The companion file beside the installer, for an appliance too large to append; raises when
+    // it cannot be opened.
+    virtual std::unique_ptr<CorvelUtils::TStream> OpenCompanionFile() = 0;
     // Copies Source from its position to its end into FileName, logging the outcome; false
     // when the file could not be written whole.
     virtual bool SaveStream(CorvelUtils::TStream& Source, const std::wstring& FileName) = 0;

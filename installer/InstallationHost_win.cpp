@@ -4,6 +4,7 @@
 #include "ProductFacts.h"
 #include "InstallerFile.h"
 #include "RcData_win.h"
+#include "StreamSave.h"
 #include "Sha256_win.h"
 #include "TextConv.h"
 
@@ -12,6 +13,7 @@
 #include <shlobj.h>
 
 #include <stdexcept>
+#include <vector>
 #include <utility>
 
 namespace CorvelInstaller {
@@ -111,6 +113,11 @@ std::unique_ptr<CorvelUtils::TStream> TInstallationHostWin::OpenInstallerFile()
     return std::make_unique<CorvelUtils::TFileStream>(CorvelUtils::OwnExecutablePath());
 }
 
+std::unique_ptr<CorvelUtils::TStream> TInstallationHostWin::OpenCompanionFile()
+{
+    return std::make_unique<CorvelUtils::TFileStream>(OwnCompanionPath());
+}
+
 bool TInstallationHostWin::SaveStream(CorvelUtils::TStream& Source, const std::wstring& FileName)
 {
     return CorvelUtils::StreamSaveToFile(Source, FileName, StatusLog);
@@ -129,21 +136,65 @@ private:
 
 } // namespace
 
-std::wstring OwnInstallerFileProblem()
+std::wstring OwnCompanionPath() { return CompanionFileName(CorvelUtils::OwnExecutablePath()); }
+
+namespace {
+
+std::wstring FileNameOf(const std::wstring& Path) { return Path.substr(Path.find_last_of(L"\\/") + 1); }
+
+// The companion file read once from end to end: its problem, or empty when its size and SHA-256
+// are the build's.
+std::wstring CompanionProblem(const TApplianceRecord& Record, const std::wstring& Path)
 {
+    if (!CorvelUtils::IsExistingFile(Path))
+        return L"the companion file " + Path + L" is missing";
+    CorvelUtils::TFileStream File(Path);
+    if (File.Size() != Record.Size)
+        return L"the companion file " + Path + L" has " + CorvelUtils::DecimalText(File.Size()) +
+               L" bytes, the build recorded " + CorvelUtils::DecimalText(Record.Size);
+    CorvelUtils::TSha256 Sha;
+    std::vector<std::uint8_t> Block(CorvelUtils::Byte_Count);
+    while (const std::size_t Got = File.Read(Block.data(), Block.size()))
+        Sha.Update(Block.data(), Got);
+    if (Sha.HexDigest() != Record.Sha256)
+        return L"the companion file " + Path + L" is damaged: its SHA-256 is not the build's";
+    return L"";
+}
+
+} // namespace
+
+TStartUpCheck CheckOwnInstallerFile()
+{
+    TStartUpCheck Check;
     try {
         const auto OvaInfo = CorvelUtils::RcData(CorvelFacts::OVAINFO.Resource);
-        if (!OvaInfo)
-            return L"the installer carries no OVAINFO record";
-        const TApplianceRecord Record = ReadApplianceRecord(std::string(*OvaInfo));
-        CorvelUtils::TFileStream File(CorvelUtils::OwnExecutablePath());
-        const TImageRead Image = ReadImageLayout(File);
-        if (!Image.Problem.empty())
-            return Image.Problem;
-        return InstallerFileProblem(Record, Image.Layout);
+        const TApplianceRecord Record =
+            OvaInfo ? ReadApplianceRecord(std::string(*OvaInfo)) : TApplianceRecord{0, "", false, L"no OVAINFO record"};
+        {
+            CorvelUtils::TFileStream File(CorvelUtils::OwnExecutablePath());
+            const TImageRead Image = ReadImageLayout(File);
+            Check.Problem = !Record.Problem.empty() ? Record.Problem
+                            : !Image.Problem.empty() ? Image.Problem
+                                                     : InstallerFileProblem(Record, Image.Layout);
+        }
+        if (!Check.Problem.empty()) {
+            Check.BoxText = DAMAGED_INSTALLER_TEXT;
+            return Check;
+        }
+        if (Record.Companion) {
+            const std::wstring Path = OwnCompanionPath();
+            Check.Problem = CompanionProblem(Record, Path);
+            if (!Check.Problem.empty())
+                Check.BoxText = CompanionNeededText(FileNameOf(Path)) +
+                                (CorvelUtils::IsExistingFile(Path)
+                                     ? L" The file there is incomplete or damaged. Please download it again."
+                                     : L"");
+        }
     } catch (const std::exception& E) {
-        return L"the installer file could not be read: " + CorvelUtils::Utf8ToWide(E.what());
+        Check.Problem = L"the installer could not be read: " + CorvelUtils::Utf8ToWide(E.what());
+        Check.BoxText = DAMAGED_INSTALLER_TEXT;
     }
+    return Check;
 }
 
 std::unique_ptr<TDigest> TInstallationHostWin::NewSha256() { return std::make_unique<TCngSha256>(); }

@@ -26,6 +26,7 @@ public:
     bool Run(const std::wstring& CommandLine, CorvelUtils::TStrings& Output, std::uint32_t& ExitCode) override;
     bool RunAsUser(const std::wstring& CommandLine, CorvelUtils::TStrings& Output, std::uint32_t& ExitCode) override;
     std::unique_ptr<CorvelUtils::TStream> OpenInstallerFile() override;
+    std::unique_ptr<CorvelUtils::TStream> OpenCompanionFile() override;
     bool SaveStream(CorvelUtils::TStream& Source, const std::wstring& FileName) override;
     std::unique_ptr<TDigest> NewSha256() override;
     bool DeleteWrittenFile(const std::wstring& FileName) override;
@@ -37,8 +38,16 @@ private:
     bool ToldRunningAsAdministrator = false;
 };
 
-// Whether the running installer's own file is whole (the cheap check at start-up, before
-// anything is unpacked): the problem found, or empty.
-std::wstring OwnInstallerFileProblem();
+// Whether the running installer is whole (the check at start-up, before anything is unpacked):
+// its own file cheaply, and a companion file it names in full. Problem is empty when it is
+// whole; otherwise BoxText is what the user is told.
+struct TStartUpCheck {
+    std::wstring Problem;
+    std::wstring BoxText;
+};
+TStartUpCheck CheckOwnInstallerFile();
+
+// The companion file beside the running installer.
+std::wstring OwnCompanionPath();
 
 } // namespace CorvelInstaller

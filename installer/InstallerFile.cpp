@@ -154,15 +154,61 @@ TApplianceRecord ReadApplianceRecord(const std::string& OvaInfo)
         return R;
     }
     R.Sha256 = Sha256;
+
+    const std::string Location = Ini.ReadString(OVAINFO_SECTION, OVAINFO_LOCATION_KEY, OVAINFO_APPENDED);
+    if (Location != OVAINFO_APPENDED && Location != OVAINFO_COMPANION) {
+        R.Problem = L"the appliance's location in OVAINFO is unknown: \"" +
+                    std::wstring(Location.begin(), Location.end()) + L"\"";
+        return R;
+    }
+    R.Companion = Location == OVAINFO_COMPANION;
+    if (R.Companion && R.Sha256.empty()) {
+        R.Problem = L"OVAINFO names a companion file without its SHA-256";
+        return R;
+    }
     return R;
 }
 
-std::string OvaInfoText(std::int64_t ApplianceSize, const std::string& Sha256)
+std::string OvaInfoText(std::int64_t ApplianceSize, const std::string& Sha256, bool Companion)
 {
     std::string Text = "[" + OVAINFO_SECTION + "]\n" + OVAINFO_SIZE_KEY + "=" + std::to_string(ApplianceSize) + "\n";
     if (!Sha256.empty())
         Text += OVAINFO_SHA256_KEY + "=" + Sha256 + "\n";
+    if (Companion)
+        Text += OVAINFO_LOCATION_KEY + "=" + OVAINFO_COMPANION + "\n";
     return Text;
+}
+
+std::wstring CompanionFileName(const std::wstring& InstallerFileName)
+{
+    const auto Dot = InstallerFileName.find_last_of(L'.');
+    const auto Slash = InstallerFileName.find_last_of(L"\\/");
+    const bool HasExtension = Dot != std::wstring::npos && (Slash == std::wstring::npos || Dot > Slash);
+    return (HasExtension ? InstallerFileName.substr(0, Dot) : InstallerFileName) + L".ova";
+}
+
+std::wstring CompanionNeededText(const std::wstring& CompanionFileName)
+{
+    return L"Corvel needs the file " + CompanionFileName + L" in the same folder as the installer.";
+}
+
+TLayoutDecision DecideApplianceLayout(std::int64_t PayloadBytes, std::int64_t ApplianceBytes, std::int64_t Limit)
+{
+    TLayoutDecision D;
+    const std::int64_t Image = PayloadBytes + PROGRAM_ALLOWANCE;
+    if (Limit <= 0 || Limit > INSTALLER_WALL) {
+        D.Problem = "the append limit must be between 1 byte and " + std::to_string(INSTALLER_WALL) +
+                    " bytes: Windows does not start a program file larger than 4 GiB, and a signature "
+                    "cannot be placed beyond 4 GiB";
+        return D;
+    }
+    if (Image > INSTALLER_WALL) {
+        D.Problem = "the installer's own payloads (" + std::to_string(PayloadBytes) +
+                    " bytes) make a program larger than 4 GiB, which Windows does not start";
+        return D;
+    }
+    D.Layout = ApplianceBytes <= Limit - Image ? TApplianceLayout::Appended : TApplianceLayout::Companion;
+    return D;
 }
 
 TAppliancePosition AppliancePosition(const TApplianceRecord& Record, const TImageLayout& Layout)
@@ -170,6 +216,10 @@ TAppliancePosition AppliancePosition(const TApplianceRecord& Record, const TImag
     TAppliancePosition P;
     if (!Record.Problem.empty()) {
         P.Problem = Record.Problem;
+        return P;
+    }
+    if (Record.Companion) {
+        P.Problem = L"the appliance is not appended to this installer: OVAINFO names a companion file";
         return P;
     }
     const bool Signed = Layout.CertificateOffset != 0;
@@ -187,6 +237,11 @@ TAppliancePosition AppliancePosition(const TApplianceRecord& Record, const TImag
 
 std::wstring InstallerFileProblem(const TApplianceRecord& Record, const TImageLayout& Layout)
 {
+    if (Record.Companion) {
+        // Nothing is appended: the image alone must be whole.
+        TApplianceRecord Nothing;
+        return InstallerFileProblem(Nothing, Layout);
+    }
     if (Layout.CertificateOffset != 0 &&
         (Layout.CertificateOffset < Layout.ImageEnd ||
          Layout.CertificateOffset + Layout.CertificateSize != Layout.FileLength))

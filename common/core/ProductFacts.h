@@ -58,5 +58,8 @@ inline const std::wstring APPLIANCE_FILE = L"corvel.ova";
 inline const std::string OVAINFO_SECTION = "general";
 inline const std::string OVAINFO_SIZE_KEY = "size";
 inline const std::string OVAINFO_SHA256_KEY = "sha256";
+inline const std::string OVAINFO_LOCATION_KEY = "location";
+inline const std::string OVAINFO_APPENDED = "appended";
+inline const std::string OVAINFO_COMPANION = "companion";
 
 } // namespace CorvelFacts

@@ -66,13 +66,13 @@ protected:
         ASSERT_EQ(std::system(("'" CORVEL_OVA_TOOL "' sample '" + Descriptor.string() + "' '" + Out.string() + "'").c_str()), 0);
     }
 
-    TOutcome Stage(bool Release)
+    TOutcome Stage(bool Release, const std::string& AppendLimit = "")
     {
         const std::string Command = "bash '" CORVEL_STAGE_SCRIPT "' '" + (Root / "stage").string() + "' '" +
                                     (Root / "src").string() + "' '" + (Root / "standin-vcredist.exe").string() + "' '" +
                                     (Root / "standin-vbox.exe").string() + "' '" + (Root / "starter.msi").string() +
-                                    "' '" + Sample.string() + "' '" CORVEL_OVA_TOOL "' " + (Release ? "1" : "0") +
-                                    " 2>&1";
+                                    "' '" + Sample.string() + "' '" CORVEL_OVA_TOOL "' " + (Release ? "1" : "0") + " " +
+                                    AppendLimit + " 2>&1";
         TOutcome O{0, ""};
         FILE* Pipe = popen(Command.c_str(), "r");
         char Buffer[4096];
@@ -98,6 +98,28 @@ TEST_F(Assembly, StandInsAreNamedAndOvaInfoHoldsTheExactSize)
     EXPECT_EQ(ReadAll(Root / "stage/ovainfo.ini"), "[general]\nsize=" + std::to_string(fs::file_size(Sample)) +
                                                        "\nsha256=" + Sha256Hex(ReadAll(Sample)) + "\n");
     EXPECT_EQ(ReadAll(Root / "stage/appliance.ova"), ReadAll(Sample));
+    EXPECT_EQ(ReadAll(Root / "stage/layout.txt"), "appended\n");
+}
+
+// Where the appliance goes, decided from the staged sizes and the limit the build is given.
+TEST_F(Assembly, AnApplianceOverTheLimitGoesBesideTheInstallerAndNoneGoesPastTheWall)
+{
+    const std::string Sha = Sha256Hex(ReadAll(Sample));
+    const std::string Size = std::to_string(fs::file_size(Sample));
+    const TOutcome Small = Stage(false, "1048576"); // the program's allowance alone is larger
+    ASSERT_EQ(Small.Status, 0) << Small.Output;
+    EXPECT_EQ(ReadAll(Root / "stage/layout.txt"), "companion\n");
+    EXPECT_EQ(ReadAll(Root / "stage/ovainfo.ini"),
+              "[general]\nsize=" + Size + "\nsha256=" + Sha + "\nlocation=companion\n");
+    EXPECT_NE(Small.Output.find("companion file"), std::string::npos) << Small.Output;
+
+    const TOutcome Large = Stage(false, "1073741824");
+    ASSERT_EQ(Large.Status, 0) << Large.Output;
+    EXPECT_EQ(ReadAll(Root / "stage/layout.txt"), "appended\n");
+
+    const TOutcome PastTheWall = Stage(false, "5000000000");
+    EXPECT_NE(PastTheWall.Status, 0);
+    EXPECT_NE(PastTheWall.Output.find("4 GiB"), std::string::npos) << PastTheWall.Output;
 }
 
 // The resource script carries every payload under its resource name, each from the file the

@@ -74,6 +74,7 @@ public:
     std::map<std::wstring, std::string> Payloads; // what the installer carries
     std::map<TProgram, TReply> Replies;           // how each program ends
     std::string InstallerFile;                    // the installer's own file
+    std::optional<std::string> CompanionFile;     // the file beside it, when there is one
     bool InstallerFileUnreadable = false;
     std::wstring ProgramFiles = L"C:\\Program Files";
     std::optional<std::wstring> InstallDir;          // recorded by VirtualBox's installer
@@ -154,6 +155,14 @@ public:
             throw std::runtime_error("the installer file could not be opened");
         return std::make_unique<CorvelUtils::TMemoryStream>(
             std::vector<std::uint8_t>(InstallerFile.begin(), InstallerFile.end()));
+    }
+
+    std::unique_ptr<CorvelUtils::TStream> OpenCompanionFile() override
+    {
+        if (!CompanionFile)
+            throw std::runtime_error("the companion file could not be opened");
+        return std::make_unique<CorvelUtils::TMemoryStream>(
+            std::vector<std::uint8_t>(CompanionFile->begin(), CompanionFile->end()));
     }
 
     bool SaveStream(CorvelUtils::TStream& Source, const std::wstring& FileName) override
@@ -536,13 +545,54 @@ TEST(InstallationRun, TheApplianceIsFoundBehindTheImageAndChecked)
     }
 }
 
+TEST(InstallationRun, AnApplianceBesideTheInstallerIsCopiedFromThereAndChecked)
+{
+    const std::int64_t Size = static_cast<std::int64_t>(APPLIANCE.size());
+    const std::string Record = OvaInfoText(Size, Sha256Hex(APPLIANCE), true);
+    std::string Changed = APPLIANCE;
+    Changed[5] ^= 0x01;
+    struct TCase {
+        const char* Name;
+        std::optional<std::string> Companion;
+        bool Unpacks;
+        std::wstring LogLine;
+    };
+    const TCase Cases[] = {
+        {"whole", APPLIANCE, true, L"Info: the appliance's SHA-256 matches the build's record."},
+        {"one byte changed", Changed, false,
+         L"Error: the appliance in the file beside the installer is damaged: its SHA-256 is " +
+             CorvelUtils::Utf8ToWide(Sha256Hex(Changed)) + L", the build recorded " +
+             CorvelUtils::Utf8ToWide(Sha256Hex(APPLIANCE)) + L"."},
+        {"cut short", APPLIANCE.substr(0, APPLIANCE.size() - 1), false,
+         L"Error: the appliance file beside the installer has " + std::to_wstring(Size - 1) +
+             L" bytes, the build recorded " + std::to_wstring(Size) + L"."},
+        {"missing", std::nullopt, false,
+         L"Error: the appliance could not be read: the companion file could not be opened"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TFakeMachine M;
+        M.Programs.insert(DEFAULT_VBOXMANAGE_PATH);
+        M.Payloads[L"OVAINFO"] = Record;
+        M.InstallerFile = IMAGE; // nothing appended
+        M.CompanionFile = C.Companion;
+        EXPECT_EQ(RunInstallation(M, TInstallationType::Minimal, THyperVChoice::DoNothing), C.Unpacks);
+        EXPECT_TRUE(M.Logged(C.LogLine));
+        EXPECT_EQ(M.Ran(TProgram::Import), C.Unpacks);
+        if (C.Unpacks)
+            EXPECT_EQ(M.Files[UNPACK + L"corvel.ova"], APPLIANCE);
+        else
+            EXPECT_EQ(M.Files.count(UNPACK + L"corvel.ova"), 0u);
+    }
+}
+
 TEST(InstallationRun, AMissingRecordOrFileIsLoggedWithItsCause)
 {
     TFakeMachine M;
     M.Programs.insert(DEFAULT_VBOXMANAGE_PATH);
     M.Payloads.erase(L"OVAINFO");
     EXPECT_FALSE(RunInstallation(M, TInstallationType::Minimal, THyperVChoice::DoNothing));
-    EXPECT_TRUE(M.Logged(L"Error: the appliance could not be read from the installer: Resource not found"));
+    EXPECT_TRUE(M.Logged(L"Error: the appliance could not be read: Resource not found"));
 
 }
 

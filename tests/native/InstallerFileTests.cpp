@@ -45,6 +45,10 @@ TEST(InstallerFile, OvaInfoRecords)
         {"[general]\nsize=99999999999999999999999\n", false, 0, ""},
         {"[general]\nsize=10\nsha256=" + SHA.substr(1) + "\n", false, 0, ""},
         {"[general]\nsize=10\nsha256=" + SHA.substr(1) + "g\n", false, 0, ""},
+        {"[general]\nsize=10\nsha256=" + SHA + "\nlocation=appended\n", true, 10, SHA},
+        {"[general]\nsize=10\nsha256=" + SHA + "\nlocation=companion\n", true, 10, SHA},
+        {"[general]\nsize=10\nlocation=companion\n", false, 0, ""},
+        {"[general]\nsize=10\nsha256=" + SHA + "\nlocation=elsewhere\n", false, 0, ""},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.OvaInfo);
@@ -60,6 +64,74 @@ TEST(InstallerFile, OvaInfoRecords)
     EXPECT_EQ(Back.Size, 194048);
     EXPECT_EQ(Back.Sha256, SHA);
     EXPECT_EQ(OvaInfoText(194048), "[general]\nsize=194048\n") << "the record older readers know";
+    EXPECT_FALSE(Back.Companion);
+    const auto Companion = ReadApplianceRecord(OvaInfoText(5000000000LL, SHA, true));
+    EXPECT_TRUE(Companion.Companion);
+    EXPECT_EQ(Companion.Size, 5000000000LL);
+}
+
+TEST(InstallerFile, TheBuildAppendsUpToTheLimitAndNeverBuildsPastTheWall)
+{
+    const std::int64_t Limit = 10 * 1024 * 1024; // small, as a build setting for a test
+    const std::int64_t Payloads = 3 * 1024 * 1024;
+    const std::int64_t Room = Limit - Payloads - PROGRAM_ALLOWANCE; // what an appliance may take
+    struct TCase {
+        const char* Name;
+        std::int64_t Payloads, Appliance, Limit;
+        bool Builds;
+        TApplianceLayout Layout;
+    };
+    const TCase Cases[] = {
+        {"well below", Payloads, 1000, Limit, true, TApplianceLayout::Appended},
+        {"exactly at the limit", Payloads, Room, Limit, true, TApplianceLayout::Appended},
+        {"one byte over", Payloads, Room + 1, Limit, true, TApplianceLayout::Companion},
+        {"far over", Payloads, 6000000000LL, Limit, true, TApplianceLayout::Companion},
+        {"an empty appliance", Payloads, 0, Limit, true, TApplianceLayout::Appended},
+        {"payloads alone over the limit", Limit, 10, Limit, true, TApplianceLayout::Companion},
+        {"the default limit, a 1.7 GiB appliance", 200000000, 1740LL * 1024 * 1024, DEFAULT_APPEND_LIMIT, true,
+         TApplianceLayout::Appended},
+        {"the default limit, a 6 GiB appliance", 200000000, 6LL << 30, DEFAULT_APPEND_LIMIT, true,
+         TApplianceLayout::Companion},
+        {"a limit at the wall", Payloads, INSTALLER_WALL - Payloads - PROGRAM_ALLOWANCE, INSTALLER_WALL, true,
+         TApplianceLayout::Appended},
+        {"a limit past the wall", Payloads, 10, INSTALLER_WALL + 1, false, TApplianceLayout::Appended},
+        {"a limit of nothing", Payloads, 10, 0, false, TApplianceLayout::Appended},
+        {"payloads past the wall", INSTALLER_WALL, 10, Limit, false, TApplianceLayout::Appended},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const auto D = DecideApplianceLayout(C.Payloads, C.Appliance, C.Limit);
+        EXPECT_EQ(D.Problem.empty(), C.Builds) << D.Problem;
+        if (C.Builds)
+            EXPECT_EQ(D.Layout, C.Layout);
+        else
+            EXPECT_NE(D.Problem.find("4 GiB"), std::string::npos) << "says why";
+    }
+}
+
+TEST(InstallerFile, TheCompanionIsNamedAfterTheInstaller)
+{
+    const std::pair<std::wstring, std::wstring> Cases[] = {
+        {L"C:\\Users\\me\\Downloads\\CorvelInstaller.exe", L"C:\\Users\\me\\Downloads\\CorvelInstaller.ova"},
+        {L"D:\\Corvel 2.0\\Setup (1).exe", L"D:\\Corvel 2.0\\Setup (1).ova"},
+        {L"D:\\corvel.v2\\setup", L"D:\\corvel.v2\\setup.ova"},
+        {L"CorvelInstaller.EXE", L"CorvelInstaller.ova"},
+    };
+    for (const auto& [Installer, Companion] : Cases)
+        EXPECT_EQ(CompanionFileName(Installer), Companion);
+    EXPECT_EQ(CompanionNeededText(L"CorvelInstaller.ova"),
+              L"Corvel needs the file CorvelInstaller.ova in the same folder as the installer.");
+}
+
+TEST(InstallerFile, WithACompanionOnlyTheImageMustBeWhole)
+{
+    const std::string Image = PeFixture::Image();
+    TApplianceRecord Companion{5000000000LL, SHA, true, L""};
+    EXPECT_EQ(InstallerFileProblem(Companion, Layout(Image).Layout), L"");
+    EXPECT_EQ(InstallerFileProblem(Companion, Layout(PeFixture::Signed(Image)).Layout), L"");
+    const std::string Signed = PeFixture::Signed(Image);
+    EXPECT_NE(InstallerFileProblem(Companion, Layout(Signed.substr(0, Signed.size() - 1)).Layout), L"");
+    EXPECT_NE(AppliancePosition(Companion, Layout(Image).Layout).Problem, L"") << "nothing to read in the file";
 }
 
 TEST(InstallerFile, TheImageEndsWhereTheLinkerStopped)
@@ -121,7 +193,7 @@ TEST(InstallerFile, TheApplianceFitsOrTheFileIsRefused)
     const std::string Appliance(5000, 'a');
     const std::string Unsigned = Image + Appliance;
     const std::string Signed = PeFixture::Signed(Unsigned);
-    const TApplianceRecord Record{5000, SHA, L""};
+    const TApplianceRecord Record{5000, SHA, false, L""};
     struct TCase {
         const char* Name;
         std::string File;
@@ -154,7 +226,7 @@ TEST(InstallerFile, TheApplianceFitsOrTheFileIsRefused)
     // A record that cannot be read is the same refusal.
     const auto Read = Layout(Unsigned);
     EXPECT_NE(InstallerFileProblem(ReadApplianceRecord("[general]\nsize=x\n"), Read.Layout), L"");
-    EXPECT_EQ(InstallerFileProblem(TApplianceRecord{0, "", L""}, Read.Layout), L"") << "an empty appliance fits";
+    EXPECT_EQ(InstallerFileProblem(TApplianceRecord{0, "", false, L""}, Read.Layout), L"") << "an empty appliance fits";
 }
 
 TEST(InstallerFile, AWindowReadsOnlyItsBytesAndShowsEachOnce)

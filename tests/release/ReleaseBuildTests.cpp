@@ -51,13 +51,13 @@ TOutcome Shell(const std::string& Command)
 
 std::string Quoted(const fs::path& P) { return "'" + P.string() + "'"; }
 
-// Configures the second tree like the Makefile configures build/win, with the signing given.
-void BuildSecondTree(const std::string& Signing)
+// Configures the second tree like the Makefile configures build/win, with the settings given.
+void BuildSecondTree(const std::string& Settings)
 {
     const TOutcome Configure =
         Shell("cmake -S " + Quoted(SOURCE) + " -B " + Quoted(SECOND_TREE) + " -DCMAKE_TOOLCHAIN_FILE=" +
             Quoted(SOURCE / "cmake/mingw-w64-x86_64.cmake") + " -DCMAKE_BUILD_TYPE=Release -DCORVEL_RELEASE=OFF " +
-            Signing);
+            Settings);
     ASSERT_EQ(Configure.Status, 0) << Configure.Output;
     const TOutcome Build = Shell("cmake --build " + Quoted(SECOND_TREE) + " -j 2 --target CorvelInstaller");
     ASSERT_EQ(Build.Status, 0) << Build.Output;
@@ -84,7 +84,7 @@ TEST(ReleaseBuild, TwoBuildsInTwoFoldersAreByteIdentical)
     ASSERT_EQ(ReadAll(MAIN_TREE / "signing.conf"), "pfx=\npass_file=\ntimestamp_url=\n")
         << "build/win was built with a certificate; build it unsigned (make build) to compare";
     fs::remove_all(SECOND_TREE);
-    ASSERT_NO_FATAL_FAILURE(BuildSecondTree(""));
+    ASSERT_NO_FATAL_FAILURE(BuildSecondTree("-DCORVEL_SIGN_PFX= -DCORVEL_SIGN_PASS_FILE= -DCORVEL_APPEND_LIMIT=2147483648"));
     for (const char* Name : SHIPPED) {
         SCOPED_TRACE(Name);
         const std::string A = ReadAll(MAIN_TREE / "bin" / Name), B = ReadAll(SECOND_TREE / "bin" / Name);
@@ -135,4 +135,39 @@ TEST(ReleaseBuild, ASignedBuildVerifiesAndKeepsItsAppliance)
     EXPECT_TRUE(Installer.substr(Position.Offset, Position.Size) == Appliance);
     const std::string Cut = Installer.substr(0, Installer.size() - 1);
     EXPECT_NE(InstallerFileProblem(Record, LayoutOf(Cut).Layout), L"");
+
+    // Kept for the Wine layer, which runs this signed installer.
+    fs::remove_all(SECOND_TREE / "signed-appended");
+    fs::create_directories(SECOND_TREE / "signed-appended");
+    for (const char* Name : {"CorvelInstaller.exe", "appended.ova"})
+        fs::copy_file(SECOND_TREE / "bin" / Name, SECOND_TREE / "signed-appended" / Name);
+}
+
+// The same signed build with a limit below its size: the appliance goes beside the installer,
+// whose signature covers the record of the companion's size and SHA-256.
+TEST(ReleaseBuild, ABuildOverItsLimitShipsTheApplianceBesideTheInstaller)
+{
+    const fs::path Keys = SECOND_TREE / "test-signing";
+    ASSERT_TRUE(fs::exists(Keys / "signing.pfx")) << "the signed build comes first";
+    ASSERT_NO_FATAL_FAILURE(BuildSecondTree("-DCORVEL_APPEND_LIMIT=1048576"));
+    const fs::path Bin = SECOND_TREE / "bin";
+    ASSERT_TRUE(fs::exists(Bin / "CorvelInstaller.ova"));
+    EXPECT_TRUE(ReadAll(Bin / "CorvelInstaller.ova") == ReadAll(Bin / "appended.ova"));
+    const TApplianceRecord Record = ReadApplianceRecord(ReadAll(SECOND_TREE / "payloads/ovainfo.ini"));
+    EXPECT_TRUE(Record.Companion);
+    EXPECT_EQ(Record.Size, static_cast<std::int64_t>(fs::file_size(Bin / "CorvelInstaller.ova")));
+
+    const std::string Installer = ReadAll(Bin / "CorvelInstaller.exe");
+    const TImageRead Read = LayoutOf(Installer);
+    ASSERT_EQ(Read.Problem, L"");
+    EXPECT_LE(Read.Layout.CertificateOffset - Read.Layout.ImageEnd, 7) << "nothing is appended but the signature";
+    EXPECT_EQ(InstallerFileProblem(Record, Read.Layout), L"");
+    const TOutcome Verify = Shell("osslsigncode verify -CAfile " + Quoted(Keys / "certificate.pem") + " -in " +
+                                  Quoted(Bin / "CorvelInstaller.exe"));
+    EXPECT_EQ(Verify.Status, 0) << Verify.Output;
+
+    // Back to the appended layout: the companion of the earlier build does not stay behind.
+    ASSERT_NO_FATAL_FAILURE(BuildSecondTree("-DCORVEL_APPEND_LIMIT=2147483648"));
+    EXPECT_FALSE(fs::exists(Bin / "CorvelInstaller.ova"));
+    ASSERT_NO_FATAL_FAILURE(BuildSecondTree("-DCORVEL_APPEND_LIMIT=1048576"));
 }

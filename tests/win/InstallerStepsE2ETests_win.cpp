@@ -677,3 +677,64 @@ TEST_F(InstallerSteps, ASignedInstallerUnpacksTheApplianceByteForByte)
     EXPECT_GT(ReadBytes(Signed).size(), ReadBytes(OwnFolder() + L"CorvelInstaller.exe").size()) << "it carries a signature";
     DeleteTree(I.WorkingFolder);
 }
+
+// The installer with its appliance beside it, as the release-build layer builds it with a small
+// limit. The pair is copied under another name: a renamed pair still belongs together.
+TEST_F(InstallerSteps, AnApplianceBesideTheInstallerIsInstalledAndCheckedAtStartUp)
+{
+    wchar_t Path[MAX_PATH] = {};
+    if (!GetEnvironmentVariableW(L"CORVEL_COMPANION_INSTALLER", Path, MAX_PATH))
+        GTEST_SKIP() << "CORVEL_COMPANION_INSTALLER is not set: tools/dev/run-tests.sh builds one and sets it";
+    const std::wstring Built = Path;
+    const std::wstring BuiltCompanion = Built.substr(0, Built.size() - 4) + L".ova";
+    ASSERT_TRUE(FileExists(Built));
+    ASSERT_TRUE(FileExists(BuiltCompanion));
+    const std::string Appliance = ReadBytes(BuiltCompanion);
+    auto Pair = [&](const std::wstring& Name, const std::function<void(std::string&)>& Damage) {
+        const std::wstring Exe = DamagedCopy(Name, Built, [](std::string&) {});
+        std::string Companion = Appliance;
+        Damage(Companion);
+        WriteBytes(DAMAGED + Name + L".ova", Companion);
+        return Exe;
+    };
+
+    InstallVirtualBox("");
+    // The driver runs its own copy from C:\corvel-tests\e2e: the companion goes beside that.
+    WriteBytes(L"C:\\corvel-tests\\e2e\\CorvelPair.ova", Appliance);
+    TInstaller I(L"CorvelPair", L"--debug", {}, Pair(L"CorvelPair", [](std::string&) {}));
+    const TRunResult R = RunInstallation(I, IdRadioButtonConfigMinimal, IdRadioButtonHyperVDoNothing);
+    EXPECT_TRUE(R.Completed);
+    EXPECT_TRUE(HasLine(R.Log, L"Step 7 / 14 : Unpacking Corvel ova..."));
+    EXPECT_TRUE(HasLine(R.Log, L"Info: the appliance's SHA-256 matches the build's record."));
+    EXPECT_EQ(ReadBytes(I.WorkingFolder + L"\\corvel.ova"), Appliance);
+    const auto VBoxManage = JournalOf(*Journal, "VBoxManage");
+    EXPECT_TRUE(std::any_of(VBoxManage.begin(), VBoxManage.end(),
+                            [](const std::string& L) { return L.rfind("args import ", 0) == 0; }));
+    DeleteTree(I.WorkingFolder);
+
+    struct TCase {
+        const wchar_t* Name;
+        std::function<std::wstring()> Make;
+        bool Present;
+    };
+    const TCase Cases[] = {
+        {L"CorvelNoCompanion", [&] { return DamagedCopy(L"CorvelNoCompanion", Built, [](std::string&) {}); }, false},
+        {L"CorvelShortCompanion", [&] { return Pair(L"CorvelShortCompanion", [](std::string& B) { B.pop_back(); }); },
+         true},
+        {L"CorvelChangedCompanion",
+         [&] { return Pair(L"CorvelChangedCompanion", [](std::string& B) { B[B.size() / 2] ^= 0x01; }); }, true},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(CorvelUtils::WideToUtf8(C.Name));
+        DeleteFileW((DAMAGED + C.Name + L".ova").c_str());
+        const std::wstring Exe = C.Make();
+        const TStartUp S = StartUp(C.Name, Exe);
+        EXPECT_TRUE(S.Refused);
+        const std::wstring Needed =
+            L"Corvel needs the file " + std::wstring(C.Name) + L".ova in the same folder as the installer.";
+        EXPECT_NE(S.BoxText.find(Needed), std::wstring::npos) << CorvelUtils::WideToUtf8(S.BoxText);
+        EXPECT_EQ(S.BoxText.find(L"incomplete or damaged") != std::wstring::npos, C.Present);
+        EXPECT_EQ(S.ExitCode, 1620);
+        EXPECT_FALSE(S.Unpacked) << "nothing is unpacked";
+    }
+}

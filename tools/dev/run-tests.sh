@@ -16,11 +16,12 @@ run_layer() {
 
 status=0
 run_layer "native unit tests" ctest --test-dir build/native -V || status=1
-# A second Windows tree, compared with build/win and then signed with a throw-away certificate;
-# the Wine layer runs the signed installer it leaves.
+# A second Windows tree, compared with build/win, then signed with a throw-away certificate, then
+# built with its appliance beside it; the Wine layer runs the signed installers it leaves.
 run_layer "release builds" build/native/tests/release/release_build_tests || status=1
-signed=build/release-check/bin/CorvelInstaller.exe
-export CORVEL_SIGNED_INSTALLER="Z:$(realpath -m "$signed" | tr / '\\')"
+windows_path() { echo "Z:$(realpath -m "$1" | tr / '\\')"; }
+export CORVEL_SIGNED_INSTALLER=$(windows_path build/release-check/signed-appended/CorvelInstaller.exe)
+export CORVEL_COMPANION_INSTALLER=$(windows_path build/release-check/bin/CorvelInstaller.exe)
 run_layer "Windows tests under Wine" tools/dev/wine-env.sh ctest --test-dir build/win -V || status=1
 
 # Every ctest test is a GoogleTest executable; count its cases.

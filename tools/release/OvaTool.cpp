@@ -6,7 +6,10 @@
 //                                               system names, one per line
 //   ova_tool expected-names                     the names the installer and the starter use,
 //                                               in the same form
-//   ova_tool ovainfo APPLIANCE.ova OUTPUT.ini SHA256
+//   ova_tool layout PAYLOAD_BYTES APPLIANCE_BYTES LIMIT
+//                                               "appended" or "companion": where the appliance
+//                                               goes; fails when no installer can be built
+//   ova_tool ovainfo APPLIANCE.ova OUTPUT.ini SHA256 [companion]
 //                                               writes the installer's OVAINFO record for it
 //   ova_tool image-end PROGRAM.exe              checks that the installer will find the end of
 //                                               this linked image where the file ends
@@ -150,9 +153,18 @@ int main(int Argc, char** Argv)
                 std::cout << std::string(Name.begin(), Name.end()) << "\n";
             return 0;
         }
-        if (Command == "ovainfo" && Argc == 5) {
+        if (Command == "layout" && Argc == 5) {
+            const auto Decision =
+                CorvelInstaller::DecideApplianceLayout(std::stoll(Argv[2]), std::stoll(Argv[3]), std::stoll(Argv[4]));
+            if (!Decision.Problem.empty())
+                throw std::runtime_error(Decision.Problem);
+            std::cout << (Decision.Layout == CorvelInstaller::TApplianceLayout::Appended ? "appended" : "companion")
+                      << "\n";
+            return 0;
+        }
+        if (Command == "ovainfo" && (Argc == 5 || (Argc == 6 && std::string(Argv[5]) == "companion"))) {
             const auto Size = std::filesystem::file_size(Argv[2]);
-            const std::string Text = CorvelInstaller::OvaInfoText(static_cast<std::int64_t>(Size), Argv[4]);
+            const std::string Text = CorvelInstaller::OvaInfoText(static_cast<std::int64_t>(Size), Argv[4], Argc == 6);
             const auto Record = CorvelInstaller::ReadApplianceRecord(Text);
             if (!Record.Problem.empty() || Record.Sha256.empty())
                 throw std::runtime_error("not a SHA-256: " + std::string(Argv[4]));
@@ -182,7 +194,8 @@ int main(int Argc, char** Argv)
             return 0;
         }
         std::cerr << "usage: ova_tool sample DESCRIPTOR.ovf OUTPUT.ova | names APPLIANCE.ova | expected-names |\n"
-                     "       ovainfo APPLIANCE.ova OUTPUT.ini SHA256 | payload-script STAGE PAYLOADS OUTPUT.rc\n"
+                     "       layout PAYLOAD_BYTES APPLIANCE_BYTES LIMIT\n"
+                     "       ovainfo APPLIANCE.ova OUTPUT.ini SHA256 [companion] | payload-script STAGE PAYLOADS OUTPUT.rc\n"
                      "       image-end PROGRAM.exe | name-uuid NAMESPACE NAME\n";
         return 2;
     } catch (const std::exception& E) {

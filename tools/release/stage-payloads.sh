@@ -4,9 +4,13 @@
 # (installer/payloads/corvel.ova, or the sample appliance), OVAINFO with the appliance's
 # exact size and SHA-256, and the resource script that carries them. With RELEASE=1 it refuses any stand-in and an appliance whose machine names are
 # not the ones the installer and the starter use.
+# It also decides where the appliance goes (layout.txt): appended while the installer with it stays
+# at or below APPEND_LIMIT bytes, otherwise a companion file beside the installer.
 #   stage-payloads.sh STAGE SOURCE_DIR VCREDIST_STANDIN VBOX_STANDIN STARTER_MSI SAMPLE_OVA OVA_TOOL RELEASE
+#                     [APPEND_LIMIT]
 set -euo pipefail
 stage=$1 src=$2 vcredist_standin=$3 vbox_standin=$4 starter_msi=$5 sample_ova=$6 ova_tool=$7 release=$8
+append_limit=${9:-2147483648}
 payloads="$src/installer/payloads"
 mkdir -p "$stage"
 problems=()
@@ -52,6 +56,19 @@ fi
 
 cp "$starter_msi" "$stage/CorvelStarter.msi"
 cp "$appliance" "$stage/appliance.ova"
-"$ova_tool" ovainfo "$appliance" "$stage/ovainfo.ini" "$(sha256sum "$appliance" | cut -d' ' -f1)"
+payload_bytes=$(( $(stat -c %s "$stage/vcredist.exe") + $(stat -c %s "$stage/vbox.exe") + $(stat -c %s "$stage/CorvelStarter.msi") ))
+if ! layout=$("$ova_tool" layout "$payload_bytes" "$(stat -c %s "$appliance")" "$append_limit"); then
+    echo "stage-payloads: no installer can be built" >&2
+    exit 1
+fi
+echo "$layout" > "$stage/layout.txt"
+sha=$(sha256sum "$appliance" | cut -d' ' -f1)
+if [ "$layout" = companion ]; then
+    "$ova_tool" ovainfo "$appliance" "$stage/ovainfo.ini" "$sha" companion
+    echo "stage-payloads: the installer with its appliance would be larger than $append_limit bytes:" \
+         "the appliance goes beside it as a companion file"
+else
+    "$ova_tool" ovainfo "$appliance" "$stage/ovainfo.ini" "$sha"
+fi
 "$ova_tool" payload-script "$stage" "$payloads" "$stage/Payloads.rc"
 echo "stage-payloads: appliance of $(stat -c %s "$appliance") bytes, machines: $(echo $names)"

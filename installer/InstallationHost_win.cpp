@@ -56,12 +56,12 @@ std::optional<std::wstring> TInstallationHostWin::VirtualBoxInstallDir()
 std::optional<std::wstring> TInstallationHostWin::RegisteredStarterPath()
 {
     wchar_t Product[39] = {};
-    for (DWORD Index = 0; MsiEnumRelatedProductsW(CorvelFacts::STARTER_UPGRADE_CODE.c_str(), 0, Index, Product) ==
+    for (DWORD Index = 0; MsiEnumRelatedProductsW(CorvelFacts::STARTER_UPGRADE_CODE, 0, Index, Product) ==
                           ERROR_SUCCESS;
          ++Index) {
         wchar_t Path[MAX_PATH] = {};
         DWORD Length = MAX_PATH;
-        if (MsiGetComponentPathW(Product, CorvelFacts::STARTER_EXE_COMPONENT.c_str(), Path, &Length) ==
+        if (MsiGetComponentPathW(Product, CorvelFacts::STARTER_EXE_COMPONENT, Path, &Length) ==
             INSTALLSTATE_LOCAL)
             return std::wstring(Path);
     }

@@ -171,11 +171,12 @@ TApplianceRecord ReadApplianceRecord(const std::string& OvaInfo)
 
 std::string OvaInfoText(std::int64_t ApplianceSize, const std::string& Sha256, bool Companion)
 {
-    std::string Text = "[" + OVAINFO_SECTION + "]\n" + OVAINFO_SIZE_KEY + "=" + std::to_string(ApplianceSize) + "\n";
+    std::string Text = std::string("[") + OVAINFO_SECTION + "]\n" + OVAINFO_SIZE_KEY + "=" +
+                       std::to_string(ApplianceSize) + "\n";
     if (!Sha256.empty())
-        Text += OVAINFO_SHA256_KEY + "=" + Sha256 + "\n";
+        Text += std::string(OVAINFO_SHA256_KEY) + "=" + Sha256 + "\n";
     if (Companion)
-        Text += OVAINFO_LOCATION_KEY + "=" + OVAINFO_COMPANION + "\n";
+        Text += std::string(OVAINFO_LOCATION_KEY) + "=" + OVAINFO_COMPANION + "\n";
     return Text;
 }
 

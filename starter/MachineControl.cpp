@@ -38,8 +38,9 @@ std::wstring FirstLines(const std::wstring& Output)
 std::vector<std::wstring> ActionArguments(TMachineAction Action)
 {
     if (Action == TMachineAction::Start)
-        return {L" startvm " + WORKSTATION_MACHINE, L" startvm " + GATEWAY_MACHINE};
-    return {L" controlvm " + WORKSTATION_MACHINE + L" poweroff", L" controlvm " + GATEWAY_MACHINE + L" poweroff"};
+        return {std::wstring(L" startvm ") + WORKSTATION_MACHINE, std::wstring(L" startvm ") + GATEWAY_MACHINE};
+    return {std::wstring(L" controlvm ") + WORKSTATION_MACHINE + L" poweroff",
+            std::wstring(L" controlvm ") + GATEWAY_MACHINE + L" poweroff"};
 }
 
 bool CountsAsDone(TMachineAction Action, const TCommandOutcome& Outcome)

@@ -10,23 +10,23 @@ namespace CorvelFacts {
 
 // The two machines, as VirtualBox knows them and in the appliance's order (virtual system 0
 // is the gateway, 1 the workstation).
-inline const std::wstring GATEWAY_MACHINE = L"Corvel-Gateway-Xfce";
-inline const std::wstring WORKSTATION_MACHINE = L"Corvel-Workstation-Xfce";
+inline constexpr wchar_t GATEWAY_MACHINE[] = L"Corvel-Gateway-Xfce";
+inline constexpr wchar_t WORKSTATION_MACHINE[] = L"Corvel-Workstation-Xfce";
 
-inline const std::wstring DEFAULT_VIRTUALBOX_FOLDER = L"C:\\Program Files\\Oracle\\VirtualBox\\";
-inline const std::wstring DEFAULT_VBOXMANAGE_PATH = DEFAULT_VIRTUALBOX_FOLDER + L"VBoxManage.exe";
-inline const std::wstring DEFAULT_VIRTUALBOX_PATH = DEFAULT_VIRTUALBOX_FOLDER + L"VirtualBox.exe";
-inline const std::wstring DEFAULT_CORVEL_STARTER_PATH = L"C:\\Program Files\\CorvelStarter\\CorvelStarter.exe";
+inline constexpr wchar_t DEFAULT_VIRTUALBOX_FOLDER[] = L"C:\\Program Files\\Oracle\\VirtualBox\\";
+inline constexpr wchar_t DEFAULT_VBOXMANAGE_PATH[] = L"C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe";
+inline constexpr wchar_t DEFAULT_VIRTUALBOX_PATH[] = L"C:\\Program Files\\Oracle\\VirtualBox\\VirtualBox.exe";
+inline constexpr wchar_t DEFAULT_CORVEL_STARTER_PATH[] = L"C:\\Program Files\\CorvelStarter\\CorvelStarter.exe";
 // The same places below the Program Files folder, wherever Windows keeps it.
-inline const std::wstring VBOXMANAGE_IN_PROGRAM_FILES = L"Oracle\\VirtualBox\\VBoxManage.exe";
-inline const std::wstring STARTER_IN_PROGRAM_FILES = L"CorvelStarter\\CorvelStarter.exe";
+inline constexpr wchar_t VBOXMANAGE_IN_PROGRAM_FILES[] = L"Oracle\\VirtualBox\\VBoxManage.exe";
+inline constexpr wchar_t STARTER_IN_PROGRAM_FILES[] = L"CorvelStarter\\CorvelStarter.exe";
 // Where VirtualBox's own installer records its folder (HKLM, 64-bit view).
-inline const std::wstring VIRTUALBOX_REGISTRY_KEY = L"SOFTWARE\\Oracle\\VirtualBox";
-inline const std::wstring VIRTUALBOX_INSTALL_DIR_VALUE = L"InstallDir";
+inline constexpr wchar_t VIRTUALBOX_REGISTRY_KEY[] = L"SOFTWARE\\Oracle\\VirtualBox";
+inline constexpr wchar_t VIRTUALBOX_INSTALL_DIR_VALUE[] = L"InstallDir";
 // The starter's package: its upgrade code and the component of CorvelStarter.exe, by which
 // Windows Installer tells where it put the file.
-inline const std::wstring STARTER_UPGRADE_CODE = L"{6B1E9F4C-3D1A-4E0B-9A57-2C8D4F6E1A30}";
-inline const std::wstring STARTER_EXE_COMPONENT = L"{3F2A8C1D-5B6E-4F70-8A91-B2C3D4E5F607}";
+inline constexpr wchar_t STARTER_UPGRADE_CODE[] = L"{6B1E9F4C-3D1A-4E0B-9A57-2C8D4F6E1A30}";
+inline constexpr wchar_t STARTER_EXE_COMPONENT[] = L"{3F2A8C1D-5B6E-4F70-8A91-B2C3D4E5F607}";
 
 // A payload the installer carries as an RCDATA resource.
 struct TPayload {
@@ -51,15 +51,15 @@ inline constexpr std::array<TPayload, 8> CARRIED_PAYLOADS = {VCREDIST,          
 
 // The file that marks a working folder as the installer's own: only such a folder is ever
 // emptied or removed.
-inline const std::wstring WORKING_FOLDER_MARK = L"CorvelInstaller-working-folder.mark";
+inline constexpr wchar_t WORKING_FOLDER_MARK[] = L"CorvelInstaller-working-folder.mark";
 
 // The appended appliance: the file it is copied to, and the record of its length.
-inline const std::wstring APPLIANCE_FILE = L"corvel.ova";
-inline const std::string OVAINFO_SECTION = "general";
-inline const std::string OVAINFO_SIZE_KEY = "size";
-inline const std::string OVAINFO_SHA256_KEY = "sha256";
-inline const std::string OVAINFO_LOCATION_KEY = "location";
-inline const std::string OVAINFO_APPENDED = "appended";
-inline const std::string OVAINFO_COMPANION = "companion";
+inline constexpr wchar_t APPLIANCE_FILE[] = L"corvel.ova";
+inline constexpr char OVAINFO_SECTION[] = "general";
+inline constexpr char OVAINFO_SIZE_KEY[] = "size";
+inline constexpr char OVAINFO_SHA256_KEY[] = "sha256";
+inline constexpr char OVAINFO_LOCATION_KEY[] = "location";
+inline constexpr char OVAINFO_APPENDED[] = "appended";
+inline constexpr char OVAINFO_COMPANION[] = "companion";
 
 } // namespace CorvelFacts

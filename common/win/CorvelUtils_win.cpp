@@ -333,8 +333,8 @@ std::wstring RecordedVirtualBoxFolder()
     // The 64-bit view: where the 64-bit VirtualBox installer writes, whatever this process is.
     wchar_t Value[MAX_PATH] = {};
     DWORD Size = sizeof(Value);
-    if (RegGetValueW(HKEY_LOCAL_MACHINE, CorvelFacts::VIRTUALBOX_REGISTRY_KEY.c_str(),
-                     CorvelFacts::VIRTUALBOX_INSTALL_DIR_VALUE.c_str(), RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY, nullptr,
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, CorvelFacts::VIRTUALBOX_REGISTRY_KEY,
+                     CorvelFacts::VIRTUALBOX_INSTALL_DIR_VALUE, RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY, nullptr,
                      Value, &Size) != ERROR_SUCCESS)
         return {};
     return Value;

@@ -149,7 +149,7 @@ int main(int Argc, char** Argv)
             return 0;
         }
         if (Command == "expected-names" && Argc == 2) {
-            for (const auto& Name : {CorvelFacts::GATEWAY_MACHINE, CorvelFacts::WORKSTATION_MACHINE})
+            for (const std::wstring Name : {CorvelFacts::GATEWAY_MACHINE, CorvelFacts::WORKSTATION_MACHINE})
                 std::cout << std::string(Name.begin(), Name.end()) << "\n";
             return 0;
         }

@@ -29,4 +29,5 @@ if ! log=$(osslsigncode "${args[@]}" </dev/null 2>&1); then
     exit 1
 fi
 mv "$out.signing" "$out"
-echo "sign: signed $(basename "$out")"
+name=$(basename "$out")
+echo "sign: signed ${name%.tmp}"

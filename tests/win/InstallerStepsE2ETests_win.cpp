@@ -658,14 +658,22 @@ TEST_F(InstallerSteps, AnOlderBuildsRecordStillInstallsUnverified)
     DeleteTree(I.WorkingFolder);
 }
 
-// The installer as the release build signs it (the release-build test layer signs a build with
-// a throw-away certificate and names it here): the appliance is found before the signature.
-TEST_F(InstallerSteps, ASignedInstallerUnpacksTheApplianceByteForByte)
+// An installer the release-build test layer built and named in Variable (tools/dev/run-tests.sh
+// sets it); empty when the layer did not run.
+std::wstring ReleaseLayerInstaller(const wchar_t* Variable)
 {
     wchar_t Path[MAX_PATH] = {};
-    if (!GetEnvironmentVariableW(L"CORVEL_SIGNED_INSTALLER", Path, MAX_PATH))
+    const DWORD Length = GetEnvironmentVariableW(Variable, Path, MAX_PATH);
+    return Length > 0 && Length < MAX_PATH ? std::wstring(Path, Length) : L"";
+}
+
+// The installer as the release build signs it (the release-build test layer signs a build with
+// a throw-away certificate): the appliance is found before the signature.
+TEST_F(InstallerSteps, ASignedInstallerUnpacksTheApplianceByteForByte)
+{
+    const std::wstring Signed = ReleaseLayerInstaller(L"CORVEL_SIGNED_INSTALLER");
+    if (Signed.empty())
         GTEST_SKIP() << "CORVEL_SIGNED_INSTALLER is not set: tools/dev/run-tests.sh signs a build and sets it";
-    const std::wstring Signed = Path;
     ASSERT_TRUE(FileExists(Signed));
     const std::wstring Appended = Signed.substr(0, Signed.find_last_of(L'\\') + 1) + L"appended.ova";
     InstallVirtualBox("");
@@ -682,10 +690,9 @@ TEST_F(InstallerSteps, ASignedInstallerUnpacksTheApplianceByteForByte)
 // limit. The pair is copied under another name: a renamed pair still belongs together.
 TEST_F(InstallerSteps, AnApplianceBesideTheInstallerIsInstalledAndCheckedAtStartUp)
 {
-    wchar_t Path[MAX_PATH] = {};
-    if (!GetEnvironmentVariableW(L"CORVEL_COMPANION_INSTALLER", Path, MAX_PATH))
+    const std::wstring Built = ReleaseLayerInstaller(L"CORVEL_COMPANION_INSTALLER");
+    if (Built.empty())
         GTEST_SKIP() << "CORVEL_COMPANION_INSTALLER is not set: tools/dev/run-tests.sh builds one and sets it";
-    const std::wstring Built = Path;
     const std::wstring BuiltCompanion = Built.substr(0, Built.size() - 4) + L".ova";
     ASSERT_TRUE(FileExists(Built));
     ASSERT_TRUE(FileExists(BuiltCompanion));

@@ -1,6 +1,7 @@
 #include "InstallationHost_win.h"
 
 #include "CorvelUtils.h"
+#include "ExeLookup.h"
 #include "ProductFacts.h"
 #include "InstallerFile.h"
 #include "RcData_win.h"
@@ -140,8 +141,6 @@ std::wstring OwnCompanionPath() { return CompanionFileName(CorvelUtils::OwnExecu
 
 namespace {
 
-std::wstring FileNameOf(const std::wstring& Path) { return Path.substr(Path.find_last_of(L"\\/") + 1); }
-
 // The companion file read once from end to end: its problem, or empty when its size and SHA-256
 // are the build's.
 std::wstring CompanionProblem(const TApplianceRecord& Record, const std::wstring& Path)
@@ -185,7 +184,7 @@ TStartUpCheck CheckOwnInstallerFile()
             const std::wstring Path = OwnCompanionPath();
             Check.Problem = CompanionProblem(Record, Path);
             if (!Check.Problem.empty())
-                Check.BoxText = CompanionNeededText(FileNameOf(Path)) +
+                Check.BoxText = CompanionNeededText(CorvelUtils::ExtractFileName(Path)) +
                                 (CorvelUtils::IsExistingFile(Path)
                                      ? L" The file there is incomplete or damaged. Please download it again."
                                      : L"");

@@ -1,6 +1,7 @@
 #include "InstallerFile.h"
 #include "TextConv.h"
 
+#include "ExeLookup.h"
 #include "IniFile.h"
 #include "ProductFacts.h"
 
@@ -182,10 +183,10 @@ std::string OvaInfoText(std::int64_t ApplianceSize, const std::string& Sha256, b
 
 std::wstring CompanionFileName(const std::wstring& InstallerFileName)
 {
-    const auto Dot = InstallerFileName.find_last_of(L'.');
-    const auto Slash = InstallerFileName.find_last_of(L"\\/");
-    const bool HasExtension = Dot != std::wstring::npos && (Slash == std::wstring::npos || Dot > Slash);
-    return (HasExtension ? InstallerFileName.substr(0, Dot) : InstallerFileName) + L".ova";
+    const std::wstring Name = CorvelUtils::ExtractFileName(InstallerFileName);
+    const auto Dot = Name.find_last_of(L'.');
+    return InstallerFileName.substr(0, InstallerFileName.size() - Name.size()) +
+           (Dot == std::wstring::npos ? Name : Name.substr(0, Dot)) + L".ova";
 }
 
 std::wstring CompanionNeededText(const std::wstring& CompanionFileName)

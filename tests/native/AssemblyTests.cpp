@@ -1,7 +1,8 @@
 // Gathering the installer's payloads: stand-ins are named when they stand in, OVAINFO holds
 // the appliance's exact size and SHA-256, and a release build refuses any stand-in.
+#include "Sha256Hex.h"
+
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 
@@ -28,17 +29,6 @@ void Write(const fs::path& P, const std::string& Bytes)
 {
     fs::create_directories(P.parent_path());
     std::ofstream(P, std::ios::binary) << Bytes;
-}
-
-std::string Sha256Hex(const std::string& Bytes)
-{
-    unsigned char Digest[EVP_MAX_MD_SIZE];
-    unsigned int Length = 0;
-    EVP_Digest(Bytes.data(), Bytes.size(), Digest, &Length, EVP_sha256(), nullptr);
-    std::string Text;
-    for (unsigned int I = 0; I < Length; ++I)
-        Text += {"0123456789abcdef"[Digest[I] >> 4], "0123456789abcdef"[Digest[I] & 15]};
-    return Text;
 }
 
 struct TOutcome {

@@ -8,8 +8,9 @@
 #include "TextConv.h"
 #include "WizardLogic.h"
 
+#include "Sha256Hex.h"
+
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <functional>
@@ -27,18 +28,6 @@ namespace {
 const std::wstring UNPACK = L"C:\\Users\\me\\AppData\\Local\\CorvelInstaller\\";
 const std::string APPLIANCE = "ustar appliance bytes";
 const std::string IMAGE = PeFixture::Image();
-
-std::string Sha256Hex(const std::string& Bytes)
-{
-    unsigned char Digest[EVP_MAX_MD_SIZE];
-    unsigned int Length = 0;
-    EVP_Digest(Bytes.data(), Bytes.size(), Digest, &Length, EVP_sha256(), nullptr);
-    static const char Hex[] = "0123456789abcdef";
-    std::string Text;
-    for (unsigned int I = 0; I < Length; ++I)
-        Text += {Hex[Digest[I] >> 4], Hex[Digest[I] & 15]};
-    return Text;
-}
 
 // The digest the program takes from Windows, here from OpenSSL.
 class TOpenSslSha256 final : public TDigest {

@@ -3,7 +3,6 @@
 #include "CorvelInstaller_Main_win.h"
 #include "CorvelUtils.h"
 #include "InstallationHost_win.h"
-#include "InstallerFile.h"
 #include "LogFile_win.h"
 #include "QuietInstallation_win.h"
 #include "WinUi_win.h"

@@ -2,11 +2,11 @@
 
 #include "CorvelUtils.h"
 #include "ExeLookup.h"
-#include "ProductFacts.h"
 #include "InstallerFile.h"
+#include "ProductFacts.h"
 #include "RcData_win.h"
-#include "StreamSave.h"
 #include "Sha256_win.h"
+#include "StreamSave.h"
 #include "TextConv.h"
 
 #include <windows.h>
@@ -14,8 +14,8 @@
 #include <shlobj.h>
 
 #include <stdexcept>
-#include <vector>
 #include <utility>
+#include <vector>
 
 namespace CorvelInstaller {
 
@@ -135,18 +135,10 @@ private:
     CorvelUtils::TSha256 Sha;
 };
 
-} // namespace
-
-std::wstring OwnCompanionPath() { return CompanionFileName(CorvelUtils::OwnExecutablePath()); }
-
-namespace {
-
-// The companion file read once from end to end: its problem, or empty when its size and SHA-256
-// are the build's.
+// An existing companion file read once from end to end: its problem, or empty when its size and
+// SHA-256 are the build's.
 std::wstring CompanionProblem(const TApplianceRecord& Record, const std::wstring& Path)
 {
-    if (!CorvelUtils::IsExistingFile(Path))
-        return L"the companion file " + Path + L" is missing";
     CorvelUtils::TFileStream File(Path);
     if (File.Size() != Record.Size)
         return L"the companion file " + Path + L" has " + CorvelUtils::DecimalText(File.Size()) +
@@ -161,6 +153,8 @@ std::wstring CompanionProblem(const TApplianceRecord& Record, const std::wstring
 }
 
 } // namespace
+
+std::wstring OwnCompanionPath() { return CompanionFileName(CorvelUtils::OwnExecutablePath()); }
 
 TStartUpCheck CheckOwnInstallerFile()
 {
@@ -182,12 +176,11 @@ TStartUpCheck CheckOwnInstallerFile()
         }
         if (Record.Companion) {
             const std::wstring Path = OwnCompanionPath();
-            Check.Problem = CompanionProblem(Record, Path);
+            const bool Exists = CorvelUtils::IsExistingFile(Path);
+            Check.Problem = Exists ? CompanionProblem(Record, Path) : L"the companion file " + Path + L" is missing";
             if (!Check.Problem.empty())
                 Check.BoxText = CompanionNeededText(CorvelUtils::ExtractFileName(Path)) +
-                                (CorvelUtils::IsExistingFile(Path)
-                                     ? L" The file there is incomplete or damaged. Please download it again."
-                                     : L"");
+                                (Exists ? L" The file there is incomplete or damaged. Please download it again." : L"");
         }
     } catch (const std::exception& E) {
         Check.Problem = L"the installer could not be read: " + CorvelUtils::Utf8ToWide(E.what());

@@ -1,9 +1,9 @@
 #include "InstallerFile.h"
-#include "TextConv.h"
 
 #include "ExeLookup.h"
 #include "IniFile.h"
 #include "ProductFacts.h"
+#include "TextConv.h"
 
 #include <algorithm>
 #include <cerrno>

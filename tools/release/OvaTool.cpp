@@ -9,6 +9,7 @@
 //   ova_tool layout PAYLOAD_BYTES APPLIANCE_BYTES LIMIT
 //                                               "appended" or "companion": where the appliance
 //                                               goes; fails when no installer can be built
+//   ova_tool installer-wall                     the largest installer file the build may write
 //   ova_tool ovainfo APPLIANCE.ova OUTPUT.ini SHA256 [companion]
 //                                               writes the installer's OVAINFO record for it
 //   ova_tool image-end PROGRAM.exe              checks that the installer will find the end of
@@ -162,6 +163,10 @@ int main(int Argc, char** Argv)
                       << "\n";
             return 0;
         }
+        if (Command == "installer-wall" && Argc == 2) {
+            std::cout << CorvelInstaller::INSTALLER_WALL << "\n";
+            return 0;
+        }
         if (Command == "ovainfo" && (Argc == 5 || (Argc == 6 && std::string(Argv[5]) == "companion"))) {
             const auto Size = std::filesystem::file_size(Argv[2]);
             const std::string Text = CorvelInstaller::OvaInfoText(static_cast<std::int64_t>(Size), Argv[4], Argc == 6);
@@ -194,7 +199,7 @@ int main(int Argc, char** Argv)
             return 0;
         }
         std::cerr << "usage: ova_tool sample DESCRIPTOR.ovf OUTPUT.ova | names APPLIANCE.ova | expected-names |\n"
-                     "       layout PAYLOAD_BYTES APPLIANCE_BYTES LIMIT\n"
+                     "       layout PAYLOAD_BYTES APPLIANCE_BYTES LIMIT | installer-wall\n"
                      "       ovainfo APPLIANCE.ova OUTPUT.ini SHA256 [companion] | payload-script STAGE PAYLOADS OUTPUT.rc\n"
                      "       image-end PROGRAM.exe | name-uuid NAMESPACE NAME\n";
         return 2;

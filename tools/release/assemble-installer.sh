@@ -8,8 +8,8 @@ set -euo pipefail
 image=$1 stage=$2 out=$3 ova_tool=$4 signing_conf=$5
 here=$(dirname "$0")
 # Windows does not start a program file larger than 4 GiB, and a signature cannot be placed
-# beyond 4 GiB; this is that wall, less room for the signature.
-wall=4293918720
+# beyond 4 GiB; the tool knows that wall, less room for the signature.
+wall=$("$ova_tool" installer-wall)
 
 # The installer finds an appended appliance where the image's headers say the image ends.
 "$ova_tool" image-end "$image" > /dev/null

@@ -136,9 +136,11 @@ bool TInstallationEngine::InstallationBuildInVBox()
             std::uint32_t ExitCode = 1;
             Host.Run(VcRedistCommand(UnpackPath), Host.Log(), ExitCode);
             const auto Meaning = VcRedistSuccess(ExitCode);
-            if (Meaning)
-                Host.Log().Add(L"Info: the VC++ Redistributable installer ended with exit code " +
-                               CorvelUtils::DecimalText(ExitCode) + L": " + *Meaning + L".");
+            const std::wstring Ended =
+                L"the VC++ Redistributable installer ended with exit code " + CorvelUtils::DecimalText(ExitCode);
+            // The code is what a support person needs to tell a refused installation from one
+            // that never started.
+            Host.Log().Add(Meaning ? L"Info: " + Ended + L": " + *Meaning + L"." : L"Error: " + Ended + L".");
             return Meaning.has_value();
         });
         if (!RuntimeInPlace)

@@ -334,6 +334,8 @@ TEST(InstallationRun, RuntimeInstallerExitCodes)
             EXPECT_FALSE(Completed);
             EXPECT_EQ(M.Steps(), (std::vector<int>{1, 2, 3, -1}));
             EXPECT_EQ(M.LastStatus(), L"Error : VC++ Redistributable installation failed.");
+            EXPECT_TRUE(M.Logged(L"Error: the VC++ Redistributable installer ended with exit code " +
+                                 std::to_wstring(C.Code) + L"."));
             EXPECT_FALSE(M.Ran(TProgram::VBoxInstaller));
             EXPECT_TRUE(M.CancelEnabled);
         }

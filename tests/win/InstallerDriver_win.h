@@ -2,6 +2,7 @@
 // Runs a copy of CorvelInstaller.exe under its own name (so each test has its own working
 // folder) and drives it by window messages.
 #include "InstallerLayout.h"
+#include "TextConv.h"
 #include "WinTestSupport_win.h"
 #include "WindowDriver_win.h"
 
@@ -10,12 +11,76 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace WinTest {
 
 using namespace CorvelInstaller;
+
+// When a check fails, the installer's log that the test last read is printed beneath the
+// failure, once per log: a whole run that ends otherwise than expected then shows what the
+// installer did (its commands, their output, its status lines) and not only which check failed.
+class TInstallerLogOnFailure final : public ::testing::EmptyTestEventListener {
+public:
+    static void Remember(std::vector<std::string> Lines)
+    {
+        Last() = std::move(Lines);
+        Printed() = false;
+    }
+
+private:
+    static std::vector<std::string>& Last()
+    {
+        static std::vector<std::string> Lines;
+        return Lines;
+    }
+    static bool& Printed()
+    {
+        static bool Done = false;
+        return Done;
+    }
+    static void PrintOnce()
+    {
+        if (Printed() || Last().empty())
+            return;
+        Printed() = true;
+        std::printf("The installer's log, as the test last read it:\n");
+        for (const auto& Line : Last())
+            std::printf("  | %s\n", Line.c_str());
+        std::fflush(stdout);
+    }
+    void OnTestStart(const ::testing::TestInfo&) override { Remember({}); }
+    void OnTestPartResult(const ::testing::TestPartResult& Result) override
+    {
+        if (Result.failed())
+            PrintOnce();
+    }
+    // A check that failed before the log was read (a wait that ran out) shows the log read after it.
+    void OnTestEnd(const ::testing::TestInfo& Info) override
+    {
+        if (Info.result()->Failed())
+            PrintOnce();
+    }
+};
+
+inline const bool INSTALLER_LOG_ON_FAILURE = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new TInstallerLogOnFailure);
+    return true;
+}();
+
+inline std::vector<std::string> RememberedLog(const std::vector<std::wstring>& Lines)
+{
+    std::vector<std::string> Narrow;
+    for (const auto& Line : Lines)
+        Narrow.push_back(CorvelUtils::WideToUtf8(Line));
+    TInstallerLogOnFailure::Remember(Narrow);
+    return Narrow;
+}
 
 inline std::wstring LocalAppData()
 {
@@ -54,7 +119,12 @@ public:
 
     HWND C(TControlId Id) const { return FindControl(Form, Id); }
     bool OnPage(TControlId Page) const { return Visible(C(Page)); }
-    std::vector<std::wstring> Log() const { return SplitCrLf(TextOf(C(IdMemoOutput))); }
+    std::vector<std::wstring> Log() const
+    {
+        auto Lines = SplitCrLf(TextOf(C(IdMemoOutput)));
+        RememberedLog(Lines);
+        return Lines;
+    }
     void ClickAndWait(TControlId Id, const std::function<bool()>& Until)
     {
         Click(C(Id));

@@ -371,6 +371,7 @@ struct TUnattended {
             Lines.push_back(Text.substr(Start, End - Start));
             Start = End + 2;
         }
+        TInstallerLogOnFailure::Remember(Lines);
         return Lines;
     }
     std::vector<std::string> StatusLines() const
@@ -464,6 +465,9 @@ TEST_F(InstallerSteps, QuietFailingRuntimeInstaller)
                                                          "Step 2 / 14 : Unpacking VC++ Redistributable installer...",
                                                          "Step 3 / 14 : Installing VC++ Redistributable...",
                                                          "Error : VC++ Redistributable installation failed."}));
+    const auto Lines = Q.LogLines();
+    EXPECT_EQ(std::count(Lines.begin(), Lines.end(), "Error: the VC++ Redistributable installer ended with exit code 1."),
+              1);
 }
 
 TEST_F(InstallerSteps, AKilledRunLeavesItsLogUpToItsLastLine)

@@ -73,13 +73,12 @@ inline const bool INSTALLER_LOG_ON_FAILURE = [] {
     return true;
 }();
 
-inline std::vector<std::string> RememberedLog(const std::vector<std::wstring>& Lines)
+inline std::vector<std::string> Narrow(const std::vector<std::wstring>& Lines)
 {
-    std::vector<std::string> Narrow;
-    for (const auto& Line : Lines)
-        Narrow.push_back(CorvelUtils::WideToUtf8(Line));
-    TInstallerLogOnFailure::Remember(Narrow);
-    return Narrow;
+    std::vector<std::string> Out;
+    for (const auto& L : Lines)
+        Out.push_back(CorvelUtils::WideToUtf8(L));
+    return Out;
 }
 
 inline std::wstring LocalAppData()
@@ -122,7 +121,7 @@ public:
     std::vector<std::wstring> Log() const
     {
         auto Lines = SplitCrLf(TextOf(C(IdMemoOutput)));
-        RememberedLog(Lines);
+        TInstallerLogOnFailure::Remember(Narrow(Lines));
         return Lines;
     }
     void ClickAndWait(TControlId Id, const std::function<bool()>& Until)

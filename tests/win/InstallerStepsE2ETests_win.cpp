@@ -386,14 +386,6 @@ struct TUnattended {
     std::unique_ptr<TProgram> Program;
 };
 
-std::vector<std::string> Narrow(const std::vector<std::wstring>& Lines)
-{
-    std::vector<std::string> Out;
-    for (const auto& L : Lines)
-        Out.push_back(CorvelUtils::WideToUtf8(L));
-    return Out;
-}
-
 } // namespace
 
 TEST_F(InstallerSteps, QuietFullInstallationWithDisableShowsNoWindowAndAsksForARestart)

@@ -48,8 +48,6 @@ double PlainFromMemory(const void* Data, std::int64_t Size, const std::wstring& 
     return Now() - T0;
 }
 
-
-
 // A copy must keep up with a plain copy; a copy that also hashes is paced by the hash, and its
 // speed is reported (the memory goal still holds).
 void Row(const char* What, std::int64_t Bytes, double Ours, double Plain, const TSaveMeasure& Memory,
@@ -58,10 +56,9 @@ void Row(const char* What, std::int64_t Bytes, double Ours, double Plain, const 
     const double OursRate = Bytes / double(MiB) / Ours, PlainRate = Bytes / double(MiB) / Plain;
     const bool MemoryMet = Memory.ExtraPrivate <= 4 * MiB && Memory.ExtraHostAnon <= 4 * MiB;
     const bool Met = (HashPaced || OursRate >= 0.8 * PlainRate) && MemoryMet;
-    std::printf("| %s | %.0f MiB/s | %.0f MiB/s plain copy | %.2f | %.1f MiB private, %.1f MiB host RssAnon | %s |\n", What,
-                OursRate, PlainRate, OursRate / PlainRate, Memory.ExtraPrivate / double(MiB),
-                Memory.ExtraHostAnon / double(MiB),
-                Met ? (HashPaced ? "reported (memory met)" : "met") : "NOT MET");
+    std::printf("| %s | %.0f MiB/s | %.0f MiB/s plain copy | %.2f | %.1f MiB private, %.1f MiB host RssAnon | %s |\n",
+                What, OursRate, PlainRate, OursRate / PlainRate, Memory.ExtraPrivate / double(MiB),
+                Memory.ExtraHostAnon / double(MiB), Met ? (HashPaced ? "reported (memory met)" : "met") : "NOT MET");
 }
 
 int Measure()
@@ -121,7 +118,8 @@ int Measure()
             Plain = std::min(Plain, PlainFileCopy(Self(), Length - APPENDED, FOLDER + L"plain.bin"));
         },
         [&] { Ours = std::min(Ours, HashedSave(false).Seconds); });
-    Row("appended appliance (1 GiB) to file with its SHA-256 (CNG), one pass", APPENDED, Ours, Plain, HashedMemory, true);
+    Row("appended appliance (1 GiB) to file with its SHA-256 (CNG), one pass", APPENDED, Ours, Plain, HashedMemory,
+        true);
     for (const wchar_t* F : {L"resource.bin", L"plain.bin", L"appliance.ova"})
         DeleteFileW((FOLDER + F).c_str());
     return 0;

@@ -29,7 +29,8 @@ std::wstring OwnFolder()
 
 void MakeFile(const std::wstring& Path, std::size_t Size)
 {
-    const HANDLE F = CreateFileW(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE F =
+        CreateFileW(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     std::vector<char> Block(MiB);
     for (std::size_t I = 0; I < Block.size(); ++I)
         Block[I] = static_cast<char>(I * 2654435761u >> 13);
@@ -38,7 +39,6 @@ void MakeFile(const std::wstring& Path, std::size_t Size)
         WriteFile(F, Block.data(), MiB, &W, nullptr);
     CloseHandle(F);
 }
-
 
 TSaveMeasure SaveWithUtility(const std::wstring& From, const std::wstring& To, bool SampleMemory)
 {
@@ -158,13 +158,13 @@ int wmain()
     const double OverheadMs = (Median(Ours) - Median(Bare)) * 1000;
 
     std::printf("| measure | ours | reference | ratio | goal | |\n|---|---|---|---|---|---|\n");
-    Row("StreamSaveToFile, 256 MiB file to new file", Fmt("%.0f MiB/s", OursRate), Fmt("%.0f MiB/s plain 1 MiB copy", PlainRate),
-        Fmt("%.2f", OursRate / PlainRate), ">= 0.80", OursRate >= 0.8 * PlainRate);
+    Row("StreamSaveToFile, 256 MiB file to new file", Fmt("%.0f MiB/s", OursRate),
+        Fmt("%.0f MiB/s plain 1 MiB copy", PlainRate), Fmt("%.2f", OursRate / PlainRate), ">= 0.80",
+        OursRate >= 0.8 * PlainRate);
     Row("StreamSaveToFile, extra memory during the copy", Fmt("%.1f MiB private", Best.ExtraPrivate / double(MiB)),
         Fmt("%.1f MiB host RssAnon (of ", Best.ExtraHostAnon / double(MiB)) +
             Fmt("%.0f MiB)", HostAnonBytes() / double(MiB)),
-        "-", "<= 4 MiB",
-        Best.ExtraPrivate <= 4 * std::int64_t(MiB) && Best.ExtraHostAnon <= 4 * std::int64_t(MiB));
+        "-", "<= 4 MiB", Best.ExtraPrivate <= 4 * std::int64_t(MiB) && Best.ExtraHostAnon <= 4 * std::int64_t(MiB));
     Row("Execute, child writing 10 MB", Fmt("%.1f MB/s", DrainSize / 1e6 / Drain),
         Fmt("%.1f MB/s blocking reads", DrainSize / 1e6 / Blocking), Fmt("%.2f", Blocking / Drain),
         ">= 0.50, output intact", Blocking / Drain >= 0.5 && Intact);

@@ -120,8 +120,7 @@ void TInstallerForm::CreateControls()
 {
     const auto& L = InstallerLayout();
     const HINSTANCE Instance = GetModuleHandleW(nullptr);
-    auto Make = [&](DWORD ExStyle, const wchar_t* Class, const std::wstring& Text, DWORD Style, HWND Parent,
-                    int Id) {
+    auto Make = [&](DWORD ExStyle, const wchar_t* Class, const std::wstring& Text, DWORD Style, HWND Parent, int Id) {
         const HWND H = CreateWindowExW(ExStyle, Class, Text.c_str(), Style | WS_CHILD, 0, 0, 10, 10, Parent,
                                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id)), Instance, nullptr);
         SendMessageW(H, WM_SETFONT, reinterpret_cast<WPARAM>(NormalFont.Get()), FALSE);
@@ -313,13 +312,13 @@ void TInstallerForm::FormCreate()
     // The choices the command line gives are the pages' choices at start.
     if (Options.Type)
         for (const auto& [Type, Id] : {std::pair{TInstallationType::Full, IdRadioButtonConfigFull},
-                                      std::pair{TInstallationType::Minimal, IdRadioButtonConfigMinimal},
-                                      std::pair{TInstallationType::None, IdRadioButtonConfigNone}})
+                                       std::pair{TInstallationType::Minimal, IdRadioButtonConfigMinimal},
+                                       std::pair{TInstallationType::None, IdRadioButtonConfigNone}})
             SendMessageW(Control(Id), BM_SETCHECK, *Options.Type == Type ? BST_CHECKED : BST_UNCHECKED, 0);
     if (Options.HyperV)
         for (const auto& [Choice, Id] : {std::pair{THyperVChoice::DoNothing, IdRadioButtonHyperVDoNothing},
-                                        std::pair{THyperVChoice::Disable, IdRadioButtonHyperVDisable},
-                                        std::pair{THyperVChoice::ReEnable, IdRadioButtonHyperVReEnable}})
+                                         std::pair{THyperVChoice::Disable, IdRadioButtonHyperVDisable},
+                                         std::pair{THyperVChoice::ReEnable, IdRadioButtonHyperVReEnable}})
             SendMessageW(Control(Id), BM_SETCHECK, *Options.HyperV == Choice ? BST_CHECKED : BST_UNCHECKED, 0);
     const std::wstring LogText = L"Log file: " + LogFile->Path();
     for (TControlId Id : {IdLabelInstallationLogFile, IdLabelCompleteLogFile})
@@ -623,8 +622,8 @@ bool TInstallerForm::PreTranslateMessage(MSG& Msg)
     if (Msg.message == WM_KEYDOWN &&
         (Msg.wParam == VK_UP || Msg.wParam == VK_DOWN || Msg.wParam == VK_LEFT || Msg.wParam == VK_RIGHT)) {
         if (CorvelWindowKit::IsRadioButton(Msg.hwnd) && IsChild(Window, Msg.hwnd)) {
-            CorvelWindowKit::MoveRadioSelection(RadioGroupOf(Msg.hwnd),
-                                                Msg.hwnd, (Msg.wParam == VK_UP || Msg.wParam == VK_LEFT) ? -1 : 1);
+            CorvelWindowKit::MoveRadioSelection(RadioGroupOf(Msg.hwnd), Msg.hwnd,
+                                                (Msg.wParam == VK_UP || Msg.wParam == VK_LEFT) ? -1 : 1);
             return true;
         }
     }

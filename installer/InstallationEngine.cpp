@@ -169,8 +169,7 @@ bool TInstallationEngine::InstallationBuildInVBox()
     if (MachinesRegistered)
         return true;
 
-    return RunStage(UNPACK_APPLIANCE, [this] { return UnpackAppliance(); }) &&
-           RunStage(IMPORT_APPLIANCE, [&] {
+    return RunStage(UNPACK_APPLIANCE, [this] { return UnpackAppliance(); }) && RunStage(IMPORT_APPLIANCE, [&] {
                std::uint32_t ExitCode = 1;
                return Host.RunAsUser(ImportCommand(VBoxManagePath, UnpackPath), Host.Log(), ExitCode);
            });

@@ -61,8 +61,7 @@ public:
     virtual bool Run(const std::wstring& CommandLine, CorvelUtils::TStrings& Output, std::uint32_t& ExitCode) = 0;
     // The same for VBoxManage: as the signed-in desktop user, whose VirtualBox the machines
     // belong to, not with the installer's administrator rights.
-    virtual bool RunAsUser(const std::wstring& CommandLine, CorvelUtils::TStrings& Output,
-                           std::uint32_t& ExitCode) = 0;
+    virtual bool RunAsUser(const std::wstring& CommandLine, CorvelUtils::TStrings& Output, std::uint32_t& ExitCode) = 0;
     // The installer's own file, for the appended appliance; raises when it cannot be opened.
     virtual std::unique_ptr<CorvelUtils::TStream> OpenInstallerFile() = 0;
     // The companion file beside the installer, for an appliance too large to append; raises when

@@ -57,13 +57,11 @@ std::optional<std::wstring> TInstallationHostWin::VirtualBoxInstallDir()
 std::optional<std::wstring> TInstallationHostWin::RegisteredStarterPath()
 {
     wchar_t Product[39] = {};
-    for (DWORD Index = 0; MsiEnumRelatedProductsW(CorvelFacts::STARTER_UPGRADE_CODE, 0, Index, Product) ==
-                          ERROR_SUCCESS;
-         ++Index) {
+    for (DWORD Index = 0;
+         MsiEnumRelatedProductsW(CorvelFacts::STARTER_UPGRADE_CODE, 0, Index, Product) == ERROR_SUCCESS; ++Index) {
         wchar_t Path[MAX_PATH] = {};
         DWORD Length = MAX_PATH;
-        if (MsiGetComponentPathW(Product, CorvelFacts::STARTER_EXE_COMPONENT, Path, &Length) ==
-            INSTALLSTATE_LOCAL)
+        if (MsiGetComponentPathW(Product, CorvelFacts::STARTER_EXE_COMPONENT, Path, &Length) == INSTALLSTATE_LOCAL)
             return std::wstring(Path);
     }
     return std::nullopt;
@@ -166,7 +164,7 @@ TStartUpCheck CheckOwnInstallerFile()
         {
             CorvelUtils::TFileStream File(CorvelUtils::OwnExecutablePath());
             const TImageRead Image = ReadImageLayout(File);
-            Check.Problem = !Record.Problem.empty() ? Record.Problem
+            Check.Problem = !Record.Problem.empty()  ? Record.Problem
                             : !Image.Problem.empty() ? Image.Problem
                                                      : InstallerFileProblem(Record, Image.Layout);
         }

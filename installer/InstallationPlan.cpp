@@ -33,7 +33,8 @@ std::wstring ListVmsCommand(const std::wstring& VBoxManagePath) { return L"\"" +
 
 std::wstring ImportCommand(const std::wstring& VBoxManagePath, const std::wstring& UnpackPath)
 {
-    return L"\"" + VBoxManagePath + L"\" import \"" + UnpackPath + APPLIANCE_FILE + L"\" --vsys 0 --eula accept --vsys 1 --eula accept";
+    return L"\"" + VBoxManagePath + L"\" import \"" + UnpackPath + APPLIANCE_FILE +
+           L"\" --vsys 0 --eula accept --vsys 1 --eula accept";
 }
 
 std::wstring StarterPackageCommand(const std::wstring& UnpackPath)

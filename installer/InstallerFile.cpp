@@ -134,7 +134,8 @@ TApplianceRecord ReadApplianceRecord(const std::string& OvaInfo)
     char* End = nullptr;
     const long long Size = std::strtoll(Text.c_str(), &End, 10);
     if (Text.empty() || *End != '\0' || errno == ERANGE) {
-        R.Problem = L"the appliance size in OVAINFO is not a number: \"" + std::wstring(Text.begin(), Text.end()) + L"\"";
+        R.Problem =
+            L"the appliance size in OVAINFO is not a number: \"" + std::wstring(Text.begin(), Text.end()) + L"\"";
         return R;
     }
     if (Size < 0) {
@@ -172,8 +173,8 @@ TApplianceRecord ReadApplianceRecord(const std::string& OvaInfo)
 
 std::string OvaInfoText(std::int64_t ApplianceSize, const std::string& Sha256, bool Companion)
 {
-    std::string Text = std::string("[") + OVAINFO_SECTION + "]\n" + OVAINFO_SIZE_KEY + "=" +
-                       std::to_string(ApplianceSize) + "\n";
+    std::string Text =
+        std::string("[") + OVAINFO_SECTION + "]\n" + OVAINFO_SIZE_KEY + "=" + std::to_string(ApplianceSize) + "\n";
     if (!Sha256.empty())
         Text += std::string(OVAINFO_SHA256_KEY) + "=" + Sha256 + "\n";
     if (Companion)
@@ -244,9 +245,8 @@ std::wstring InstallerFileProblem(const TApplianceRecord& Record, const TImageLa
         TApplianceRecord Nothing;
         return InstallerFileProblem(Nothing, Layout);
     }
-    if (Layout.CertificateOffset != 0 &&
-        (Layout.CertificateOffset < Layout.ImageEnd ||
-         Layout.CertificateOffset + Layout.CertificateSize != Layout.FileLength))
+    if (Layout.CertificateOffset != 0 && (Layout.CertificateOffset < Layout.ImageEnd ||
+                                          Layout.CertificateOffset + Layout.CertificateSize != Layout.FileLength))
         return L"the certificate table (" + Bytes(Layout.CertificateSize) + L" at " +
                CorvelUtils::DecimalText(Layout.CertificateOffset) + L") does not end with the file (" +
                Bytes(Layout.FileLength) + L")";

@@ -70,11 +70,11 @@ enum TControlId : int {
 };
 
 enum class TKind {
-    Label,       // wraps its text
-    BoldLabel,   // a page's heading
-    LinkLabel,   // a web address: underlined, active-caption colour, opens in the browser
-    Memo,        // read-only text, vertical scroll bar
-    LogMemo,     // read-only, both scroll bars, white Courier on black
+    Label,     // wraps its text
+    BoldLabel, // a page's heading
+    LinkLabel, // a web address: underlined, active-caption colour, opens in the browser
+    Memo,      // read-only text, vertical scroll bar
+    LogMemo,   // read-only, both scroll bars, white Courier on black
     CheckBox,
     RadioButton, // bold caption; the first of a group starts the group
     ProgressBar,
@@ -87,9 +87,9 @@ struct TStackedControl {
     const wchar_t* Name;
     TKind Kind;
     std::wstring Text;
-    int Left = 15;        // from the page's left edge
-    int SpaceAbove = 0;   // beyond the usual gap
-    int Height = 0;       // 0: as tall as its text needs
+    int Left = 15;      // from the page's left edge
+    int SpaceAbove = 0; // beyond the usual gap
+    int Height = 0;     // 0: as tall as its text needs
     bool FillsRest = false;
     bool AtBottom = false;
     bool StartsGroup = false;
@@ -122,8 +122,8 @@ struct TInstallerLayout {
     TRect96 Banner, PageControl, PanelControl;
     std::vector<TButtonLayout> Buttons;
     std::vector<TPageLayout> Pages;
-    int PageMargin;        // on every side of a page
-    int StackGap;          // between two stacked controls
+    int PageMargin; // on every side of a page
+    int StackGap;   // between two stacked controls
     TControlId StoredActivePage;
 };
 

@@ -52,8 +52,8 @@ void TLogFile::WriteHeader(const std::wstring& CommandLine)
             reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion"))))
         Get(&Version);
     Add(L"Corvel Installer 2.0.0");
-    Add(L"Windows " + CorvelUtils::DecimalText(Version.dwMajorVersion) + L"." + CorvelUtils::DecimalText(Version.dwMinorVersion) +
-        L"." + CorvelUtils::DecimalText(Version.dwBuildNumber));
+    Add(L"Windows " + CorvelUtils::DecimalText(Version.dwMajorVersion) + L"." +
+        CorvelUtils::DecimalText(Version.dwMinorVersion) + L"." + CorvelUtils::DecimalText(Version.dwBuildNumber));
     Add(L"Command line: " + CommandLine);
 }
 

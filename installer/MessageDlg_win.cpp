@@ -119,22 +119,21 @@ int MessageDlg(HWND Owner, const std::wstring& Title, const std::wstring& Text,
     const short RowW = static_cast<short>(Buttons.size() * ButtonW + (Buttons.size() - 1) * Gap);
     // Wide enough for the title too, which the frame shows in bold beside the close box.
     const int TitleW = static_cast<int>(Title.size()) * 5 + 30;
-    const short W = static_cast<short>(
-        std::max({Margin + IconSize + Gap + TextW + Margin, RowW + 2 * Margin, TitleW}));
+    const short W = static_cast<short>(std::max({Margin + IconSize + Gap + TextW + Margin, RowW + 2 * Margin, TitleW}));
     const short BodyH = std::max(TextH, IconSize);
     const short H = static_cast<short>(Margin + BodyH + 2 * Gap + ButtonH + Margin);
 
     TTemplate T;
-    T.Header(DS_MODALFRAME | DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU, 2 + int(Buttons.size()), W,
-             H, Title);
+    T.Header(DS_MODALFRAME | DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU, 2 + int(Buttons.size()), W, H,
+             Title);
     T.Item(SS_ICON, Margin, Margin, IconSize, IconSize, ID_ICON, 0x0082, L"");
     T.Item(SS_LEFT | SS_NOPREFIX, static_cast<short>(Margin + IconSize + Gap),
            static_cast<short>(Margin + (BodyH - TextH) / 2), TextW, TextH, ID_TEXT, 0x0082, Text);
     short X = static_cast<short>(W - Margin - RowW);
     for (std::size_t I = 0; I < Buttons.size(); ++I) {
         const DWORD Style = WS_TABSTOP | (I == 0 ? BS_DEFPUSHBUTTON | WS_GROUP : BS_PUSHBUTTON);
-        T.Item(Style, X, static_cast<short>(H - Margin - ButtonH), ButtonW, ButtonH,
-               static_cast<WORD>(Buttons[I]), 0x0080, Caption(Buttons[I]));
+        T.Item(Style, X, static_cast<short>(H - Margin - ButtonH), ButtonW, ButtonH, static_cast<WORD>(Buttons[I]),
+               0x0080, Caption(Buttons[I]));
         X = static_cast<short>(X + ButtonW + Gap);
     }
     const INT_PTR Result = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), T.Get(), Owner, DialogProc, 0);

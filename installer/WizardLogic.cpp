@@ -65,7 +65,8 @@ TCloseDecision CloseDecisionFor(TPage Page, bool CancelEnabled)
 std::wstring StatusLine(int Step, const std::wstring& Status)
 {
     if (IsProgressStep(Step))
-        return L"Step " + CorvelUtils::DecimalText(Step) + L" / " + CorvelUtils::DecimalText(MAX_STEPS) + L" : " + Status;
+        return L"Step " + CorvelUtils::DecimalText(Step) + L" / " + CorvelUtils::DecimalText(MAX_STEPS) + L" : " +
+               Status;
     return L"Error : " + Status;
 }
 

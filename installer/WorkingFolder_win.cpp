@@ -184,8 +184,8 @@ TFolderUse TWorkingFolder::Use(const std::wstring& Folder)
         return TFolderUse::NotOurs;
 
     if (Made) {
-        const TFileHandle MarkFile(CreateFileW(Mark.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                               FILE_ATTRIBUTE_NORMAL, nullptr));
+        const TFileHandle MarkFile(
+            CreateFileW(Mark.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!MarkFile) {
             LastProblem = DescribeWin32Failure("CreateFileW", GetLastError(), L"\"" + Mark + L"\" could not be made.");
             return TFolderUse::CouldNotCreate;

@@ -27,8 +27,8 @@ std::unique_ptr<TConfigIni> ConfigIni;
 
 bool ReadWholeFile(const std::wstring& Path, std::string& Bytes, bool& Missing)
 {
-    const HANDLE F = CreateFileW(Path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE F = CreateFileW(Path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (F == INVALID_HANDLE_VALUE) {
         const DWORD Code = GetLastError();
         Missing = Code == ERROR_FILE_NOT_FOUND || Code == ERROR_PATH_NOT_FOUND;
@@ -48,8 +48,8 @@ bool ReadWholeFile(const std::wstring& Path, std::string& Bytes, bool& Missing)
 DWORD WriteWholeFile(const std::wstring& Path, const std::string& Bytes)
 {
     const std::wstring Temporary = Path + L".new";
-    const HANDLE F = CreateFileW(Temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                 nullptr);
+    const HANDLE F =
+        CreateFileW(Temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (F == INVALID_HANDLE_VALUE)
         return GetLastError();
     DWORD Written = 0;

@@ -117,9 +117,8 @@ void TMainForm::ButtonStartStopClick()
     const bool Started = CorvelUtils::RunDetached([Target = Window, VBoxManage = AppConfig.VBoxManagePath, Action] {
         auto Message = std::make_unique<TActionMessage>();
         Message->Action = Action;
-        Message->Result = RunAction(Action, [&](const std::wstring& Arguments) {
-            return RunVBoxManage(VBoxManage, Arguments);
-        });
+        Message->Result =
+            RunAction(Action, [&](const std::wstring& Arguments) { return RunVBoxManage(VBoxManage, Arguments); });
         PostToWindow(Target, WM_ACTION_DONE, std::move(Message));
     });
     if (!Started)
@@ -147,13 +146,14 @@ void TMainForm::PollRunningMachines()
 {
     if (ActionRunning || PollRunning || !ProgramExists(AppConfig.VBoxManagePath))
         return;
-    PollRunning = CorvelUtils::RunDetached([Target = Window, VBoxManage = AppConfig.VBoxManagePath, Asked = Generation] {
-        const TCommandOutcome Outcome = RunVBoxManage(VBoxManage, LIST_RUNNING_ARGUMENTS);
-        // A list VBoxManage could not give says nothing: the caption stays as it is.
-        const std::wstring Caption =
-            Outcome.Started && Outcome.ExitCode == 0 ? CaptionForRunningList(Outcome.Output) : L"";
-        PostToWindow(Target, WM_POLL_ANSWERED, std::make_unique<TPollMessage>(TPollMessage{Asked, Caption}));
-    });
+    PollRunning =
+        CorvelUtils::RunDetached([Target = Window, VBoxManage = AppConfig.VBoxManagePath, Asked = Generation] {
+            const TCommandOutcome Outcome = RunVBoxManage(VBoxManage, LIST_RUNNING_ARGUMENTS);
+            // A list VBoxManage could not give says nothing: the caption stays as it is.
+            const std::wstring Caption =
+                Outcome.Started && Outcome.ExitCode == 0 ? CaptionForRunningList(Outcome.Output) : L"";
+            PostToWindow(Target, WM_POLL_ANSWERED, std::make_unique<TPollMessage>(TPollMessage{Asked, Caption}));
+        });
 }
 
 void TMainForm::PollAnswered(unsigned Asked, const std::wstring& Caption)

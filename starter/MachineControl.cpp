@@ -63,7 +63,8 @@ bool ShowsVirtualizationUnavailable(const std::wstring& Output)
 
 std::wstring FailureMessage(TMachineAction Action, const TCommandOutcome& Outcome)
 {
-    std::wstring Text = Action == TMachineAction::Start ? L"Corvel could not be started." : L"Corvel could not be stopped.";
+    std::wstring Text =
+        Action == TMachineAction::Start ? L"Corvel could not be started." : L"Corvel could not be stopped.";
     const std::wstring Said = FirstLines(Outcome.Output);
     if (!Said.empty())
         Text += (Outcome.Started ? L"\r\n\r\nVBoxManage says:\r\n" : L"\r\n\r\n") + Said;

@@ -30,8 +30,7 @@ bool HasExtension(const std::wstring& FileName)
 }
 
 std::wstring SearchOnce(const std::wstring& FileName, const std::wstring& CurrentFolder,
-                        const std::wstring& PathVariable,
-                        const std::function<bool(const std::wstring&)>& FileExists)
+                        const std::wstring& PathVariable, const std::function<bool(const std::wstring&)>& FileExists)
 {
     if (!CurrentFolder.empty() && FileExists(JoinPath(CurrentFolder, FileName)))
         return JoinPath(CurrentFolder, FileName);

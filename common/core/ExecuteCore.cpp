@@ -31,8 +31,8 @@ std::size_t DrainWaiting(IChildProcess& Child, std::string& Captured, std::vecto
 
 } // namespace
 
-bool ExecuteWith(IProcessLauncher& Launcher, const std::function<void()>& Pump,
-                 const std::wstring& CommandLine, TStrings& Output, TFailurePolicy Policy, std::uint32_t* ExitCode)
+bool ExecuteWith(IProcessLauncher& Launcher, const std::function<void()>& Pump, const std::wstring& CommandLine,
+                 TStrings& Output, TFailurePolicy Policy, std::uint32_t* ExitCode)
 {
     Output.Add(EXECUTE_PREFIX + CommandLine);
 

@@ -51,8 +51,7 @@ public:
 enum class TFailurePolicy { RaiseEveryFailure, RaiseOnlyWhenNotStarted };
 
 // True when the child's exit code was 0; the code itself goes to ExitCode when given.
-bool ExecuteWith(IProcessLauncher& Launcher, const std::function<void()>& Pump,
-                 const std::wstring& CommandLine, TStrings& Output, TFailurePolicy Policy,
-                 std::uint32_t* ExitCode = nullptr);
+bool ExecuteWith(IProcessLauncher& Launcher, const std::function<void()>& Pump, const std::wstring& CommandLine,
+                 TStrings& Output, TFailurePolicy Policy, std::uint32_t* ExitCode = nullptr);
 
 } // namespace CorvelUtils

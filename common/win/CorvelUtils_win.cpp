@@ -83,8 +83,8 @@ public:
     {
         DWORD Code = 1;
         if (!GetExitCodeProcess(Process.Get(), &Code))
-            throw EProcessError(Win32Failure("GetExitCodeProcess", GetLastError(),
-                                             L"The child's exit code could not be read."));
+            throw EProcessError(
+                Win32Failure("GetExitCodeProcess", GetLastError(), L"The child's exit code could not be read."));
         return Code;
     }
 
@@ -137,12 +137,11 @@ public:
         Writable.push_back(L'\0');
         PROCESS_INFORMATION Info{};
         const wchar_t* Application = ApplicationName.empty() ? nullptr : ApplicationName.c_str();
-        const bool Started =
-            !CommandLine.empty() &&
-            (Token ? CreateProcessWithTokenW(Token, 0, Application, Writable.data(), CREATE_NO_WINDOW, nullptr,
-                                             nullptr, &StartupInfo, &Info)
-                   : CreateProcessW(Application, Writable.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                                    nullptr, &StartupInfo, &Info));
+        const bool Started = !CommandLine.empty() &&
+                             (Token ? CreateProcessWithTokenW(Token, 0, Application, Writable.data(), CREATE_NO_WINDOW,
+                                                              nullptr, nullptr, &StartupInfo, &Info)
+                                    : CreateProcessW(Application, Writable.data(), nullptr, nullptr, TRUE,
+                                                     CREATE_NO_WINDOW, nullptr, nullptr, &StartupInfo, &Info));
         if (!Started) {
             const DWORD Code = CommandLine.empty() ? ERROR_INVALID_PARAMETER : GetLastError();
             throw EProcessError(Win32Failure(Token ? "CreateProcessWithTokenW" : "CreateProcessW", Code,
@@ -283,8 +282,8 @@ bool ForceDirectories(const std::wstring& Path, TLinkAtPath Link)
     if (Link == TLinkAtPath::Replace && Attributes != INVALID_FILE_ATTRIBUTES &&
         (Attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
         // Somebody put a link where our folder belongs: remove the link, never work through it.
-        const BOOL Removed = (Attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(Folder.c_str())
-                                                                     : DeleteFileW(Folder.c_str());
+        const BOOL Removed =
+            (Attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(Folder.c_str()) : DeleteFileW(Folder.c_str());
         if (!Removed || !CreateDirectoryW(Folder.c_str(), nullptr))
             return false;
         const DWORD After = GetFileAttributesW(Folder.c_str());
@@ -334,8 +333,8 @@ std::wstring RecordedVirtualBoxFolder()
     wchar_t Value[MAX_PATH] = {};
     DWORD Size = sizeof(Value);
     if (RegGetValueW(HKEY_LOCAL_MACHINE, CorvelFacts::VIRTUALBOX_REGISTRY_KEY,
-                     CorvelFacts::VIRTUALBOX_INSTALL_DIR_VALUE, RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY, nullptr,
-                     Value, &Size) != ERROR_SUCCESS)
+                     CorvelFacts::VIRTUALBOX_INSTALL_DIR_VALUE, RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY, nullptr, Value,
+                     &Size) != ERROR_SUCCESS)
         return {};
     return Value;
 }
@@ -457,14 +456,14 @@ std::size_t TFileStream::Read(void* Buffer, std::size_t Count)
 std::wstring DescribeWin32Error(unsigned long Code)
 {
     wchar_t* Text = nullptr;
-    const DWORD Length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                            FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, Code, 0, reinterpret_cast<wchar_t*>(&Text), 0, nullptr);
+    const DWORD Length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, Code, 0, reinterpret_cast<wchar_t*>(&Text), 0, nullptr);
     std::wstring Message = L"error " + CorvelUtils::DecimalText(Code);
     if (Length > 0 && Text) {
         std::wstring System(Text, Length);
-        while (!System.empty() && (System.back() == L'\n' || System.back() == L'\r' || System.back() == L' ' ||
-                                   System.back() == L'.'))
+        while (!System.empty() &&
+               (System.back() == L'\n' || System.back() == L'\r' || System.back() == L' ' || System.back() == L'.'))
             System.pop_back();
         Message += L": " + System;
     }

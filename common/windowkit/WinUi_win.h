@@ -17,7 +17,6 @@ UINT DpiOfWindow(HWND Window);
 // 96 DPI and scaled to Dpi; the frame comes from the window's own styles.
 void PlaceWindowForDpi(HWND Window, int Left, int Top, int Width, int Height, UINT Dpi);
 
-
 using TFont = TGdiObject<HFONT>;
 
 struct TFontSpec {

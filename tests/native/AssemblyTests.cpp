@@ -53,7 +53,9 @@ protected:
 
     void Pack(const fs::path& Descriptor, const fs::path& Out)
     {
-        ASSERT_EQ(std::system(("'" CORVEL_OVA_TOOL "' sample '" + Descriptor.string() + "' '" + Out.string() + "'").c_str()), 0);
+        ASSERT_EQ(
+            std::system(("'" CORVEL_OVA_TOOL "' sample '" + Descriptor.string() + "' '" + Out.string() + "'").c_str()),
+            0);
     }
 
     TOutcome Stage(bool Release, const std::string& AppendLimit = "")
@@ -132,9 +134,11 @@ TEST_F(Assembly, TheResourceScriptCarriesEveryPayloadFromItsFile)
         {"BANNERLINUX", Payloads + "/BannerLinux.jpg"},
         {"SCRIPT", Payloads + "/Script.txt"},
     };
-    EXPECT_EQ(static_cast<std::size_t>(std::count(Script.begin(), Script.end(), '\n')), 1 + std::size(Expected)) << Script; // a comment line, then one line each
+    EXPECT_EQ(static_cast<std::size_t>(std::count(Script.begin(), Script.end(), '\n')), 1 + std::size(Expected))
+        << Script; // a comment line, then one line each
     for (const auto& [Resource, File] : Expected) {
-        EXPECT_NE(Script.find(Resource + " RCDATA \"" + File + "\"\n"), std::string::npos) << Resource << "\n" << Script;
+        EXPECT_NE(Script.find(Resource + " RCDATA \"" + File + "\"\n"), std::string::npos) << Resource << "\n"
+                                                                                           << Script;
         EXPECT_TRUE(fs::exists(File)) << File;
     }
 }

@@ -15,7 +15,7 @@ const std::wstring DEFAULT = L"C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage
 class TFakeSystem final : public IExeLookupSystem {
 public:
     std::set<std::wstring> Files;
-    std::wstring PathHit;          // what the folder search returns
+    std::wstring PathHit;           // what the folder search returns
     std::wstring DriveSearchOutput; // empty: the command printed nothing
     bool DriveSearchFails = false;
     std::vector<std::wstring> Searched;
@@ -71,8 +71,15 @@ TEST(EnsureExePath, Situations)
         {"target equals missing default", DEFAULT, {OnPath}, OnPath, L"", OnPath, true, true, false},
         {"found on PATH", L"", {OnPath}, OnPath, L"", OnPath, true, true, false},
         {"path search hit that is not a file", L"", {}, OnPath, L"", L"", false, true, true},
-        {"drive search, first line wins", L"", {Deep1, Deep2}, L"", Deep1 + L"\r\n" + Deep2 + L"\r\n", Deep1, true,
-         true, true},
+        {"drive search, first line wins",
+         L"",
+         {Deep1, Deep2},
+         L"",
+         Deep1 + L"\r\n" + Deep2 + L"\r\n",
+         Deep1,
+         true,
+         true,
+         true},
         {"drive search line names no file", L"", {}, L"", L"INFO: Could not find files\r\n", L"", false, true, true},
         {"nothing anywhere", L"C:\\gone.exe", {}, L"", L"", L"", false, true, true},
     };
@@ -174,9 +181,9 @@ TEST(FindExecutableInFolders, CurrentFolderThenPathInOrderThenExeRetry)
 
 TEST(FirstCapturedLine, TakesTheFramedEntryUpToItsFirstLineBreak)
 {
-    EXPECT_EQ(FirstCapturedLine(TStringList{L"Execute: w", OUTPUT_OPEN_MARKER, L"C:\\a.exe\nC:\\b.exe",
-                                            OUTPUT_CLOSE_MARKER}),
-              L"C:\\a.exe");
+    EXPECT_EQ(
+        FirstCapturedLine(TStringList{L"Execute: w", OUTPUT_OPEN_MARKER, L"C:\\a.exe\nC:\\b.exe", OUTPUT_CLOSE_MARKER}),
+        L"C:\\a.exe");
     EXPECT_EQ(FirstCapturedLine(TStringList{L"Execute: w", OUTPUT_OPEN_MARKER, L"C:\\a.exe", OUTPUT_CLOSE_MARKER}),
               L"C:\\a.exe");
     EXPECT_EQ(FirstCapturedLine(TStringList{L"Execute: w", OUTPUT_OPEN_MARKER, OUTPUT_CLOSE_MARKER}), L"");

@@ -88,11 +88,13 @@ public:
     TChildLog Child;
 };
 
-std::vector<std::wstring> RunChild(TFakeLauncher& L, TFailurePolicy Policy, bool* Result = nullptr, int* Pumps = nullptr)
+std::vector<std::wstring> RunChild(TFakeLauncher& L, TFailurePolicy Policy, bool* Result = nullptr,
+                                   int* Pumps = nullptr)
 {
     TStringList Out;
     int Count = 0;
-    const bool R = ExecuteWith(L, [&] { ++Count; }, L"prog arg", Out, Policy);
+    const bool R = ExecuteWith(
+        L, [&] { ++Count; }, L"prog arg", Out, Policy);
     if (Result)
         *Result = R;
     if (Pumps)

@@ -66,9 +66,9 @@ public:
     std::optional<std::string> CompanionFile;     // the file beside it, when there is one
     bool InstallerFileUnreadable = false;
     std::wstring ProgramFiles = L"C:\\Program Files";
-    std::optional<std::wstring> InstallDir;          // recorded by VirtualBox's installer
-    std::optional<std::wstring> RegisteredStarter;   // registered by Windows Installer
-    std::set<std::wstring> Unwritable;               // files that cannot be written whole
+    std::optional<std::wstring> InstallDir;        // recorded by VirtualBox's installer
+    std::optional<std::wstring> RegisteredStarter; // registered by Windows Installer
+    std::set<std::wstring> Unwritable;             // files that cannot be written whole
     bool VirtualBoxInstallerPlacesVBoxManage = true;
     bool PackagePlacesStarter = true;
 
@@ -362,11 +362,17 @@ TEST(InstallationRun, EachFailureReportsItsTextAndEndsTheRun)
     };
     const TCase Cases[] = {
         {"no VCREDIST", Missing(L"VCREDIST"), {1, 2, -1}, L"VC++ Redistributable installer could not be unpacked."},
-        {"vcredist.exe cannot be written", Unwritable(L"vcredist.exe"), {1, 2, -1},
+        {"vcredist.exe cannot be written",
+         Unwritable(L"vcredist.exe"),
+         {1, 2, -1},
          L"VC++ Redistributable installer could not be unpacked."},
-        {"vbox.exe cannot be written", Unwritable(L"vbox.exe"), {1, 2, 3, 4, -1},
+        {"vbox.exe cannot be written",
+         Unwritable(L"vbox.exe"),
+         {1, 2, 3, 4, -1},
          L"VirtualBox installer could not be unpacked."},
-        {"corvel.ova cannot be written", Unwritable(L"corvel.ova"), {1, 2, 3, 4, 5, 6, 7, -1},
+        {"corvel.ova cannot be written",
+         Unwritable(L"corvel.ova"),
+         {1, 2, 3, 4, 5, 6, 7, -1},
          L"Failed to unpack Corvel ova."},
         {"CorvelStarter.msi cannot be written", Unwritable(L"CorvelStarter.msi"), Then(ToStarter, {10, -1}),
          L"Corvel-Starter installer could not be unpacked."},
@@ -584,7 +590,6 @@ TEST(InstallationRun, AMissingRecordOrFileIsLoggedWithItsCause)
     M.Payloads.erase(L"OVAINFO");
     EXPECT_FALSE(RunInstallation(M, TInstallationType::Minimal, THyperVChoice::DoNothing));
     EXPECT_TRUE(M.Logged(L"Error: the appliance could not be read: Resource not found"));
-
 }
 
 TEST(InstallationRun, AMissingResourceIsLoggedByName)
@@ -609,22 +614,28 @@ TEST(InstallationRun, OnlyTrustedPlacesCountAsInstalled)
         std::wstring VBoxManage; // the one the machine list and the import run
     };
     const TCase Cases[] = {
-        {"planted copies elsewhere: VirtualBox comes from the payload", [](TFakeMachine&) {},
-         {1, 2, 3, 4, 5, 6, 7, 8, 14}, L"C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe"},
+        {"planted copies elsewhere: VirtualBox comes from the payload",
+         [](TFakeMachine&) {},
+         {1, 2, 3, 4, 5, 6, 7, 8, 14},
+         L"C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe"},
         {"recorded by VirtualBox's installer only",
          [](TFakeMachine& M) {
              M.InstallDir = L"E:\\Apps\\VirtualBox";
              M.Programs.insert(L"E:\\Apps\\VirtualBox\\VBoxManage.exe");
          },
-         {1, 6, 7, 8, 14}, L"E:\\Apps\\VirtualBox\\VBoxManage.exe"},
+         {1, 6, 7, 8, 14},
+         L"E:\\Apps\\VirtualBox\\VBoxManage.exe"},
         {"Windows on another drive",
          [](TFakeMachine& M) {
              M.ProgramFiles = L"D:\\Program Files";
              M.Programs.insert(L"D:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe");
          },
-         {1, 6, 7, 8, 14}, L"D:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe"},
-        {"a recorded folder without the program", [](TFakeMachine& M) { M.InstallDir = L"E:\\Gone\\"; },
-         {1, 2, 3, 4, 5, 6, 7, 8, 14}, L"C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe"},
+         {1, 6, 7, 8, 14},
+         L"D:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe"},
+        {"a recorded folder without the program",
+         [](TFakeMachine& M) { M.InstallDir = L"E:\\Gone\\"; },
+         {1, 2, 3, 4, 5, 6, 7, 8, 14},
+         L"C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe"},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -670,7 +681,8 @@ TEST(InstallationRun, TheStarterCountsAsInstalledAtItsPlaceOrWhereItsPackageIsRe
         M.Replies[TProgram::ListVms].Output = L"\"Corvel-Gateway-Xfce\" {1}\r\n";
         C.Arrange(M);
         EXPECT_TRUE(RunInstallation(M, TInstallationType::Full, THyperVChoice::DoNothing));
-        const std::vector<int> Expected = C.Installs ? std::vector<int>{1, 6, 9, 10, 11, 14} : std::vector<int>{1, 6, 9, 14};
+        const std::vector<int> Expected =
+            C.Installs ? std::vector<int>{1, 6, 9, 10, 11, 14} : std::vector<int>{1, 6, 9, 14};
         EXPECT_EQ(M.Steps(), Expected);
         EXPECT_EQ(M.Ran(TProgram::Msiexec), C.Installs);
     }

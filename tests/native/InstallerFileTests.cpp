@@ -33,8 +33,8 @@ TEST(InstallerFile, OvaInfoRecords)
     const TCase Cases[] = {
         {"[general]\nsize=194048\n", true, 194048, ""},
         {"[general]\nsize=194048\nsha256=" + SHA + "\n", true, 194048, SHA},
-        {"[General]\r\nSIZE = 5000\r\nSHA256=9F86D081884C7D659A2FEAA0C55AD015A3BF4F1B2B0B822CD15D6C15B0F00A08\r\n", true,
-         5000, SHA},
+        {"[General]\r\nSIZE = 5000\r\nSHA256=9F86D081884C7D659A2FEAA0C55AD015A3BF4F1B2B0B822CD15D6C15B0F00A08\r\n",
+         true, 5000, SHA},
         {"[general]\nsize=0\n", true, 0, ""},
         {"[general]\n", true, 0, ""},
         {"", true, 0, ""},
@@ -234,9 +234,8 @@ TEST(InstallerFile, AWindowReadsOnlyItsBytesAndShowsEachOnce)
     const std::string Bytes = "headerAPPLIANCEtrailer";
     CorvelUtils::TBytesStream Base(Bytes.data(), Bytes.size());
     std::string Seen;
-    CorvelUtils::TWindowStream Window(Base, 6, 9, [&](const void* Data, std::size_t Count) {
-        Seen.append(static_cast<const char*>(Data), Count);
-    });
+    CorvelUtils::TWindowStream Window(
+        Base, 6, 9, [&](const void* Data, std::size_t Count) { Seen.append(static_cast<const char*>(Data), Count); });
     std::string Read(32, '\0');
     std::size_t Got = 0;
     while (std::size_t N = Window.Read(Read.data() + Got, 4))

@@ -68,9 +68,12 @@ TEST(FreeSpace, TheQuestionForTheDefaultAndForAPickedFolder)
         TSpaceQuestion Question;
     };
     const TCase Cases[] = {
-        {4294967296LL, false, TSpaceQuestion::None},           {4294967296LL, true, TSpaceQuestion::None},
-        {4294967295LL, false, TSpaceQuestion::TooLittleSpace}, {4294967295LL, true, TSpaceQuestion::TooLittleSpace},
-        {0, true, TSpaceQuestion::TooLittleSpace},             {-1, false, TSpaceQuestion::TooLittleSpace},
+        {4294967296LL, false, TSpaceQuestion::None},
+        {4294967296LL, true, TSpaceQuestion::None},
+        {4294967295LL, false, TSpaceQuestion::TooLittleSpace},
+        {4294967295LL, true, TSpaceQuestion::TooLittleSpace},
+        {0, true, TSpaceQuestion::TooLittleSpace},
+        {-1, false, TSpaceQuestion::TooLittleSpace},
         {-1, true, TSpaceQuestion::CannotMeasure},
     };
     for (const auto& C : Cases)
@@ -175,15 +178,17 @@ TEST(InstallationPlan, CommandLines)
 {
     const std::wstring U = L"C:\\Users\\me\\AppData\\Local\\CorvelInstaller\\";
     const std::wstring M = L"C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe";
-    EXPECT_EQ(VcRedistCommand(U),
-              L"cmd.exe /d /c \"\"C:\\Users\\me\\AppData\\Local\\CorvelInstaller\\vcredist.exe\"\" /install /quiet /norestart");
-    EXPECT_EQ(VirtualBoxInstallerCommand(U),
-              L"cmd.exe /d /c \"\"C:\\Users\\me\\AppData\\Local\\CorvelInstaller\\vbox.exe\"\" --silent --ignore-reboot");
+    EXPECT_EQ(VcRedistCommand(U), L"cmd.exe /d /c \"\"C:\\Users\\me\\AppData\\Local\\CorvelInstaller\\vcredist.exe\"\" "
+                                  L"/install /quiet /norestart");
+    EXPECT_EQ(
+        VirtualBoxInstallerCommand(U),
+        L"cmd.exe /d /c \"\"C:\\Users\\me\\AppData\\Local\\CorvelInstaller\\vbox.exe\"\" --silent --ignore-reboot");
     EXPECT_EQ(ListVmsCommand(M), L"\"C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe\" list vms");
     EXPECT_EQ(ImportCommand(M, U), L"\"C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe\" import "
                                    L"\"C:\\Users\\me\\AppData\\Local\\CorvelInstaller\\corvel.ova\" "
                                    L"--vsys 0 --eula accept --vsys 1 --eula accept");
-    EXPECT_EQ(StarterPackageCommand(U), L"msiexec /i \"C:\\Users\\me\\AppData\\Local\\CorvelInstaller\\CorvelStarter.msi\"");
+    EXPECT_EQ(StarterPackageCommand(U),
+              L"msiexec /i \"C:\\Users\\me\\AppData\\Local\\CorvelInstaller\\CorvelStarter.msi\"");
     EXPECT_EQ(HyperVScriptCommand(U, L"DisableHyperV.bat"),
               L"cmd.exe /d /c \"\"C:\\Users\\me\\AppData\\Local\\CorvelInstaller\\DisableHyperV.bat\"\" /q");
 }
@@ -251,13 +256,15 @@ TEST(WorkingFolder, OnlyTheInstallersOwnFolderIsUsedOtherwiseAFreshOneBeside)
         {"somebody else's folder",
          {TFolderUse::NotOurs, TFolderUse::Used},
          L"C:\\Users\\me\\AppData\\Local\\Google.1\\",
-         {L"Info: C:\\Users\\me\\AppData\\Local\\Google\\ is not the installer's own working folder; it is left as it is.",
+         {L"Info: C:\\Users\\me\\AppData\\Local\\Google\\ is not the installer's own working folder; it is left as it "
+          L"is.",
           L"Info: working in C:\\Users\\me\\AppData\\Local\\Google.1\\ instead."}},
         {"ours, but a file in it is held open",
          {TFolderUse::CouldNotEmpty, TFolderUse::NotOurs, TFolderUse::Used},
          L"C:\\Users\\me\\AppData\\Local\\Google.2\\",
          {L"Info: C:\\Users\\me\\AppData\\Local\\Google\\ could not be emptied completely; it is left as it is.",
-          L"Info: C:\\Users\\me\\AppData\\Local\\Google.1\\ is not the installer's own working folder; it is left as it is.",
+          L"Info: C:\\Users\\me\\AppData\\Local\\Google.1\\ is not the installer's own working folder; it is left as "
+          L"it is.",
           L"Info: working in C:\\Users\\me\\AppData\\Local\\Google.2\\ instead."}},
         {"no folder can be made at all", {TFolderUse::CouldNotCreate}, L"", {}},
     };

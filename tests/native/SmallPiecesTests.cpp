@@ -18,9 +18,16 @@ TEST(DiskRootOf, Table)
         std::optional<std::wstring> Root;
     };
     const TCase Cases[] = {
-        {L"c:\\users\\x", L"C:\\"}, {L"C:\\users\\x", L"C:\\"}, {L"d:", L"D:\\"},    {L"q:relative", L"Q:\\"},
-        {L"\\\\server\\share", std::nullopt},                    {L"//server/share", std::nullopt},
-        {L"relative\\path", L"\\"}, {L"\\rooted", L"\\"},        {L"x", L"\\"},     {L"", L"\\"},
+        {L"c:\\users\\x", L"C:\\"},
+        {L"C:\\users\\x", L"C:\\"},
+        {L"d:", L"D:\\"},
+        {L"q:relative", L"Q:\\"},
+        {L"\\\\server\\share", std::nullopt},
+        {L"//server/share", std::nullopt},
+        {L"relative\\path", L"\\"},
+        {L"\\rooted", L"\\"},
+        {L"x", L"\\"},
+        {L"", L"\\"},
     };
     for (const auto& C : Cases)
         EXPECT_EQ(DiskRootOf(C.Fn), C.Root) << std::string(C.Fn.begin(), C.Fn.end());
@@ -51,11 +58,16 @@ TEST(SystemToolFileName, OnlyBareSystemToolsAreRedirected)
 
 TEST(TextConv, RoundTripsAndReplacesBrokenInput)
 {
-    const std::string Samples[] = {"", "plain", "Gr\xC3\xBC\xC3\x9F" "e", "\xE2\x82\xAC 5", "\xF0\x9F\x98\x80"};
+    const std::string Samples[] = {"", "plain",
+                                   "Gr\xC3\xBC\xC3\x9F"
+                                   "e",
+                                   "\xE2\x82\xAC 5", "\xF0\x9F\x98\x80"};
     for (const auto& S : Samples)
         EXPECT_EQ(WideToUtf8(Utf8ToWide(S)), S);
     EXPECT_EQ(Utf8ToWide("\xE2\x82"), std::wstring(1, wchar_t(0xFFFD)));
-    EXPECT_EQ(Utf8ToWide("a\xFF" "b"), (std::wstring{L'a', wchar_t(0xFFFD), L'b'}));
+    EXPECT_EQ(Utf8ToWide("a\xFF"
+                         "b"),
+              (std::wstring{L'a', wchar_t(0xFFFD), L'b'}));
 }
 
 TEST(TextConv, DecimalText)
@@ -66,9 +78,15 @@ TEST(TextConv, DecimalText)
         std::wstring Text;
     };
     const TCase Cases[] = {
-        {0, 1, L"0"},          {7, 2, L"07"},        {2026, 4, L"2026"},   {12345, 2, L"12345"},
-        {-5, 1, L"-5"},        {-5, 3, L"-005"},     {6000000000LL, 1, L"6000000000"},
-        {LLONG_MIN, 1, L"-9223372036854775808"},     {LLONG_MAX, 1, L"9223372036854775807"},
+        {0, 1, L"0"},
+        {7, 2, L"07"},
+        {2026, 4, L"2026"},
+        {12345, 2, L"12345"},
+        {-5, 1, L"-5"},
+        {-5, 3, L"-005"},
+        {6000000000LL, 1, L"6000000000"},
+        {LLONG_MIN, 1, L"-9223372036854775808"},
+        {LLONG_MAX, 1, L"9223372036854775807"},
     };
     for (const auto& C : Cases)
         EXPECT_EQ(CorvelUtils::DecimalText(C.N, C.Width), C.Text) << C.N;

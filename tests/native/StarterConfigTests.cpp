@@ -110,9 +110,15 @@ TEST(LoadAppConfig, DefaultsAndRepairsOverAFakeFileSystem)
     const TCase Cases[] = {
         {"first run, both at the default place", "", {VB, VM}, VB, VM},
         {"empty VBoxManagePath takes the default", "[AppConfig]\nVBoxManagePath=\n", {VB, VM}, VB, VM},
-        {"quoted path with spaces kept", "[AppConfig]\nVBoxManagePath=\"C:\\My Tools\\VBoxManage.exe\"\n",
-         {VB, L"C:\\My Tools\\VBoxManage.exe"}, VB, L"C:\\My Tools\\VBoxManage.exe"},
-        {"stale path replaced by the default", "[AppConfig]\nVBoxManagePath=C:\\gone\\VBoxManage.exe\n", {VB, VM}, VB,
+        {"quoted path with spaces kept",
+         "[AppConfig]\nVBoxManagePath=\"C:\\My Tools\\VBoxManage.exe\"\n",
+         {VB, L"C:\\My Tools\\VBoxManage.exe"},
+         VB,
+         L"C:\\My Tools\\VBoxManage.exe"},
+        {"stale path replaced by the default",
+         "[AppConfig]\nVBoxManagePath=C:\\gone\\VBoxManage.exe\n",
+         {VB, VM},
+         VB,
          VM},
         {"nothing anywhere: empty", "[AppConfig]\nVBoxManagePath=C:\\gone\\VBoxManage.exe\n", {}, L"", L""},
     };

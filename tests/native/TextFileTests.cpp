@@ -96,7 +96,8 @@ TEST(TextFile, EachEncodingIsReadAndWrittenBackInItsOwnEncoding)
 
 TEST(TextFile, UTF16PathsAreReadAsTheUserWroteThem)
 {
-    const auto Decoded = DecodeTextFile(Utf16(u"[AppConfig]\r\nVBoxManagePath=D:\\Zo\u00EB\\x.exe\r\n", false), Latin1());
+    const auto Decoded =
+        DecodeTextFile(Utf16(u"[AppConfig]\r\nVBoxManagePath=D:\\Zo\u00EB\\x.exe\r\n", false), Latin1());
     ASSERT_TRUE(Decoded);
     EXPECT_EQ(TIniFile::Parse(Decoded->Utf8).ReadString("AppConfig", "VBoxManagePath", ""), "D:\\Zo\xC3\xAB\\x.exe");
 }
@@ -104,8 +105,8 @@ TEST(TextFile, UTF16PathsAreReadAsTheUserWroteThem)
 TEST(TextFile, TextTheCodePageCannotHoldIsWrittenAsUTF8WithAMark)
 {
     const std::string Japanese = "C:\\\xE6\x97\xA5\xE6\x9C\xAC\\VBoxManage.exe";
-    const std::string Written = EncodeTextFile("[AppConfig]\r\nVBoxManagePath=" + Japanese + "\r\n",
-                                               TTextEncoding::Ansi, Latin1());
+    const std::string Written =
+        EncodeTextFile("[AppConfig]\r\nVBoxManagePath=" + Japanese + "\r\n", TTextEncoding::Ansi, Latin1());
     ASSERT_EQ(Written.rfind("\xEF\xBB\xBF", 0), 0u);
     const auto Again = DecodeTextFile(Written, Latin1());
     ASSERT_TRUE(Again);
@@ -136,8 +137,8 @@ TEST(TextFile, Utf8Validity)
     EXPECT_TRUE(IsValidUtf8("plain"));
     EXPECT_TRUE(IsValidUtf8("Zo\xC3\xAB \xF0\x9F\x98\x80"));
     EXPECT_FALSE(IsValidUtf8("Zo\xEB"));
-    EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));             // overlong
-    EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));         // a surrogate
-    EXPECT_FALSE(IsValidUtf8("\xF4\x90\x80\x80"));     // beyond U+10FFFF
-    EXPECT_FALSE(IsValidUtf8("\xE6\x97"));             // cut short
+    EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));         // overlong
+    EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));     // a surrogate
+    EXPECT_FALSE(IsValidUtf8("\xF4\x90\x80\x80")); // beyond U+10FFFF
+    EXPECT_FALSE(IsValidUtf8("\xE6\x97"));         // cut short
 }

@@ -54,10 +54,9 @@ std::string Quoted(const fs::path& P) { return "'" + P.string() + "'"; }
 // Configures the second tree like the Makefile configures build/win, with the settings given.
 void BuildSecondTree(const std::string& Settings)
 {
-    const TOutcome Configure =
-        Shell("cmake -S " + Quoted(SOURCE) + " -B " + Quoted(SECOND_TREE) + " -DCMAKE_TOOLCHAIN_FILE=" +
-            Quoted(SOURCE / "cmake/mingw-w64-x86_64.cmake") + " -DCMAKE_BUILD_TYPE=Release -DCORVEL_RELEASE=OFF " +
-            Settings);
+    const TOutcome Configure = Shell("cmake -S " + Quoted(SOURCE) + " -B " + Quoted(SECOND_TREE) +
+                                     " -DCMAKE_TOOLCHAIN_FILE=" + Quoted(SOURCE / "cmake/mingw-w64-x86_64.cmake") +
+                                     " -DCMAKE_BUILD_TYPE=Release -DCORVEL_RELEASE=OFF " + Settings);
     ASSERT_EQ(Configure.Status, 0) << Configure.Output;
     const TOutcome Build = Shell("cmake --build " + Quoted(SECOND_TREE) + " -j 2 --target CorvelInstaller");
     ASSERT_EQ(Build.Status, 0) << Build.Output;
@@ -84,7 +83,8 @@ TEST(ReleaseBuild, TwoBuildsInTwoFoldersAreByteIdentical)
     ASSERT_EQ(ReadAll(MAIN_TREE / "signing.conf"), "pfx=\npass_file=\ntimestamp_url=\n")
         << "build/win was built with a certificate; build it unsigned (make build) to compare";
     fs::remove_all(SECOND_TREE);
-    ASSERT_NO_FATAL_FAILURE(BuildSecondTree("-DCORVEL_SIGN_PFX= -DCORVEL_SIGN_PASS_FILE= -DCORVEL_APPEND_LIMIT=2147483648"));
+    ASSERT_NO_FATAL_FAILURE(
+        BuildSecondTree("-DCORVEL_SIGN_PFX= -DCORVEL_SIGN_PASS_FILE= -DCORVEL_APPEND_LIMIT=2147483648"));
     for (const char* Name : SHIPPED) {
         SCOPED_TRACE(Name);
         const std::string A = ReadAll(MAIN_TREE / "bin" / Name), B = ReadAll(SECOND_TREE / "bin" / Name);
@@ -103,11 +103,11 @@ TEST(ReleaseBuild, ASignedBuildVerifiesAndKeepsItsAppliance)
     {
         std::ofstream(Keys / "password.txt") << "throw-away " << ::getpid() << "\n";
     }
-    const TOutcome Certificate =
-        Shell("cd " + Quoted(Keys) +
-            " && openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out certificate.pem -days 2"
-            " -subj '/CN=Corvel test signing' -addext extendedKeyUsage=codeSigning"
-            " && openssl pkcs12 -export -inkey key.pem -in certificate.pem -out signing.pfx -passout file:password.txt");
+    const TOutcome Certificate = Shell(
+        "cd " + Quoted(Keys) +
+        " && openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out certificate.pem -days 2"
+        " -subj '/CN=Corvel test signing' -addext extendedKeyUsage=codeSigning"
+        " && openssl pkcs12 -export -inkey key.pem -in certificate.pem -out signing.pfx -passout file:password.txt");
     ASSERT_EQ(Certificate.Status, 0) << Certificate.Output;
     ASSERT_NO_FATAL_FAILURE(BuildSecondTree("-DCORVEL_SIGN_PFX=" + Quoted(Keys / "signing.pfx") +
                                             " -DCORVEL_SIGN_PASS_FILE=" + Quoted(Keys / "password.txt")));
@@ -115,7 +115,7 @@ TEST(ReleaseBuild, ASignedBuildVerifiesAndKeepsItsAppliance)
     for (const char* Name : SHIPPED) {
         SCOPED_TRACE(Name);
         const TOutcome Verify = Shell("osslsigncode verify -CAfile " + Quoted(Keys / "certificate.pem") + " -in " +
-                                    Quoted(SECOND_TREE / "bin" / Name));
+                                      Quoted(SECOND_TREE / "bin" / Name));
         EXPECT_EQ(Verify.Status, 0) << Verify.Output;
         EXPECT_NE(Verify.Output.find("Signature verification: ok"), std::string::npos) << Verify.Output;
     }

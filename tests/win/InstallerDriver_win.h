@@ -100,8 +100,7 @@ class TInstaller {
 public:
     // Prepare, when given, sees the working folder's path before the program starts.
     TInstaller(const std::wstring& Name, const std::wstring& Arguments = L"",
-               const std::function<void(const std::wstring&)>& Prepare = {},
-               const std::wstring& SourceExe = L"")
+               const std::function<void(const std::wstring&)>& Prepare = {}, const std::wstring& SourceExe = L"")
         : Name(Name)
     {
         const std::wstring Folder = L"C:\\corvel-tests\\e2e\\";

@@ -325,7 +325,8 @@ TEST(InstallerWizard, AFolderThatIsNotTheInstallersOwnIsLeftAsItIs)
     });
     ASSERT_NE(I.Form, nullptr);
     const std::wstring Fresh = I.WorkingFolder + L".1\\";
-    EXPECT_TRUE(HasLogLine(I, L"Info: " + I.WorkingFolder + L"\\ is not the installer's own working folder; it is left as it is."));
+    EXPECT_TRUE(HasLogLine(I, L"Info: " + I.WorkingFolder +
+                                  L"\\ is not the installer's own working folder; it is left as it is."));
     EXPECT_TRUE(HasLogLine(I, L"Info: working in " + Fresh + L" instead."));
     EXPECT_TRUE(FileExists(Fresh + L"CorvelInstaller-working-folder.mark"));
 

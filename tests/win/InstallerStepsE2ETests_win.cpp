@@ -139,8 +139,8 @@ TRunResult RunInstallation(TInstaller& I, TControlId Type, TControlId HyperV)
     I.ClickAndWait(HyperV, [&] { return Checked(I.C(HyperV)); });
     Click(I.C(IdButtonNext));
     EXPECT_TRUE(WaitUntil([&] { return I.OnPage(IdTabSheetInstallation); }));
-    EXPECT_TRUE(WaitUntil([&] { return I.Completed() || (I.OnPage(IdTabSheetInstallation) && Enabled(I.C(IdButtonCancel))); },
-                          300000));
+    EXPECT_TRUE(WaitUntil(
+        [&] { return I.Completed() || (I.OnPage(IdTabSheetInstallation) && Enabled(I.C(IdButtonCancel))); }, 300000));
     R.Completed = I.Completed();
     R.Log = I.Log();
     R.CancelEnabled = Enabled(I.C(IdButtonCancel));
@@ -226,7 +226,8 @@ TEST_F(InstallerSteps, FullInstallationWithDisableOnAMachineWithoutVirtualBox)
                                L"with the installer's rights."));
     // The appliance copied out of the installer is the one appended to it.
     EXPECT_EQ(ReadBytes(I.WorkingFolder + L"\\corvel.ova"), ReadBytes(OwnFolder() + L"appended.ova"));
-    for (const wchar_t* Left : {L"vcredist.exe", L"vbox.exe", L"corvel.ova", L"CorvelStarter.msi", L"DisableHyperV.bat"})
+    for (const wchar_t* Left :
+         {L"vcredist.exe", L"vbox.exe", L"corvel.ova", L"CorvelStarter.msi", L"DisableHyperV.bat"})
         EXPECT_TRUE(FileExists(I.WorkingFolder + L"\\" + Left)) << CorvelUtils::WideToUtf8(Left);
     DeleteTree(I.WorkingFolder);
 }
@@ -269,7 +270,6 @@ TEST_F(InstallerSteps, VirtualBoxInstallerFailure)
     EXPECT_NE(ReadBytes(R.LogFileShown.substr(10)).find("Error : VirtualBox installation failed.\r\n"),
               std::string::npos);
 }
-
 
 // Copies of a program that only notes that it ran ("vboxmanage: args ..." in the journal), put
 // where an unelevated user could put them: a folder of drive C that the drive search would
@@ -337,7 +337,8 @@ TEST_F(InstallerSteps, APayloadPlantedAndHeldOpenIsNeverRun)
     CloseHandle(Held);
     EXPECT_TRUE(R.Completed);
     EXPECT_TRUE(HasLine(R.Log, L"Info: working in " + Folder + L".1\\ instead."));
-    EXPECT_TRUE(HasLine(R.Log, L"Execute: cmd.exe /d /c \"\"" + Folder + L".1\\vcredist.exe\"\" /install /quiet /norestart"));
+    EXPECT_TRUE(
+        HasLine(R.Log, L"Execute: cmd.exe /d /c \"\"" + Folder + L".1\\vcredist.exe\"\" /install /quiet /norestart"));
     EXPECT_FALSE(LogMentions(R.Log, L"PLANTED"));
     EXPECT_EQ(ReadBytes(Folder + L"\\vcredist.exe"), Planted) << "left as it was";
     DeleteTree(Folder);
@@ -423,16 +424,17 @@ TEST_F(InstallerSteps, QuietFullInstallationWithDisableShowsNoWindowAndAsksForAR
 
 TEST_F(InstallerSteps, QuietRefusalsRunNothing)
 {
-    for (const wchar_t* Arguments :
-         {L"/quiet", L"/quiet /acceptlicense /type=everything", L"/quiet /acceptlicense /hyperv=off",
-          L"/quiet /acceptlicense /reboot"}) {
+    for (const wchar_t* Arguments : {L"/quiet", L"/quiet /acceptlicense /type=everything",
+                                     L"/quiet /acceptlicense /hyperv=off", L"/quiet /acceptlicense /reboot"}) {
         SCOPED_TRACE(CorvelUtils::WideToUtf8(Arguments));
         TUnattended Q(L"CorvelRefused", Arguments);
         EXPECT_EQ(Q.Program->WaitForExit(), 87);
         EXPECT_EQ(Q.Program->FindTopWindow(L"#32770"), nullptr);
         const auto Log = Q.LogLines();
-        EXPECT_FALSE(std::any_of(Log.begin(), Log.end(), [](const std::string& L) { return L.rfind("Step ", 0) == 0; }));
-        EXPECT_TRUE(std::any_of(Log.begin(), Log.end(), [](const std::string& L) { return L.rfind("Error : ", 0) == 0; }));
+        EXPECT_FALSE(
+            std::any_of(Log.begin(), Log.end(), [](const std::string& L) { return L.rfind("Step ", 0) == 0; }));
+        EXPECT_TRUE(
+            std::any_of(Log.begin(), Log.end(), [](const std::string& L) { return L.rfind("Error : ", 0) == 0; }));
     }
     EXPECT_TRUE(Journal->Lines().empty()) << "no step ran";
 }
@@ -458,8 +460,8 @@ TEST_F(InstallerSteps, QuietFailingRuntimeInstaller)
                                                          "Step 3 / 14 : Installing VC++ Redistributable...",
                                                          "Error : VC++ Redistributable installation failed."}));
     const auto Lines = Q.LogLines();
-    EXPECT_EQ(std::count(Lines.begin(), Lines.end(), "Error: the VC++ Redistributable installer ended with exit code 1."),
-              1);
+    EXPECT_EQ(
+        std::count(Lines.begin(), Lines.end(), "Error: the VC++ Redistributable installer ended with exit code 1."), 1);
 }
 
 TEST_F(InstallerSteps, AKilledRunLeavesItsLogUpToItsLastLine)
@@ -499,11 +501,12 @@ TEST_F(InstallerSteps, PassiveShowsTheProgressAndClosesItself)
     EXPECT_TRUE(ProgressShown);
     EXPECT_FALSE(QuestionShown);
     EXPECT_EQ(P.Program->WaitForExit(), 0);
-    EXPECT_EQ(P.StatusLines(), (std::vector<std::string>{"Step 1 / 14 : Checking if VirtualBox is already installed...",
-                                                         "Step 6 / 14 : Detecting already existing Corvel VMs.",
-                                                         "Step 7 / 14 : Unpacking Corvel ova...",
-                                                         "Step 8 / 14 : Installing Corvel-Gateway and Corvel-Workstation.",
-                                                         "Step 14 / 14 : Installation completed!"}));
+    EXPECT_EQ(P.StatusLines(),
+              (std::vector<std::string>{"Step 1 / 14 : Checking if VirtualBox is already installed...",
+                                        "Step 6 / 14 : Detecting already existing Corvel VMs.",
+                                        "Step 7 / 14 : Unpacking Corvel ova...",
+                                        "Step 8 / 14 : Installing Corvel-Gateway and Corvel-Workstation.",
+                                        "Step 14 / 14 : Installation completed!"}));
 }
 
 // Installer files as a download can leave them: cut short or with a changed byte. Each is a copy
@@ -528,8 +531,9 @@ std::wstring AssembledInstaller(const std::wstring& Name, const std::string& App
     const std::wstring Image = DAMAGED + Name + L"-image.exe";
     CopyFileOrFail(OwnFolder() + L"CorvelInstaller-image.exe", Image);
     HANDLE Update = BeginUpdateResourceW(Image.c_str(), FALSE);
-    if (!Update || !UpdateResourceW(Update, RT_RCDATA, L"OVAINFO", MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
-                                    const_cast<char*>(Record.data()), static_cast<DWORD>(Record.size())) ||
+    if (!Update ||
+        !UpdateResourceW(Update, RT_RCDATA, L"OVAINFO", MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
+                         const_cast<char*>(Record.data()), static_cast<DWORD>(Record.size())) ||
         !EndUpdateResourceW(Update, FALSE))
         throw std::runtime_error("cannot write the OVAINFO record");
     WriteBytes(DAMAGED + Name + L".exe", ReadBytes(Image) + Appliance);
@@ -557,10 +561,12 @@ TStartUp StartUp(const std::wstring& Name, const std::wstring& Exe)
     DeleteTree(WorkingFolder);
     TProgram Program(Exe, L"", DAMAGED);
     HWND Seen = nullptr;
-    WaitUntil([&] {
-        Seen = Program.FindTopWindow(L"#32770", L"Corvel Installer");
-        return Seen || Program.FindTopWindow(L"TInstallerForm");
-    }, 20000);
+    WaitUntil(
+        [&] {
+            Seen = Program.FindTopWindow(L"#32770", L"Corvel Installer");
+            return Seen || Program.FindTopWindow(L"TInstallerForm");
+        },
+        20000);
     S.Refused = Seen != nullptr;
     if (Seen) {
         S.BoxText = TextOfControls(Seen);
@@ -577,8 +583,8 @@ TEST_F(InstallerSteps, AnInstallerFileCutShortIsRefusedBeforeAnythingIsUnpacked)
     std::string Appliance(3 * 1048576, '\0');
     for (std::size_t I = 0; I < Appliance.size(); ++I)
         Appliance[I] = static_cast<char>((I * 2654435761u) >> 13);
-    const std::string Record = "[general]\nsize=" + std::to_string(Appliance.size()) + "\nsha256=" +
-                               Sha256Of(Appliance) + "\n";
+    const std::string Record =
+        "[general]\nsize=" + std::to_string(Appliance.size()) + "\nsha256=" + Sha256Of(Appliance) + "\n";
     const std::wstring Large = AssembledInstaller(L"CorvelLargeAppliance", Appliance, Record);
     const TStartUp Whole = StartUp(L"CorvelLargeAppliance", Large);
     EXPECT_FALSE(Whole.Refused) << "the whole file starts";
@@ -627,10 +633,11 @@ TEST_F(InstallerSteps, AChangedByteInTheApplianceFailsItsUnpackingAndNothingIsIm
     TInstaller I(L"CorvelFlipped", L"", {}, Exe);
     const TRunResult R = RunInstallation(I, IdRadioButtonConfigMinimal, IdRadioButtonHyperVDoNothing);
     EXPECT_FALSE(R.Completed);
-    EXPECT_EQ(StatusLines(R.Log), (std::vector<std::wstring>{L"Step 1 / 14 : Checking if VirtualBox is already installed...",
-                                                            L"Step 6 / 14 : Detecting already existing Corvel VMs.",
-                                                            L"Step 7 / 14 : Unpacking Corvel ova...",
-                                                            L"Error : Failed to unpack Corvel ova."}));
+    EXPECT_EQ(
+        StatusLines(R.Log),
+        (std::vector<std::wstring>{L"Step 1 / 14 : Checking if VirtualBox is already installed...",
+                                   L"Step 6 / 14 : Detecting already existing Corvel VMs.",
+                                   L"Step 7 / 14 : Unpacking Corvel ova...", L"Error : Failed to unpack Corvel ova."}));
     EXPECT_TRUE(LogMentions(R.Log, L"Error: the appliance in the installer file is damaged: its SHA-256 is "));
     EXPECT_FALSE(FileExists(I.WorkingFolder + L"\\corvel.ova")) << "the damaged copy is removed";
     EXPECT_EQ(JournalOf(*Journal, "VBoxManage"), (std::vector<std::string>{"args list vms"})) << "no import";
@@ -678,7 +685,8 @@ TEST_F(InstallerSteps, ASignedInstallerUnpacksTheApplianceByteForByte)
     EXPECT_TRUE(R.Completed);
     EXPECT_TRUE(HasLine(R.Log, L"Info: the appliance's SHA-256 matches the build's record."));
     EXPECT_EQ(ReadBytes(I.WorkingFolder + L"\\corvel.ova"), ReadBytes(Appended));
-    EXPECT_GT(ReadBytes(Signed).size(), ReadBytes(OwnFolder() + L"CorvelInstaller.exe").size()) << "it carries a signature";
+    EXPECT_GT(ReadBytes(Signed).size(), ReadBytes(OwnFolder() + L"CorvelInstaller.exe").size())
+        << "it carries a signature";
     DeleteTree(I.WorkingFolder);
 }
 

@@ -84,7 +84,8 @@ TEST_F(VBoxManageStandin, RefusesDamagedAppliances)
     for (const auto& [Name, Bytes] : Cases) {
         SCOPED_TRACE(Name);
         WriteBytes(Folder + L"bad.ova", Bytes);
-        const TResult R = RunTool(Tool + L" import \"" + Folder + L"bad.ova\" --vsys 0 --eula accept --vsys 1 --eula accept");
+        const TResult R =
+            RunTool(Tool + L" import \"" + Folder + L"bad.ova\" --vsys 0 --eula accept --vsys 1 --eula accept");
         EXPECT_FALSE(R.Ok);
         EXPECT_NE(R.Output.find(L"VBoxManage: error:"), std::wstring::npos);
         EXPECT_EQ(RunTool(Tool + L" list vms").Output, L"") << "nothing registered";

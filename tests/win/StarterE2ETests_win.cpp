@@ -91,7 +91,8 @@ std::vector<TCall> VBoxManageCalls(const TJournal& Journal)
         const auto At = Line.rfind(" @");
         Calls.push_back({Line.substr(Prefix.size(), At - Prefix.size()), std::stoull(Line.substr(At + 2))});
     }
-    std::stable_sort(Calls.begin(), Calls.end(), [](const TCall& A, const TCall& B) { return A.CreatedAt < B.CreatedAt; });
+    std::stable_sort(Calls.begin(), Calls.end(),
+                     [](const TCall& A, const TCall& B) { return A.CreatedAt < B.CreatedAt; });
     return Calls;
 }
 
@@ -224,7 +225,8 @@ TEST(Starter, ASecondQuickPressCannotInterleaveWithTheFirst)
     ASSERT_NE(S.Form, nullptr);
     Click(S.C(IdButtonStartStop));
     Click(S.C(IdButtonStartStop));
-    ASSERT_TRUE(WaitUntil([&] { return TextOf(S.C(IdButtonStartStop)) == L"Stop Corvel" && Enabled(S.C(IdButtonStartStop)); }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return TextOf(S.C(IdButtonStartStop)) == L"Stop Corvel" && Enabled(S.C(IdButtonStartStop)); }));
     // The second press met a disabled button: the start ran alone and whole.
     EXPECT_EQ(MachineCommands(Journal),
               (std::vector<std::string>{"startvm Corvel-Workstation-Xfce", "startvm Corvel-Gateway-Xfce"}));
@@ -292,7 +294,8 @@ TEST(Starter, TheCaptionFollowsTheMachinesRealState)
 
     // Stop: the workstation is already off, which counts as stopped; the gateway stops.
     Click(S.C(IdButtonStartStop));
-    ASSERT_TRUE(WaitUntil([&] { return TextOf(S.C(IdButtonStartStop)) == L"Start Corvel" && Enabled(S.C(IdButtonStartStop)); }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return TextOf(S.C(IdButtonStartStop)) == L"Start Corvel" && Enabled(S.C(IdButtonStartStop)); }));
     EXPECT_EQ(S.Program->FindTopWindow(L"#32770", L"Corvel Starter"), nullptr) << "no error for a machine already off";
     EXPECT_EQ(StateOf("Corvel-Gateway-Xfce"), "poweroff");
 
@@ -411,8 +414,9 @@ TEST(Starter, StaleConfiguredPathIsRepairedAndWrittenBack)
     TStarter S(L"StarterE2E-Stale");
     DeleteTree(S.ConfigFolder);
     CreateDirectoryW(S.ConfigFolder.c_str(), nullptr);
-    WriteBytes(S.ConfigFile, "[AppConfig]\r\nVirtualBoxPath=\"C:\\Program Files\\Oracle\\VirtualBox\\VirtualBox.exe\"\r\n"
-                             "VBoxManagePath=C:\\gone\\VBoxManage.exe\r\n[Keep]\r\nThis=stays\r\n");
+    WriteBytes(S.ConfigFile,
+               "[AppConfig]\r\nVirtualBoxPath=\"C:\\Program Files\\Oracle\\VirtualBox\\VirtualBox.exe\"\r\n"
+               "VBoxManagePath=C:\\gone\\VBoxManage.exe\r\n[Keep]\r\nThis=stays\r\n");
     S.Start();
     ASSERT_NE(S.Form, nullptr);
     RequestClose(S.Form);
@@ -441,7 +445,8 @@ TEST(Starter, ASettingsFileSavedAsUnicodeKeepsItsPathsAndItsEncoding)
     const std::wstring Manager = L"C:\\corvel-tests\\Zo\u00EB\\VirtualBox.exe";
     CreateDirectoryW(L"C:\\corvel-tests\\Zo\u00EB", nullptr);
     CopyFileOrFail(OwnFolder() + L"corvel_virtualbox_standin.exe", Manager);
-    const std::wstring Text = L"[AppConfig]\r\nVirtualBoxPath=" + Manager + L"\r\nVBoxManagePath=C:\\gone\\VBoxManage.exe\r\n";
+    const std::wstring Text =
+        L"[AppConfig]\r\nVirtualBoxPath=" + Manager + L"\r\nVBoxManagePath=C:\\gone\\VBoxManage.exe\r\n";
     WriteBytes(S.ConfigFile, Utf16File(Text));
     S.Start();
     ASSERT_NE(S.Form, nullptr);
@@ -464,8 +469,9 @@ TEST(Starter, ProgramThatCannotStartIsReportedAndTheCaptionStays)
     HWND Box = S.Program->WaitForWindow(L"#32770", L"Corvel Starter", 10000);
     ASSERT_NE(Box, nullptr);
     const std::wstring Text = TextOfControls(Box);
-    EXPECT_NE(Text.find(L"\"\"C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe\" startvm Corvel-Workstation-Xfce\""),
-              std::wstring::npos)
+    EXPECT_NE(
+        Text.find(L"\"\"C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe\" startvm Corvel-Workstation-Xfce\""),
+        std::wstring::npos)
         << CorvelUtils::WideToUtf8(Text);
     EXPECT_NE(Text.find(L"error "), std::wstring::npos);
     PostMessageW(Box, WM_COMMAND, IDOK, 0);

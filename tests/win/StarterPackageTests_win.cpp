@@ -114,7 +114,8 @@ TEST(StarterPackage, TheInstalledStarterStartsAndStopsTheMachines)
             return N;
         };
         EXPECT_TRUE(WaitUntil([&] { return Count() == 4; }));
-        ASSERT_TRUE(WaitUntil([&] { return ReadBytes(VBox + L"standin-machines.txt").find("running") == std::string::npos; }));
+        ASSERT_TRUE(
+            WaitUntil([&] { return ReadBytes(VBox + L"standin-machines.txt").find("running") == std::string::npos; }));
         RequestClose(Form);
         EXPECT_EQ(Starter.WaitForExit(), 0);
     }

@@ -57,7 +57,8 @@ TEST(Execute, QuietChildGivesExactlyThreeLinesAndTrue)
     TStringList Out;
     const std::wstring Cmd = Child() + L" --exit 0";
     EXPECT_TRUE(Execute(Cmd, Out));
-    EXPECT_EQ(Out.All(), (std::vector<std::wstring>{L"Execute: " + Cmd, std::wstring(48, L'>'), std::wstring(48, L'<')}));
+    EXPECT_EQ(Out.All(),
+              (std::vector<std::wstring>{L"Execute: " + Cmd, std::wstring(48, L'>'), std::wstring(48, L'<')}));
 }
 
 TEST(Execute, StandardErrorOnlyAndExitOneGivesTheTextAndFalse)

@@ -58,7 +58,8 @@ std::wstring FreshFolder(const std::wstring& Name)
 
 void WriteBytes(const std::wstring& Path, const std::string& Bytes)
 {
-    const HANDLE F = CreateFileW(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE F =
+        CreateFileW(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (F == INVALID_HANDLE_VALUE)
         throw std::runtime_error("cannot create " + CorvelUtils::WideToUtf8(Path));
     DWORD Written = 0;
@@ -70,8 +71,8 @@ void WriteBytes(const std::wstring& Path, const std::string& Bytes)
 
 std::string ReadBytes(const std::wstring& Path)
 {
-    const HANDLE F = CreateFileW(Path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE F = CreateFileW(Path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (F == INVALID_HANDLE_VALUE)
         throw std::runtime_error("cannot open " + CorvelUtils::WideToUtf8(Path));
     std::string Bytes;
@@ -92,8 +93,7 @@ bool FileExists(const std::wstring& Path)
 void CopyFileOrFail(const std::wstring& From, const std::wstring& To)
 {
     if (!CopyFileW(From.c_str(), To.c_str(), FALSE))
-        throw std::runtime_error("cannot copy " + CorvelUtils::WideToUtf8(From) + " to " +
-                                 CorvelUtils::WideToUtf8(To));
+        throw std::runtime_error("cannot copy " + CorvelUtils::WideToUtf8(From) + " to " + CorvelUtils::WideToUtf8(To));
 }
 
 std::wstring Quote(const std::wstring& S) { return L"\"" + S + L"\""; }

@@ -113,7 +113,8 @@ std::vector<std::string> VirtualSystemNames(const std::string& Descriptor)
 std::vector<std::string> VerifyOva(const std::string& Archive)
 {
     const auto Members = ReadUstar(Archive);
-    if (Members.front().Name.size() < 4 || Members.front().Name.compare(Members.front().Name.size() - 4, 4, ".ovf") != 0)
+    if (Members.front().Name.size() < 4 ||
+        Members.front().Name.compare(Members.front().Name.size() - 4, 4, ".ovf") != 0)
         throw std::runtime_error("the first member is not an OVF descriptor");
     const TTarMember* Manifest = nullptr;
     for (const auto& M : Members)

@@ -78,13 +78,17 @@ std::string ReadFile(const std::string& Path)
 std::string SampleDisk(const std::string& Machine)
 {
     return "# Disk DescriptorFile\n"
-           "# Sample disk of " + Machine + ": a placeholder that holds no operating system.\n"
+           "# Sample disk of " +
+           Machine +
+           ": a placeholder that holds no operating system.\n"
            "version=1\n"
            "CID=fffffffe\n"
            "parentCID=ffffffff\n"
            "createType=\"streamOptimized\"\n\n"
            "# Extent description\n"
-           "RDONLY 131072 SPARSE \"" + Machine + ".vmdk\"\n\n"
+           "RDONLY 131072 SPARSE \"" +
+           Machine +
+           ".vmdk\"\n\n"
            "# The disk Data Base\n"
            "ddb.virtualHWVersion = \"4\"\n"
            "ddb.adapterType=\"ide\"\n"
@@ -198,10 +202,11 @@ int main(int Argc, char** Argv)
             WriteFile(Argv[4], PayloadScript(Argv[2], Argv[3]));
             return 0;
         }
-        std::cerr << "usage: ova_tool sample DESCRIPTOR.ovf OUTPUT.ova | names APPLIANCE.ova | expected-names |\n"
-                     "       layout PAYLOAD_BYTES APPLIANCE_BYTES LIMIT | installer-wall\n"
-                     "       ovainfo APPLIANCE.ova OUTPUT.ini SHA256 [companion] | payload-script STAGE PAYLOADS OUTPUT.rc\n"
-                     "       image-end PROGRAM.exe | name-uuid NAMESPACE NAME\n";
+        std::cerr
+            << "usage: ova_tool sample DESCRIPTOR.ovf OUTPUT.ova | names APPLIANCE.ova | expected-names |\n"
+               "       layout PAYLOAD_BYTES APPLIANCE_BYTES LIMIT | installer-wall\n"
+               "       ovainfo APPLIANCE.ova OUTPUT.ini SHA256 [companion] | payload-script STAGE PAYLOADS OUTPUT.rc\n"
+               "       image-end PROGRAM.exe | name-uuid NAMESPACE NAME\n";
         return 2;
     } catch (const std::exception& E) {
         std::cerr << "ova_tool: " << E.what() << "\n";

@@ -32,7 +32,8 @@ bool WriteResource(const wchar_t* Name, const std::wstring& Path)
     const auto Data = CorvelUtils::RcData(Name);
     if (!Data)
         return false;
-    const HANDLE F = CreateFileW(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE F =
+        CreateFileW(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (F == INVALID_HANDLE_VALUE)
         return false;
     DWORD Written = 0;

@@ -99,8 +99,8 @@ int wmain(int Argc, wchar_t** Argv)
 {
     FILETIME Created{}, Dummy{};
     GetProcessTimes(GetCurrentProcess(), &Created, &Dummy, &Dummy, &Dummy);
-    const unsigned long long CreatedAt = (static_cast<unsigned long long>(Created.dwHighDateTime) << 32) |
-                                         Created.dwLowDateTime;
+    const unsigned long long CreatedAt =
+        (static_cast<unsigned long long>(Created.dwHighDateTime) << 32) | Created.dwLowDateTime;
     JournalAppend(L"VBoxManage", L"args " + OwnCommandLineArguments() + L" @" + std::to_wstring(CreatedAt));
 
     // Calls that run at the same time take turns with the registry.
@@ -169,8 +169,9 @@ int wmain(int Argc, wchar_t** Argv)
                         break;
                     }
                     Machines.push_back({Names[I], NewUuid(I + Machines.size()), "poweroff"});
-                    std::printf("Virtual system %zu:\n 0: Suggested OS type: \"Linux_64\"\n 1: Suggested VM name \"%s\"\n",
-                                I, Names[I].c_str());
+                    std::printf(
+                        "Virtual system %zu:\n 0: Suggested OS type: \"Linux_64\"\n 1: Suggested VM name \"%s\"\n", I,
+                        Names[I].c_str());
                     JournalAppend(L"VBoxManage", L"registered " + CorvelUtils::Utf8ToWide(Names[I]));
                 }
                 if (Code == 0)

@@ -33,9 +33,8 @@ void Search(const std::wstring& Folder, const std::wstring& LowerName, std::vect
             Entries.push_back(Data);
     } while (FindNextFileW(Find, &Data));
     FindClose(Find);
-    std::sort(Entries.begin(), Entries.end(), [](const auto& A, const auto& B) {
-        return Lower(A.cFileName) < Lower(B.cFileName);
-    });
+    std::sort(Entries.begin(), Entries.end(),
+              [](const auto& A, const auto& B) { return Lower(A.cFileName) < Lower(B.cFileName); });
     for (const auto& E : Entries) {
         if (E.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
             continue;

@@ -15,6 +15,8 @@ run_layer() {
 }
 
 status=0
+# A file out of the house style fails the run, named with the command that formats it.
+run_layer "formatting" tools/dev/check-format.sh || status=1
 run_layer "native unit tests" ctest --test-dir build/native -V || status=1
 # A second Windows tree, compared with build/win, then signed with a throw-away certificate, then
 # built with its appliance beside it; the Wine layer runs the signed installers it leaves.

@@ -2,7 +2,6 @@
 
 #include "CorvelUtils.h"
 #include "DesktopShell_win.h"
-#include "QuietInstallation_win.h"
 #include "InstallationHost_win.h"
 #include "MessageDlg_win.h"
 #include "RadioGroup_win.h"
@@ -10,7 +9,7 @@
 #include "StackLayout.h"
 #include "Resources.h"
 #include "TextConv.h"
-#include "WorkingFolder.h"
+#include "ProductFacts.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
@@ -29,18 +28,6 @@ namespace {
 // The class name tests and tools find the wizard by.
 const wchar_t* const FORM_CLASS = L"TInstallerForm";
 
-std::wstring NormalizeLineBreaks(const std::wstring& Text)
-{
-    std::wstring Out;
-    Out.reserve(Text.size() + Text.size() / 32);
-    for (std::size_t I = 0; I < Text.size(); ++I) {
-        if (Text[I] == L'\n' && (I == 0 || Text[I - 1] != L'\r'))
-            Out += L'\r';
-        Out += Text[I];
-    }
-    return Out;
-}
-
 bool IsLogFileLabel(int Id) { return Id == IdLabelInstallationLogFile || Id == IdLabelCompleteLogFile; }
 
 bool IsLinkLabel(int Id)
@@ -50,28 +37,17 @@ bool IsLinkLabel(int Id)
 
 } // namespace
 
-void TMemoLines::Add(const std::wstring& S)
-{
-    Lines.push_back(S);
-    if (LogFile)
-        LogFile->Add(S);
-    if (!Edit)
-        return;
-    const std::wstring Text = NormalizeLineBreaks(S) + L"\r\n";
-    const int End = GetWindowTextLengthW(Edit);
-    SendMessageW(Edit, EM_SETSEL, End, End);
-    SendMessageW(Edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(Text.c_str()));
-}
-
 // ---------------------------------------------------------------------------------------
 // Window creation
 
-void TInstallerForm::Create(int ShowCommand, const TInstallerOptions& GivenOptions, TLogFile& Log)
+void TInstallerForm::Create(int ShowCommand, const TInstallerOptions& GivenOptions, TStartUpSession& StartUp,
+                            TLogSink& Log, const std::wstring& LogFile)
 {
     InstallerForm = this;
     Options = GivenOptions;
-    LogFile = &Log;
-    OutputLines.AttachLogFile(&Log);
+    Session = &StartUp;
+    OutputLines = &Log;
+    LogFilePath = LogFile;
     const auto& L = InstallerLayout();
     CreateTopLevel(FORM_CLASS, L.Caption, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN,
                    WS_EX_CONTROLPARENT, nullptr, L.Left, L.Top, L.ClientWidth, L.ClientHeight);
@@ -199,7 +175,12 @@ void TInstallerForm::CreateControls()
     }
 
     LogBrush.Reset(CreateSolidBrush(RGB(0, 0, 0)));
-    OutputLines.Attach(Control(IdMemoOutput));
+    OutputLines->Show([Memo = Control(IdMemoOutput)](const std::wstring& Line) {
+        const std::wstring Text = CorvelUtils::WithCrLf(Line) + L"\r\n";
+        const int End = GetWindowTextLengthW(Memo);
+        SendMessageW(Memo, EM_SETSEL, End, End);
+        SendMessageW(Memo, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(Text.c_str()));
+    });
     // The stored layout names the Hyper-V page as the active one; FormCreate overrides it.
     for (std::size_t I = 0; I < L.Pages.size(); ++I)
         if (L.Pages[I].Id == L.StoredActivePage)
@@ -308,7 +289,8 @@ void TInstallerForm::LayoutControls()
 
 void TInstallerForm::FormCreate()
 {
-    DebugMode = Options.Debug;
+    DebugMode = Session->DebugMode();
+    UnpackPath = Session->UnpackPath();
     // The choices the command line gives are the pages' choices at start.
     if (Options.Type)
         for (const auto& [Type, Id] : {std::pair{TInstallationType::Full, IdRadioButtonConfigFull},
@@ -320,26 +302,16 @@ void TInstallerForm::FormCreate()
                                          std::pair{THyperVChoice::Disable, IdRadioButtonHyperVDisable},
                                          std::pair{THyperVChoice::ReEnable, IdRadioButtonHyperVReEnable}})
             SendMessageW(Control(Id), BM_SETCHECK, *Options.HyperV == Choice ? BST_CHECKED : BST_UNCHECKED, 0);
-    const std::wstring LogText = L"Log file: " + LogFile->Path();
+    const std::wstring LogText = L"Log file: " + LogFilePath;
     for (TControlId Id : {IdLabelInstallationLogFile, IdLabelCompleteLogFile})
         SetWindowTextW(Control(Id), LogText.c_str());
-    ApplicationName = ApplicationNameFromPath(CorvelUtils::OwnExecutablePath());
-
-    if (DebugMode) {
+    if (DebugMode)
         SetWindowTextW(Window, (std::wstring(InstallerLayout().Caption) + L" [DEBUG MODE]").c_str());
-        OutputLines.Add(L"Info: installer is running in debug mode.");
-    } else {
-        OutputLines.Add(L"Info: installer is running in normal mode.");
-        OutputLines.Add(L"Info: append \"--debug\" to start in debug mode.");
-    }
     // The tab strip is never shown: pages change only through the wizard's buttons.
     SetActivePage(static_cast<int>(TPage::License));
     LoadResources();
     ShowWindow(Control(IdMemoOutput), SW_HIDE);
     ShowWindow(Control(IdLabelInstallationLogFile), SW_HIDE);
-    ChooseWorkingFolder();
-    // Part of the log file's header; the status log keeps the wizard's own lines.
-    LogFile->Add(L"Working folder: " + UnpackPath);
 }
 
 void TInstallerForm::LoadResources()
@@ -350,76 +322,14 @@ void TInstallerForm::LoadResources()
         Banner.Decode(BannerData->data(), BannerData->size());
 
     if (const auto LicenseData = CorvelUtils::RcData(L"LICENSE")) {
-        const std::wstring Text = NormalizeLineBreaks(CorvelUtils::AnsiToWide(std::string(*LicenseData)));
+        const std::wstring Text = CorvelUtils::WithCrLf(CorvelUtils::AnsiToWide(std::string(*LicenseData)));
         SetWindowTextW(Control(IdMemoLicense), Text.c_str());
     }
 }
 
-void TInstallerForm::ChooseWorkingFolder()
-{
-    auto Fail = [this] {
-        ShowMessage(nullptr, ApplicationName, L"Error : directory for unpacking could not be created");
-        ExitProcess(0);
-    };
-    // A folder that is not the installer's own (a browser profile named like the installer
-    // file, something planted) is left as it is; the installer then works in a fresh folder
-    // beside it.
-    auto Take = [&](const std::wstring& UnpackPathWanted) {
-        UnpackPath = WorkingFolder.Choose(UnpackPathWanted, OutputLines);
-        if (UnpackPath.empty())
-            Fail();
-    };
-    Take(WorkingFolderIn(WorkingFolderParent(Options), ApplicationName));
-
-    bool PickedFolder = false;
-    for (;;) {
-        std::wstring Title = SPACE_QUESTION_TITLE, Text;
-        if (!WorkingFolder.Protected()) {
-            Title = L"Corvel Installer";
-            Text = UNPROTECTED_FOLDER_TEXT;
-        } else if (const TSpaceQuestion Question =
-                       SpaceQuestionFor(CorvelUtils::AppDiskGetFreeSpace(UnpackPath), PickedFolder);
-                   Question != TSpaceQuestion::None) {
-            Text = SpaceQuestionText(Question);
-        } else {
-            break;
-        }
-        if (Options.Mode == TUiMode::Passive) {
-            // /passive asks nothing: the run ends with its own exit code instead.
-            OutputLines.Add(L"Error : " + Title + L" " + Text);
-            ExitProcess(WorkingFolder.Protected() ? EXIT_NOT_ENOUGH_SPACE : EXIT_STEP_FAILED);
-        }
-        if (MessageDlg(nullptr, Title, Text, {TDialogButton::Yes, TDialogButton::Close}) != IDYES)
-            ExitProcess(0);
-        BROWSEINFOW Browse{};
-        Browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
-        PIDLIST_ABSOLUTE Picked = SHBrowseForFolderW(&Browse);
-        if (!Picked)
-            continue;
-        wchar_t Folder[MAX_PATH] = {};
-        const bool HavePath = SHGetPathFromIDListW(Picked, Folder);
-        CoTaskMemFree(Picked);
-        if (!HavePath)
-            continue;
-        // The folder given up stays on disk as it is.
-        WorkingFolder.Release();
-        PickedFolder = true;
-        Take(WorkingFolderIn(Folder, ApplicationName));
-    }
-}
-
-void TInstallerForm::LogProblem(const std::wstring& Problem)
-{
-    if (!Problem.empty())
-        OutputLines.Add(L"Error: " + Problem);
-}
-
 void TInstallerForm::FormDestroy()
 {
-    if (DebugMode)
-        WorkingFolder.Release();
-    else
-        LogProblem(WorkingFolder.Remove());
+    Session->End();
     PostQuitMessage(ExitCode);
 }
 
@@ -511,7 +421,7 @@ void TInstallerForm::LinkLabelClick(TControlId Id)
 {
     if (IsLogFileLabel(Id)) {
         // The folder that holds the log file.
-        OpenForTheUser(LogFile->Path().substr(0, LogFile->Path().find_last_of(L'\\') + 1));
+        OpenForTheUser(LogFilePath.substr(0, LogFilePath.find_last_of(L'\\') + 1));
         return;
     }
     wchar_t Address[2048] = {};
@@ -524,10 +434,10 @@ void TInstallerForm::OpenForTheUser(const std::wstring& Address)
     // A browser or a folder window must not start with the installer's administrator rights:
     // it is opened by the desktop's own shell, or the address is shown for the user to open.
     if (OpenAsDesktopUser(Address, 5000, [] { CorvelUtils::ProcessMessages(); })) {
-        OutputLines.Add(L"Info: the desktop's shell opened " + Address + L".");
+        OutputLines->Add(L"Info: the desktop's shell opened " + Address + L".");
     } else {
-        OutputLines.Add(L"Info: no desktop shell opened " + Address + L"; it is shown instead.");
-        ShowMessage(Window, L"Corvel Installer", L"Please open this address yourself:\r\n\r\n" + Address);
+        OutputLines->Add(L"Info: no desktop shell opened " + Address + L"; it is shown instead.");
+        ShowMessage(Window, CorvelFacts::INSTALLER_TITLE, L"Please open this address yourself:\r\n\r\n" + Address);
     }
 }
 
@@ -545,7 +455,7 @@ void TInstallerForm::Installation()
 void TInstallerForm::InstallationBuildIn()
 {
     TInstallationHostWin Host(
-        OutputLines, [this](int Step, const std::wstring& Status) { SetNextStatus(Step, Status); },
+        *OutputLines, [this](int Step, const std::wstring& Status) { SetNextStatus(Step, Status); },
         [this] { SetEnabled(IdButtonCancel, true); });
     const TInstallationChoices Choices = ReadChoices();
     TInstallationEngine Engine(Host, Choices, UnpackPath);
@@ -584,13 +494,14 @@ void TInstallerForm::SetNextStatus(int Step, const std::wstring& Status, const C
         SendMessageW(Control(IdProgressBar), PBM_SETPOS, Step, 0);
     const std::wstring Line = StatusLine(Step, Status);
     SetWindowTextW(Control(IdPanelStatus), Line.c_str());
-    OutputLines.Add(Line);
+    OutputLines->Add(Line);
     if (Output) {
         for (std::size_t I = 0; I < Output->Count(); ++I)
-            OutputLines.Add(Output->Get(I));
+            OutputLines->Add(Output->Get(I));
     }
-    for (int I = 0; I < 20; ++I) {
-        Sleep(100);
+    static const unsigned Slice = StatusPauseSliceMs(CorvelUtils::EnvironmentVariable(STATUS_PAUSE_VARIABLE));
+    for (int I = 0; I < STATUS_PAUSE_SLICES; ++I) {
+        Sleep(Slice);
         CorvelUtils::ProcessMessages();
     }
 }

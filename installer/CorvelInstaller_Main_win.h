@@ -11,8 +11,8 @@
 #include "Window_win.h"
 #include "WizardLogic.h"
 #include "CommandLineOptions.h"
-#include "LogFile_win.h"
-#include "WorkingFolder.h"
+#include "LogSink.h"
+#include "StartUpSession.h"
 
 #include <windows.h>
 
@@ -23,27 +23,13 @@
 
 namespace CorvelInstaller {
 
-// The lines of a memo: appended to the edit control and remembered.
-class TMemoLines final : public CorvelUtils::TStrings {
-public:
-    void Attach(HWND EditControl) { Edit = EditControl; }
-    // Every line also goes to the log file, as it is added.
-    void AttachLogFile(TLogFile* File) { LogFile = File; }
-    void Add(const std::wstring& S) override;
-    std::size_t Count() const override { return Lines.size(); }
-    std::wstring Get(std::size_t Index) const override { return Lines.at(Index); }
-
-private:
-    HWND Edit = nullptr;
-    TLogFile* LogFile = nullptr;
-    std::vector<std::wstring> Lines;
-};
-
 class TInstallerForm final : public CorvelWindowKit::TWindow {
 public:
-    // Creates the window (hidden), runs FormCreate, then shows it.
-    // Options: from the command line; LogFile: open already, for the whole run.
-    void Create(int ShowCommand, const TInstallerOptions& Options, TLogFile& LogFile);
+    // Creates the window (hidden), runs FormCreate, then shows it. Options: from the command
+    // line; Session: start-up done, its working folder ready; Log: the run's one log, whose file
+    // is LogFilePath.
+    void Create(int ShowCommand, const TInstallerOptions& Options, TStartUpSession& Session, TLogSink& Log,
+                const std::wstring& LogFilePath);
     // Lets the keyboard work the wizard: Tab, Enter, Esc, arrows within a radio group.
     bool PreTranslateMessage(MSG& Msg);
 
@@ -56,10 +42,7 @@ private:
     // Start-up and end (window life).
     void FormCreate();
     void FormDestroy();
-    void ChooseWorkingFolder();
     void LoadResources();
-    // A failure around the working folder: logged, and start-up or the end goes on.
-    void LogProblem(const std::wstring& Problem);
 
     // Page flow.
     void ButtonNextClick();
@@ -101,14 +84,13 @@ private:
     bool LogOnCompletionPage = false;
     bool InstallationStarted = false;
 
-    TWorkingFolder WorkingFolder;
     TInstallerOptions Options;
-    TLogFile* LogFile = nullptr;
+    TStartUpSession* Session = nullptr;
+    TLogSink* OutputLines = nullptr; // the status log, shown in MemoOutput
+    std::wstring LogFilePath;
     int ExitCode = 0; // of the process, when the window is gone
     bool DebugMode = false;
     std::wstring UnpackPath;
-    std::wstring ApplicationName;
-    TMemoLines OutputLines;
 };
 
 extern TInstallerForm* InstallerForm;

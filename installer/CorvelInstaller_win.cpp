@@ -1,19 +1,26 @@
-// CorvelInstaller: the program entry.
+// CorvelInstaller: the program entry. Every way of running it (the wizard, /passive, /quiet)
+// goes through one start-up session, and every way out of it ends that session once.
 #include "CommandLineOptions.h"
 #include "CorvelInstaller_Main_win.h"
 #include "CorvelUtils.h"
 #include "InstallationHost_win.h"
 #include "LogFile_win.h"
+#include "MessageDlg_win.h"
+#include "ProductFacts.h"
 #include "QuietInstallation_win.h"
+#include "StartUpSession.h"
 #include "WinUi_win.h"
-#include "WizardLogic.h"
 #include "Win32Handle_win.h"
+#include "WizardLogic.h"
+#include "WorkingFolder.h"
 
 #include <windows.h>
 #include <commctrl.h>
 #include <objbase.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
+#include <optional>
 #include <vector>
 
 using namespace CorvelInstaller;
@@ -31,6 +38,56 @@ std::vector<std::wstring> CommandLineArguments()
     return Arguments;
 }
 
+void ErrorBox(const std::wstring& Text)
+{
+    MessageBoxW(nullptr, Text.c_str(), CorvelFacts::INSTALLER_TITLE, MB_OK | MB_ICONERROR);
+}
+
+// The folder picker of the start-up question; nothing when it was cancelled.
+std::optional<std::wstring> PickFolder()
+{
+    BROWSEINFOW Browse{};
+    Browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+    const CorvelUtils::TCoTaskMemory<PIDLIST_ABSOLUTE> Picked(SHBrowseForFolderW(&Browse));
+    wchar_t Folder[MAX_PATH] = {};
+    if (!Picked || !SHGetPathFromIDListW(Picked.Get(), Folder))
+        return std::nullopt;
+    return Folder;
+}
+
+// The wizard's start-up questions, asked before its window is shown, until the session has a
+// working folder or start-up ends.
+TStartUpVerdict AskUntilDecided(TStartUpSession& Session, TStartUpVerdict Verdict)
+{
+    while (Verdict.Action == TStartUpAction::Ask) {
+        if (MessageDlg(nullptr, Verdict.Title, Verdict.Text, {TDialogButton::Yes, TDialogButton::Close}) != IDYES)
+            return Session.Declined();
+        const auto Folder = PickFolder();
+        Verdict = Folder ? Session.Picked(*Folder) : Session.PickerCancelled();
+    }
+    return Verdict;
+}
+
+int RunWizard(int ShowCommand, const TInstallerOptions& Options, TStartUpSession& Session, TLogSink& Log,
+              const std::wstring& LogFilePath)
+{
+    INITCOMMONCONTROLSEX Controls{sizeof(Controls), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&Controls);
+    static TInstallerForm Form;
+    auto PreTranslate = [](MSG& Msg) { return Form.Handle() && Form.PreTranslateMessage(Msg); };
+    CorvelUtils::SetMessagePump([PreTranslate] { CorvelUtils::PumpPendingMessages(PreTranslate); });
+    Form.Create(ShowCommand, Options, Session, Log, LogFilePath);
+
+    MSG Msg;
+    while (GetMessageW(&Msg, nullptr, 0, 0) > 0) {
+        if (PreTranslate(Msg))
+            continue;
+        TranslateMessage(&Msg);
+        DispatchMessageW(&Msg);
+    }
+    return static_cast<int>(Msg.wParam);
+}
+
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int ShowCommand)
@@ -38,56 +95,53 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int ShowCommand)
     // Elevated and often started from a Downloads folder: never load a DLL planted beside us.
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
 
-    const std::vector<std::wstring> Arguments = CommandLineArguments();
-    const TOptionsParse Parse = ParseInstallerOptions(Arguments);
+    const TOptionsParse Parse = ParseInstallerOptions(CommandLineArguments());
     const TInstallerOptions& Options = Parse.Options;
+    // /quiet and /passive ask nothing: a refusal goes to the log and the exit code only.
+    const bool ShowsBoxes = Options.Mode == TUiMode::Wizard;
 
     // Every run writes its log, for support.
     TLogFile LogFile;
-    const std::wstring LogPath = Options.LogFile ? *Options.LogFile : DefaultLogFilePath();
-    LogFile.Open(LogPath);
+    LogFile.Open(Options.LogFile ? *Options.LogFile : DefaultLogFilePath());
     LogFile.WriteHeader(GetCommandLineW());
+    TLogSink Log([&LogFile](const std::wstring& Line) { LogFile.Add(Line); });
 
     if (!Parse.Error.empty()) {
-        LogFile.Add(L"Error : " + Parse.Error);
-        // /quiet shows no window, and a refusal is no question: it goes to the log only.
-        if (Options.Mode != TUiMode::Quiet)
-            MessageBoxW(nullptr, Parse.Error.c_str(), L"Corvel Installer", MB_OK | MB_ICONERROR);
+        Log.Add(L"Error : " + Parse.Error);
+        if (ShowsBoxes)
+            ErrorBox(Parse.Error);
         return EXIT_BAD_COMMAND_LINE;
     }
     if (Options.Help) {
-        MessageBoxW(nullptr, OptionsHelpText().c_str(), L"Corvel Installer", MB_OK | MB_ICONINFORMATION);
+        MessageBoxW(nullptr, OptionsHelpText().c_str(), CorvelFacts::INSTALLER_TITLE, MB_OK | MB_ICONINFORMATION);
         return EXIT_SUCCESS_CODE;
     }
-
     // A download cut short or damaged is refused before anything is unpacked or changed.
     if (const TStartUpCheck Check = CheckOwnInstallerFile(); !Check.Problem.empty()) {
-        LogFile.Add(L"Error : " + Check.BoxText + L" (" + Check.Problem + L")");
-        if (Options.Mode != TUiMode::Quiet)
-            MessageBoxW(nullptr, Check.BoxText.c_str(), L"Corvel Installer", MB_OK | MB_ICONERROR);
+        Log.Add(L"Error : " + Check.BoxText + L" (" + Check.Problem + L")");
+        if (ShowsBoxes)
+            ErrorBox(Check.BoxText);
         return EXIT_DAMAGED_INSTALLER;
     }
 
     OleInitialize(nullptr);
     int ExitCode = EXIT_SUCCESS_CODE;
-    if (Options.Mode == TUiMode::Quiet) {
-        ExitCode = RunQuietInstallation(Options, LogFile);
-    } else {
-        INITCOMMONCONTROLSEX Controls{sizeof(Controls), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
-        InitCommonControlsEx(&Controls);
-        static TInstallerForm Form;
-        auto PreTranslate = [](MSG& Msg) { return Form.Handle() && Form.PreTranslateMessage(Msg); };
-        CorvelUtils::SetMessagePump([PreTranslate] { CorvelUtils::PumpPendingMessages(PreTranslate); });
-        Form.Create(ShowCommand, Options, LogFile);
-
-        MSG Msg;
-        while (GetMessageW(&Msg, nullptr, 0, 0) > 0) {
-            if (PreTranslate(Msg))
-                continue;
-            TranslateMessage(&Msg);
-            DispatchMessageW(&Msg);
+    {
+        TWorkingFolder Folders;
+        TStartUpSession Session(Folders, Options.Mode, Options.Debug, Log);
+        TStartUpVerdict Verdict =
+            Session.Begin(WorkingFolderParent(Options), ApplicationNameFromPath(CorvelUtils::OwnExecutablePath()));
+        Verdict = AskUntilDecided(Session, Verdict);
+        if (Verdict.Action == TStartUpAction::Refuse) {
+            if (!Verdict.Text.empty())
+                ShowMessage(nullptr, CorvelFacts::INSTALLER_TITLE, Verdict.Text);
+            ExitCode = Verdict.ExitCode;
+        } else if (Options.Mode == TUiMode::Quiet) {
+            ExitCode = RunQuietInstallation(Options, Session, Log, LogFile.Path());
+        } else {
+            ExitCode = RunWizard(ShowCommand, Options, Session, Log, LogFile.Path());
         }
-        ExitCode = static_cast<int>(Msg.wParam);
+        Session.End();
     }
     OleUninitialize();
     return ExitCode;

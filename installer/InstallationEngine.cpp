@@ -4,7 +4,6 @@
 #include "InstallerFile.h"
 #include "ProductFacts.h"
 #include "TextConv.h"
-#include "WizardLogic.h"
 
 #include <exception>
 #include <utility>
@@ -14,15 +13,6 @@ namespace CorvelInstaller {
 using namespace CorvelFacts;
 using CorvelUtils::TStringList;
 using CorvelUtils::Utf8ToWide;
-
-// One stage of a step: the status line it announces (none when Status is empty), the text
-// reported when its work raises, and the text reported when its work ends without success.
-struct TInstallationStage {
-    int Step;
-    std::wstring Status;
-    std::wstring CriticalText;
-    std::wstring FailedText;
-};
 
 namespace {
 
@@ -68,29 +58,8 @@ const TStage FIND_INSTALLED_STARTER{0, L"", L"A critical error occurred while lo
 
 TInstallationEngine::TInstallationEngine(TInstallationHost& Host, const TInstallationChoices& Choices,
                                          std::wstring UnpackPath)
-    : Host(Host), Choices(Choices), UnpackPath(std::move(UnpackPath))
+    : Host(Host), Stages(Host), Choices(Choices), UnpackPath(std::move(UnpackPath))
 {
-}
-
-bool TInstallationEngine::Fail(const std::wstring& Text)
-{
-    Host.SetNextStatus(-1, Text);
-    Host.EnableCancel();
-    return false;
-}
-
-template <class TAction>
-bool TInstallationEngine::RunStage(const TInstallationStage& Stage, TAction&& Action)
-{
-    if (!Stage.Status.empty())
-        Host.SetNextStatus(Stage.Step, Stage.Status);
-    bool Done = false;
-    try {
-        Done = std::forward<TAction>(Action)();
-    } catch (...) {
-        return Fail(Stage.CriticalText);
-    }
-    return Done || Fail(Stage.FailedText);
 }
 
 std::wstring TInstallationEngine::FirstExisting(const std::vector<std::wstring>& Candidates)
@@ -299,9 +268,9 @@ bool TInstallationEngine::Run()
     try {
         return InstallationBuildIn();
     } catch (const std::exception& E) {
-        return Fail(L"The installation stopped unexpectedly: " + Utf8ToWide(E.what()));
+        return Stages.Fail(L"The installation stopped unexpectedly: " + Utf8ToWide(E.what()));
     } catch (...) {
-        return Fail(L"The installation stopped unexpectedly.");
+        return Stages.Fail(L"The installation stopped unexpectedly.");
     }
 }
 

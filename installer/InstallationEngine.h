@@ -3,12 +3,13 @@
 // user's choices and carried out through a small host that reaches the machine. The window
 // supplies the real host; tests supply a fake one.
 #include "CorvelStream.h"
-#include "CorvelStrings.h"
+#include "StageRunner.h"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace CorvelInstaller {
@@ -34,17 +35,8 @@ public:
 
 // What the run needs of the machine and of the window. Operations that raise are turned into
 // the stage's failure text by the engine.
-class TInstallationHost {
+class TInstallationHost : public TRunHost {
 public:
-    virtual ~TInstallationHost() = default;
-
-    // The status line and its pause; Step -1 is an error line.
-    virtual void SetNextStatus(int Step, const std::wstring& Status) = 0;
-    // The status log, for the lines the steps and the utilities write themselves.
-    virtual CorvelUtils::TStrings& Log() = 0;
-    // After a failure: the user's way out of the wizard.
-    virtual void EnableCancel() = 0;
-
     // What the installer may trust on this machine: the 64-bit Program Files folder, the folder
     // VirtualBox's installer recorded, the file Windows Installer registered for the starter.
     virtual std::wstring ProgramFilesFolder() = 0;
@@ -76,8 +68,6 @@ public:
     virtual bool DeleteWrittenFile(const std::wstring& FileName) = 0;
 };
 
-struct TInstallationStage;
-
 class TInstallationEngine {
 public:
     // UnpackPath ends with a path delimiter.
@@ -98,13 +88,16 @@ public:
 
 private:
     template <class TAction>
-    bool RunStage(const TInstallationStage& Stage, TAction&& Action);
-    bool Fail(const std::wstring& Text);
+    bool RunStage(const TInstallationStage& Stage, TAction&& Action)
+    {
+        return Stages.RunStage(Stage, std::forward<TAction>(Action));
+    }
     // The first candidate that exists, or empty.
     std::wstring FirstExisting(const std::vector<std::wstring>& Candidates);
     bool UnpackAppliance();
 
     TInstallationHost& Host;
+    TStageRunner Stages;
     const TInstallationChoices Choices;
     const std::wstring UnpackPath;
 };

@@ -36,15 +36,7 @@ TInstallationHostWin::TInstallationHostWin(CorvelUtils::TStrings& StatusLog,
 {
 }
 
-std::wstring TInstallationHostWin::ProgramFilesFolder()
-{
-    PWSTR Folder = nullptr;
-    std::wstring Result;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_ProgramFilesX64, 0, nullptr, &Folder)) && Folder)
-        Result = Folder;
-    CoTaskMemFree(Folder);
-    return Result;
-}
+std::wstring TInstallationHostWin::ProgramFilesFolder() { return CorvelUtils::ProgramFilesFolder(); }
 
 std::optional<std::wstring> TInstallationHostWin::VirtualBoxInstallDir()
 {

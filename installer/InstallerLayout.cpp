@@ -1,6 +1,8 @@
 #include "InstallerLayout.h"
 
+#include "ProductFacts.h"
 #include "ProductSettings.h"
+#include "TextConv.h"
 
 namespace CorvelInstaller {
 
@@ -13,25 +15,11 @@ constexpr int GAP = 6; // between two stacked controls
 constexpr int LINKS_FIRST = 15 - GAP;
 constexpr int LINKS_NEXT = -GAP;
 
-std::vector<std::wstring> SplitList(const std::wstring& List)
-{
-    std::vector<std::wstring> Items;
-    std::size_t Start = 0;
-    while (Start <= List.size()) {
-        auto End = List.find(L';', Start);
-        if (End == std::wstring::npos)
-            End = List.size();
-        Items.push_back(List.substr(Start, End - Start));
-        Start = End + 1;
-    }
-    return Items;
-}
-
 TInstallerLayout MakeLayout()
 {
     const auto Links = HyperVLinkAddresses();
     TInstallerLayout L;
-    L.Caption = L"Corvel Installer";
+    L.Caption = CorvelFacts::INSTALLER_TITLE;
     L.ClientWidth = 642;
     L.ClientHeight = 700;
     L.Left = 247;
@@ -156,7 +144,7 @@ TInstallerLayout MakeLayout()
 
 std::vector<std::wstring> HyperVLinkAddresses()
 {
-    auto Links = SplitList(CORVEL_HYPERV_LINKS);
+    auto Links = CorvelUtils::SplitText(CORVEL_HYPERV_LINKS, L';');
     Links.resize(5);
     return Links;
 }

@@ -1,6 +1,7 @@
 #include "LogFile_win.h"
 
 #include "CommandLineOptions.h"
+#include "ProductSettings.h"
 #include "TextConv.h"
 
 #include <windows.h>
@@ -30,13 +31,7 @@ void TLogFile::Add(const std::wstring& Line)
 {
     if (!File)
         return;
-    std::wstring Text;
-    for (std::size_t I = 0; I < Line.size(); ++I) {
-        if (Line[I] == L'\n' && (I == 0 || Line[I - 1] != L'\r'))
-            Text += L'\r';
-        Text += Line[I];
-    }
-    const std::string Bytes = CorvelUtils::WideToUtf8(Text + L"\r\n");
+    const std::string Bytes = CorvelUtils::WideToUtf8(CorvelUtils::WithCrLf(Line) + L"\r\n");
     DWORD Written = 0;
     WriteFile(File, Bytes.data(), static_cast<DWORD>(Bytes.size()), &Written, nullptr);
     // On disk before the run goes on: a run killed a moment later still leaves this line.
@@ -51,7 +46,7 @@ void TLogFile::WriteHeader(const std::wstring& CommandLine)
     if (const auto Get = reinterpret_cast<TRtlGetVersion>(
             reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion"))))
         Get(&Version);
-    Add(L"Corvel Installer 2.0.0");
+    Add(L"" CORVEL_INSTALLER_TITLE " " CORVEL_VERSION_TEXT);
     Add(L"Windows " + CorvelUtils::DecimalText(Version.dwMajorVersion) + L"." +
         CorvelUtils::DecimalText(Version.dwMinorVersion) + L"." + CorvelUtils::DecimalText(Version.dwBuildNumber));
     Add(L"Command line: " + CommandLine);

@@ -1,14 +1,15 @@
 #pragma once
-// The installation without any window (/quiet): the same start-up rules and the same run as the
+// The installation without any window (/quiet): the same start-up and the same run as the
 // wizard's, with every line going to the log file and the outcome in the exit code.
 #include "CommandLineOptions.h"
-#include "LogFile_win.h"
+#include "LogSink.h"
+#include "StartUpSession.h"
 
 namespace CorvelInstaller {
 
-int RunQuietInstallation(const TInstallerOptions& Options, TLogFile& LogFile);
-
-// The working folder's parent: the /folder option, or the user's local application-data folder.
-std::wstring WorkingFolderParent(const TInstallerOptions& Options);
+// Runs the installation in Session's working folder; LogFilePath names the run's log file, beside
+// which the starter's package writes its own.
+int RunQuietInstallation(const TInstallerOptions& Options, const TStartUpSession& Session, TLogSink& Log,
+                         const std::wstring& LogFilePath);
 
 } // namespace CorvelInstaller

@@ -53,6 +53,12 @@ TPageState PageStateFor(TPage Page, bool LicenseTicked, bool DebugMode)
     return S;
 }
 
+unsigned StatusPauseSliceMs(const std::wstring& Setting)
+{
+    const auto Asked = CorvelUtils::ParseMilliseconds(Setting, STATUS_PAUSE_SLICES * 100);
+    return Asked ? *Asked / STATUS_PAUSE_SLICES : 100;
+}
+
 TCloseDecision CloseDecisionFor(TPage Page, bool CancelEnabled)
 {
     if (Page == TPage::Complete)
@@ -60,14 +66,6 @@ TCloseDecision CloseDecisionFor(TPage Page, bool CancelEnabled)
     if (!CancelEnabled)
         return TCloseDecision::Refuse;
     return TCloseDecision::Ask;
-}
-
-std::wstring StatusLine(int Step, const std::wstring& Status)
-{
-    if (IsProgressStep(Step))
-        return L"Step " + CorvelUtils::DecimalText(Step) + L" / " + CorvelUtils::DecimalText(MAX_STEPS) + L" : " +
-               Status;
-    return L"Error : " + Status;
 }
 
 std::wstring ApplicationNameFromPath(const std::wstring& ExePath)

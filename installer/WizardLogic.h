@@ -1,6 +1,6 @@
 #pragma once
 // The installer's decisions that need no window: the debug option, what each page does to
-// the three buttons, when the window may close, the status line, the free-space test.
+// the three buttons, when the window may close, the free-space test, the working folder.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -10,7 +10,6 @@
 namespace CorvelInstaller {
 
 inline const std::wstring COMMANDLINE_OPTION_DEBUG = L"debug";
-constexpr int MAX_STEPS = 14;
 
 // True when one of the arguments (the program path excluded) is the debug option:
 // -debug, --debug, or --debug= followed by anything.
@@ -32,6 +31,13 @@ std::wstring SpaceQuestionText(TSpaceQuestion Question);
 inline const std::wstring UNPROTECTED_FOLDER_TEXT =
     L"The selected folder cannot be protected against changes by other users (its drive keeps no access "
     L"rights). do you wish to select directory?";
+
+// The pause after each status line: twenty slices, each a sleep and then the window's pending
+// messages, 100 ms each. Tests that walk many runs ask for less through the environment
+// variable CORVEL_STATUS_PAUSE_MS (the whole pause, at most 2000); nothing else sets it.
+constexpr int STATUS_PAUSE_SLICES = 20;
+inline const std::wstring STATUS_PAUSE_VARIABLE = L"CORVEL_STATUS_PAUSE_MS";
+unsigned StatusPauseSliceMs(const std::wstring& Setting);
 
 enum class TPage { License = 0, Configuration = 1, HyperV = 2, Installation = 3, Complete = 4 };
 constexpr int PAGE_COUNT = 5;
@@ -55,10 +61,6 @@ TPageState PageStateFor(TPage Page, bool LicenseTicked, bool DebugMode);
 
 enum class TCloseDecision { Close, Refuse, Ask };
 TCloseDecision CloseDecisionFor(TPage Page, bool CancelEnabled);
-
-// "Step n / 14 : text" for 0..14, "Error : text" for anything else.
-std::wstring StatusLine(int Step, const std::wstring& Status);
-inline bool IsProgressStep(int Step) { return Step >= 0 && Step <= MAX_STEPS; }
 
 // The application name: the executable's file name without its extension.
 std::wstring ApplicationNameFromPath(const std::wstring& ExePath);

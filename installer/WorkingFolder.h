@@ -3,7 +3,8 @@
 // the Administrators group, marked as its own, held open for the whole run so that it cannot
 // be renamed or replaced, and emptied and removed through handles without ever following a
 // link. Operations answer with an empty text on success, else with a sentence for the log.
-#include "CorvelStrings.h"
+#include "CommandLineOptions.h"
+#include "StartUpSession.h"
 #include "WizardLogic.h"
 
 #include <memory>
@@ -11,10 +12,10 @@
 
 namespace CorvelInstaller {
 
-class TWorkingFolder {
+class TWorkingFolder final : public TStartUpFolders {
 public:
     TWorkingFolder();
-    ~TWorkingFolder();
+    ~TWorkingFolder() override;
     TWorkingFolder(const TWorkingFolder&) = delete;
     TWorkingFolder& operator=(const TWorkingFolder&) = delete;
 
@@ -24,15 +25,14 @@ public:
     TFolderUse Use(const std::wstring& Folder);
     // Takes UnpackPath, or the first fresh folder beside it that can be had, and writes to Log
     // what was left alone and the last problem met. The folder taken, or empty.
-    std::wstring Choose(const std::wstring& UnpackPath, CorvelUtils::TStrings& Log);
+    std::wstring Take(const std::wstring& UnpackPath, CorvelUtils::TStrings& Log) override;
     const std::wstring& Path() const { return FolderPath; }
-    // False where the file system keeps no access lists (FAT, exFAT): anybody could swap a
-    // payload there.
-    bool Protected() const { return IsProtected; }
+    bool Protected() const override { return IsProtected; }
+    std::int64_t FreeSpace(const std::wstring& Folder) override;
     // Lets the folder go without touching it (one given up for a picked folder).
-    void Release();
+    void Release() override;
     // Empties and removes the folder, mark included.
-    std::wstring Remove();
+    std::wstring Remove() override;
 
 private:
     struct THandles;
@@ -41,5 +41,8 @@ private:
     bool IsProtected = false;
     std::wstring LastProblem;
 };
+
+// The working folder's parent: the /folder option, or the user's local application-data folder.
+std::wstring WorkingFolderParent(const TInstallerOptions& Options);
 
 } // namespace CorvelInstaller

@@ -225,7 +225,7 @@ TFolderUse TWorkingFolder::Use(const std::wstring& Folder)
     return TFolderUse::Used;
 }
 
-std::wstring TWorkingFolder::Choose(const std::wstring& UnpackPath, CorvelUtils::TStrings& Log)
+std::wstring TWorkingFolder::Take(const std::wstring& UnpackPath, CorvelUtils::TStrings& Log)
 {
     const TFolderChoice Choice =
         ChooseWorkingFolder(UnpackPath, [this](const std::wstring& Folder) { return Use(Folder); });
@@ -234,6 +234,13 @@ std::wstring TWorkingFolder::Choose(const std::wstring& UnpackPath, CorvelUtils:
     if (!LastProblem.empty())
         Log.Add(L"Error: " + LastProblem);
     return Choice.Folder;
+}
+
+std::int64_t TWorkingFolder::FreeSpace(const std::wstring& Folder) { return CorvelUtils::AppDiskGetFreeSpace(Folder); }
+
+std::wstring WorkingFolderParent(const TInstallerOptions& Options)
+{
+    return Options.Folder ? *Options.Folder : CorvelUtils::LocalAppDataFolder();
 }
 
 void TWorkingFolder::Release()

@@ -26,10 +26,9 @@ constexpr UINT POLL_INTERVAL_MS = 3000;
 // no poll runs the file at that moment.
 UINT PollInterval()
 {
-    wchar_t Value[16];
-    const DWORD N = GetEnvironmentVariableW(L"CORVEL_STARTER_POLL_MS", Value, 16);
-    const unsigned long Asked = N > 0 && N < 16 ? std::wcstoul(Value, nullptr, 10) : 0;
-    return Asked > 0 ? static_cast<UINT>(Asked) : POLL_INTERVAL_MS;
+    const auto Asked =
+        CorvelUtils::ParseMilliseconds(CorvelUtils::EnvironmentVariable(L"CORVEL_STARTER_POLL_MS"), 86400000);
+    return Asked && *Asked > 0 ? *Asked : POLL_INTERVAL_MS;
 }
 
 struct TActionMessage {

@@ -2,6 +2,7 @@
 
 #include "MachineList.h"
 #include "ProductFacts.h"
+#include "TextConv.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -17,15 +18,12 @@ constexpr std::size_t SHOWN_LINES = 6;
 std::wstring FirstLines(const std::wstring& Output)
 {
     std::wstring Shown;
-    std::size_t Lines = 0, Start = 0;
-    while (Start < Output.size() && Lines < SHOWN_LINES) {
-        std::size_t End = Output.find(L'\n', Start);
-        if (End == std::wstring::npos)
-            End = Output.size();
-        std::wstring Line = Output.substr(Start, End - Start);
+    std::size_t Lines = 0;
+    for (std::wstring& Line : CorvelUtils::SplitText(Output, L'\n')) {
+        if (Lines == SHOWN_LINES)
+            break;
         if (!Line.empty() && Line.back() == L'\r')
             Line.pop_back();
-        Start = End + 1;
         if (Line.find_first_not_of(L" \t") == std::wstring::npos)
             continue;
         Shown += (Lines++ ? L"\r\n" : L"") + Line;

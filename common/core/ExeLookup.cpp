@@ -1,5 +1,6 @@
 #include "ExeLookup.h"
 #include "PathText.h"
+#include "TextConv.h"
 
 #include "ExecuteCore.h"
 
@@ -34,18 +35,12 @@ std::wstring SearchOnce(const std::wstring& FileName, const std::wstring& Curren
 {
     if (!CurrentFolder.empty() && FileExists(JoinPath(CurrentFolder, FileName)))
         return JoinPath(CurrentFolder, FileName);
-    std::size_t Start = 0;
-    while (Start <= PathVariable.size()) {
-        auto End = PathVariable.find(L';', Start);
-        if (End == std::wstring::npos)
-            End = PathVariable.size();
-        std::wstring Folder = PathVariable.substr(Start, End - Start);
+    for (std::wstring Folder : SplitText(PathVariable, L';')) {
         // PATH entries may be quoted when they hold a semicolon-free path with spaces.
         if (Folder.size() >= 2 && Folder.front() == L'"' && Folder.back() == L'"')
             Folder = Folder.substr(1, Folder.size() - 2);
         if (!Folder.empty() && FileExists(JoinPath(Folder, FileName)))
             return JoinPath(Folder, FileName);
-        Start = End + 1;
     }
     return {};
 }

@@ -1,6 +1,7 @@
 #include "MachineList.h"
 
 #include "ProductFacts.h"
+#include "TextConv.h"
 
 #include <string_view>
 
@@ -10,15 +11,9 @@ bool ListsMachine(const std::wstring& MachineList, const std::wstring& Name)
 {
     // A user's "Corvel-Gateway-Xfce-backup" is not the gateway.
     const std::wstring Quoted = L"\"" + Name + L"\"";
-    std::size_t Start = 0;
-    while (Start <= MachineList.size()) {
-        std::size_t End = MachineList.find(L'\n', Start);
-        if (End == std::wstring::npos)
-            End = MachineList.size();
-        if (std::wstring_view(MachineList.data() + Start, End - Start).substr(0, Quoted.size()) == Quoted)
+    for (const auto& Line : CorvelUtils::SplitText(MachineList, L'\n'))
+        if (Line.compare(0, Quoted.size(), Quoted) == 0)
             return true;
-        Start = End + 1;
-    }
     return false;
 }
 

@@ -3,10 +3,15 @@
 // the machines' names, where the outside programs live, which payload the installer carries
 // under which resource name and writes under which file name, and the OVAINFO record.
 // Everything else spells them through this header.
+#include "ProductSettings.h"
+
 #include <array>
 #include <string>
 
 namespace CorvelFacts {
+
+// The installer's name: its window's caption and its boxes' title.
+inline constexpr wchar_t INSTALLER_TITLE[] = L"" CORVEL_INSTALLER_TITLE;
 
 // The two machines, as VirtualBox knows them and in the appliance's order (virtual system 0
 // is the gateway, 1 the workstation).

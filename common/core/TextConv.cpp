@@ -123,4 +123,44 @@ std::wstring DecimalText(long long N, int Width)
     return N < 0 ? L"-" + Text : Text;
 }
 
+std::optional<unsigned> ParseMilliseconds(std::wstring_view Text, unsigned Limit)
+{
+    if (Text.empty() || Text.size() > 9)
+        return std::nullopt;
+    unsigned Value = 0;
+    for (wchar_t C : Text) {
+        if (C < L'0' || C > L'9')
+            return std::nullopt;
+        Value = Value * 10 + static_cast<unsigned>(C - L'0');
+    }
+    if (Value > Limit)
+        return std::nullopt;
+    return Value;
+}
+
+std::wstring WithCrLf(std::wstring_view Text)
+{
+    std::wstring Out;
+    Out.reserve(Text.size() + Text.size() / 32);
+    for (std::size_t I = 0; I < Text.size(); ++I) {
+        if (Text[I] == L'\n' && (I == 0 || Text[I - 1] != L'\r'))
+            Out += L'\r';
+        Out += Text[I];
+    }
+    return Out;
+}
+
+std::vector<std::wstring> SplitText(std::wstring_view Text, wchar_t Delimiter)
+{
+    std::vector<std::wstring> Pieces;
+    std::size_t Start = 0;
+    for (;;) {
+        const std::size_t End = Text.find(Delimiter, Start);
+        Pieces.emplace_back(Text.substr(Start, End == std::wstring_view::npos ? std::wstring_view::npos : End - Start));
+        if (End == std::wstring_view::npos)
+            return Pieces;
+        Start = End + 1;
+    }
+}
+
 } // namespace CorvelUtils

@@ -1,8 +1,10 @@
 #pragma once
 // UTF-8 <-> wide text. Wide strings are UTF-16 on Windows and UTF-32 elsewhere;
 // both directions handle either so the same code is tested natively.
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace CorvelUtils {
 
@@ -14,5 +16,16 @@ std::string WideToUtf8(std::wstring_view Wide);
 std::wstring DecimalText(long long N);
 // The same, at least Width digits wide with leading zeros.
 std::wstring DecimalText(long long N, int Width);
+
+// A whole number of milliseconds written in decimal digits alone, at most Limit; nothing for
+// any other text.
+std::optional<unsigned> ParseMilliseconds(std::wstring_view Text, unsigned Limit);
+
+// Text with every bare line feed turned into CR LF, as edit controls and Windows' text files want.
+std::wstring WithCrLf(std::wstring_view Text);
+
+// The pieces of Text between the Delimiter characters, empty ones included: "a;;b" gives
+// "a", "", "b", and "" gives one empty piece.
+std::vector<std::wstring> SplitText(std::wstring_view Text, wchar_t Delimiter);
 
 } // namespace CorvelUtils

@@ -61,11 +61,16 @@ bool RunDetached(std::function<void()> Work);
 // The folder VirtualBox's installer recorded for itself (HKLM, 64-bit view); empty when none.
 std::wstring RecordedVirtualBoxFolder();
 
+// The value of this process's environment variable Name; empty when it is not set.
+std::wstring EnvironmentVariable(const std::wstring& Name);
+
 // The running executable's full path.
 std::wstring OwnExecutablePath();
 // The per-user local application-data folder, created when missing; empty when the system
 // cannot name it.
 std::wstring LocalAppDataFolder();
+// The 64-bit Program Files folder; empty when the system cannot name it.
+std::wstring ProgramFilesFolder();
 
 // Creates Path with all missing parents; true when Path is a folder afterwards. With Replace,
 // a link found at Path itself (not at a parent) is removed and a real folder made in its place.

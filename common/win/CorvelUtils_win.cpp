@@ -188,16 +188,6 @@ private:
         return Folder;
     }
 
-    static std::wstring EnvironmentVariable(const wchar_t* Name)
-    {
-        const DWORD Needed = GetEnvironmentVariableW(Name, nullptr, 0);
-        if (Needed == 0)
-            return {};
-        std::wstring Value(Needed, L'\0');
-        Value.resize(GetEnvironmentVariableW(Name, Value.data(), Needed));
-        return Value;
-    }
-
     TFailurePolicy Policy;
 };
 
@@ -230,6 +220,16 @@ private:
 
 } // namespace
 
+std::wstring EnvironmentVariable(const std::wstring& Name)
+{
+    const DWORD Needed = GetEnvironmentVariableW(Name.c_str(), nullptr, 0);
+    if (Needed == 0)
+        return {};
+    std::wstring Value(Needed, L'\0');
+    Value.resize(GetEnvironmentVariableW(Name.c_str(), Value.data(), Needed));
+    return Value;
+}
+
 std::wstring OwnExecutablePath()
 {
     std::vector<wchar_t> Buffer(MAX_PATH);
@@ -243,15 +243,21 @@ std::wstring OwnExecutablePath()
     }
 }
 
-std::wstring LocalAppDataFolder()
+namespace {
+
+std::wstring KnownFolderPath(const KNOWNFOLDERID& Folder, DWORD Flags)
 {
-    PWSTR Path = nullptr;
-    std::wstring Result;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &Path)) && Path)
-        Result = Path;
-    CoTaskMemFree(Path);
-    return Result;
+    TCoTaskMemory<PWSTR> Path;
+    if (FAILED(SHGetKnownFolderPath(Folder, Flags, nullptr, Path.Put())) || !Path)
+        return {};
+    return Path.Get();
 }
+
+} // namespace
+
+std::wstring LocalAppDataFolder() { return KnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE); }
+
+std::wstring ProgramFilesFolder() { return KnownFolderPath(FOLDERID_ProgramFilesX64, 0); }
 
 namespace {
 

@@ -2,6 +2,7 @@
 // Move-only owners of Win32 handles and memory. The empty value is part of the type: NULL for
 // process, thread, pipe, token and GDI handles, INVALID_HANDLE_VALUE for files and find handles.
 #include <windows.h>
+#include <objbase.h>
 
 #include <utility>
 
@@ -62,6 +63,11 @@ void FreeLocal(T Memory)
 {
     LocalFree(Memory);
 }
+template <class T>
+void FreeCoTaskMemory(T Memory)
+{
+    CoTaskMemFree(const_cast<void*>(static_cast<const void*>(Memory)));
+}
 
 using THandle = TUniqueResource<HANDLE, NullHandleValue, &CloseHandle>;
 using TFileHandle = TUniqueResource<HANDLE, InvalidHandleValue, &CloseHandle>;
@@ -73,6 +79,10 @@ using TGdiObject = TUniqueResource<T, NullOf<T>, &DeleteGdiObject<T>>;
 // descriptors, argument vectors).
 template <class T>
 using TLocalMemory = TUniqueResource<T, NullOf<T>, &FreeLocal<T>>;
+// Memory the shell and COM hand out to be released with CoTaskMemFree (known-folder paths,
+// item ID lists).
+template <class T>
+using TCoTaskMemory = TUniqueResource<T, NullOf<T>, &FreeCoTaskMemory<T>>;
 
 // Owns one reference to a COM object.
 template <class T>

@@ -1,4 +1,5 @@
 #include "InstallerLayout.h"
+#include "StageRunner.h"
 #include "WizardLogic.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,18 @@ TEST(StatusLine, FormatsAndTheProgressBoundary)
     EXPECT_TRUE(IsProgressStep(14));
     EXPECT_FALSE(IsProgressStep(15));
     EXPECT_FALSE(IsProgressStep(-1));
+}
+
+// The two-second pause after each status line; only tests ask for a shorter one.
+TEST(StatusPause, TwentySlicesOf100MsUnlessTheVariableAsksForLess)
+{
+    EXPECT_EQ(STATUS_PAUSE_SLICES, 20);
+    EXPECT_EQ(StatusPauseSliceMs(L""), 100u);
+    EXPECT_EQ(StatusPauseSliceMs(L"0"), 0u);
+    EXPECT_EQ(StatusPauseSliceMs(L"200"), 10u);
+    EXPECT_EQ(StatusPauseSliceMs(L"2000"), 100u);
+    EXPECT_EQ(StatusPauseSliceMs(L"20000"), 100u) << "never longer than the product's pause";
+    EXPECT_EQ(StatusPauseSliceMs(L"fast"), 100u);
 }
 
 TEST(FreeSpace, ThresholdIsMoreThan4294967295)

@@ -126,3 +126,44 @@ TEST(PathText, TrailingDelimiters)
         EXPECT_EQ(ExcludeTrailingPathDelimiter(C.Path), C.Excluded) << WideToUtf8(C.Path);
     }
 }
+
+TEST(TextPieces, SplitText)
+{
+    struct TCase {
+        std::wstring Text;
+        wchar_t Delimiter;
+        std::vector<std::wstring> Pieces;
+    };
+    const TCase Cases[] = {
+        {L"", L';', {L""}},
+        {L"a", L';', {L"a"}},
+        {L"a;b", L';', {L"a", L"b"}},
+        {L"a;;b", L';', {L"a", L"", L"b"}},
+        {L";a;", L';', {L"", L"a", L""}},
+        {L"line 1\r\nline 2\n", L'\n', {L"line 1\r", L"line 2", L""}},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(CorvelUtils::SplitText(C.Text, C.Delimiter), C.Pieces) << CorvelUtils::WideToUtf8(C.Text);
+}
+
+TEST(TextPieces, WithCrLfAndMilliseconds)
+{
+    EXPECT_EQ(CorvelUtils::WithCrLf(L"a\nb\r\nc\n"), L"a\r\nb\r\nc\r\n");
+    EXPECT_EQ(CorvelUtils::WithCrLf(L"\n"), L"\r\n");
+    EXPECT_EQ(CorvelUtils::WithCrLf(L""), L"");
+
+    struct TCase {
+        std::wstring Text;
+        std::optional<unsigned> Value;
+    };
+    const TCase Cases[] = {{L"0", 0u},
+                           {L"2000", 2000u},
+                           {L"2001", std::nullopt},
+                           {L"", std::nullopt},
+                           {L"-1", std::nullopt},
+                           {L"10ms", std::nullopt},
+                           {L" 5", std::nullopt},
+                           {L"99999999999", std::nullopt}};
+    for (const auto& C : Cases)
+        EXPECT_EQ(CorvelUtils::ParseMilliseconds(C.Text, 2000), C.Value) << CorvelUtils::WideToUtf8(C.Text);
+}

@@ -1,4 +1,6 @@
 // The starter's package, read back with msitools: what Windows Installer will do with it.
+#include "ProductSettings.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -68,7 +70,7 @@ TEST(StarterMsi, ProductAndMajorUpgrade)
 {
     ASSERT_FALSE(RunCommand("msiinfo tables '" CORVEL_STARTER_MSI "'").empty()) << "no package at " CORVEL_STARTER_MSI;
     EXPECT_EQ(Property("ProductName"), "CorvelStarter");
-    EXPECT_EQ(Property("ProductVersion"), "2.0.0");
+    EXPECT_EQ(Property("ProductVersion"), CORVEL_VERSION_TEXT);
     EXPECT_EQ(Property("ProductLanguage"), "1033");
     EXPECT_EQ(Property("Manufacturer"), "Corvel");
     EXPECT_EQ(Property("UpgradeCode"), "{6B1E9F4C-3D1A-4E0B-9A57-2C8D4F6E1A30}");
@@ -76,7 +78,7 @@ TEST(StarterMsi, ProductAndMajorUpgrade)
     ASSERT_EQ(Upgrade.size(), 1u);
     EXPECT_EQ(Upgrade[0][0], Property("UpgradeCode"));
     EXPECT_EQ(Upgrade[0][1], "0.0.1");
-    EXPECT_EQ(Upgrade[0][2], "2.0.0");
+    EXPECT_EQ(Upgrade[0][2], CORVEL_VERSION_TEXT);
     EXPECT_EQ(std::stoi(Upgrade[0][4]) & 0x300, 0x300) << "both bounds inclusive";
     bool RemovesOld = false;
     for (const auto& R : Rows("InstallExecuteSequence"))

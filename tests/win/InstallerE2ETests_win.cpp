@@ -1,5 +1,6 @@
 // CorvelInstaller.exe driven by window messages, as a user would drive it.
 #include "InstallerLayout.h"
+#include "WizardLogic.h"
 #include "WinTestSupport_win.h"
 #include "WindowDriver_win.h"
 
@@ -128,8 +129,10 @@ TEST(InstallerWizard, EnterPressesTheDefaultButtonAndNothingWhileItIsDisabled)
     EXPECT_EQ(I.Program->WaitForExit(), 0);
 }
 
+// The one whole run on the product's own pause: the other tests ask for none.
 TEST(InstallerWizard, NoInstallationDoNothingRunsToCompletion)
 {
+    TEnvironment RealPause(STATUS_PAUSE_VARIABLE, nullptr);
     TInstaller I(L"CorvelE2E-Nothing");
     I.ClickAndWait(IdCheckBoxLicense, [&] { return Enabled(I.C(IdButtonNext)); });
     I.ClickAndWait(IdButtonNext, [&] { return I.OnPage(IdTabSheetConfiguration) && Enabled(I.C(IdButtonNext)); });
@@ -137,6 +140,7 @@ TEST(InstallerWizard, NoInstallationDoNothingRunsToCompletion)
     I.ClickAndWait(IdButtonNext, [&] { return I.OnPage(IdTabSheetHyperV) && Enabled(I.C(IdButtonNext)); });
     EXPECT_TRUE(FolderExists(I.WorkingFolder));
 
+    const ULONGLONG Executed = GetTickCount64();
     Click(I.C(IdButtonNext));
     ASSERT_TRUE(WaitUntil([&] { return I.OnPage(IdTabSheetInstallation); }));
     EXPECT_FALSE(Enabled(I.C(IdButtonBack)));
@@ -150,6 +154,8 @@ TEST(InstallerWizard, NoInstallationDoNothingRunsToCompletion)
     EXPECT_TRUE(I.Program->Running());
 
     ASSERT_TRUE(WaitUntil([&] { return I.Completed(); }, 60000));
+    // The completion page comes only after the status line's pause of twenty times 100 ms.
+    EXPECT_GE(GetTickCount64() - Executed, 2000u);
     EXPECT_EQ(I.Log(), (std::vector<std::wstring>{L"Info: installer is running in normal mode.",
                                                   L"Info: append \"--debug\" to start in debug mode.",
                                                   L"Step 14 / 14 : Installation completed!"}));

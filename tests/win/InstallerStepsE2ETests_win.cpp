@@ -3,6 +3,7 @@
 // and each state of the machine makes the steps do is decided, and tested, in the engine.
 #include "CorvelUtils.h"
 #include "InstallerDriver_win.h"
+#include "ProductSettings.h"
 #include "Sha256_win.h"
 #include "TextConv.h"
 
@@ -60,18 +61,6 @@ void UninstallStarter()
     CorvelUtils::Execute(L"msiexec /x \"" + OwnFolder() + L"CorvelStarter.msi\" /qn", Out);
     DeleteFileW(STARTER_EXE.c_str());
 }
-
-class TEnvironment {
-public:
-    TEnvironment(const wchar_t* Name, const std::wstring& Value) : Name(Name)
-    {
-        SetEnvironmentVariableW(Name, Value.c_str());
-    }
-    ~TEnvironment() { SetEnvironmentVariableW(Name, nullptr); }
-
-private:
-    const wchar_t* Name;
-};
 
 // The status lines of a log: "Step n / 14 : ..." and "Error : ...".
 std::vector<std::wstring> StatusLines(const std::vector<std::wstring>& Log)
@@ -285,7 +274,7 @@ TEST_F(InstallerSteps, APlantedVBoxManageIsNeverRun)
         CopyFileOrFail(Planted, Folder + L"VBoxManage.exe");
     wchar_t OldPath[32767];
     const DWORD PathLength = GetEnvironmentVariableW(L"PATH", OldPath, 32767);
-    TEnvironment Path(L"PATH", PathFolder + L";" + std::wstring(OldPath, PathLength));
+    TEnvironment Path(L"PATH", (PathFolder + L";" + std::wstring(OldPath, PathLength)).c_str());
     TInstaller I(L"CorvelSteps-Planted");
     const TRunResult R = RunInstallation(I, IdRadioButtonConfigMinimal, IdRadioButtonHyperVDoNothing);
     EXPECT_TRUE(R.Completed);
@@ -411,7 +400,7 @@ TEST_F(InstallerSteps, QuietFullInstallationWithDisableShowsNoWindowAndAsksForAR
     EXPECT_EQ(Q.StatusLines(), Narrow(FULL_STATUS));
     const auto Log = Q.LogLines();
     ASSERT_GE(Log.size(), 3u);
-    EXPECT_EQ(Log[0], "Corvel Installer 2.0.0");
+    EXPECT_EQ(Log[0], CORVEL_INSTALLER_TITLE " " CORVEL_VERSION_TEXT);
     EXPECT_EQ(Log[1].rfind("Windows ", 0), 0u);
     EXPECT_NE(Log[2].find("/QUIET /acceptlicense /type=full -HyperV=Disable"), std::string::npos);
     const std::string PackageLog = CorvelUtils::WideToUtf8(Q.LogPath) + ".msi.log";
@@ -439,13 +428,24 @@ TEST_F(InstallerSteps, QuietRefusalsRunNothing)
     EXPECT_TRUE(Journal->Lines().empty()) << "no step ran";
 }
 
-TEST_F(InstallerSteps, ARefusalWithAWindowSaysWhy)
+// The wizard says why it refuses a command line in a box; /passive asks nothing, so its refusal
+// goes to the log and the exit code alone (a box would keep it waiting for a click).
+TEST_F(InstallerSteps, ARefusalSaysWhyInTheWizardAndOnlyInTheLogWithPassive)
 {
+    {
+        TUnattended W(L"CorvelRefusedWizard", L"/bogus");
+        HWND Box = W.Program->WaitForWindow(L"#32770", L"Corvel Installer", 10000);
+        ASSERT_NE(Box, nullptr);
+        PostMessageW(Box, WM_COMMAND, IDOK, 0);
+        EXPECT_EQ(W.Program->WaitForExit(), 87);
+    }
     TUnattended P(L"CorvelRefusedPassive", L"/passive");
-    HWND Box = P.Program->WaitForWindow(L"#32770", L"Corvel Installer", 10000);
-    ASSERT_NE(Box, nullptr);
-    PostMessageW(Box, WM_COMMAND, IDOK, 0);
-    EXPECT_EQ(P.Program->WaitForExit(), 87);
+    EXPECT_EQ(P.Program->WaitForExit(10000), 87);
+    EXPECT_EQ(P.Program->FindTopWindow(L"#32770"), nullptr);
+    const auto Log = P.LogLines();
+    EXPECT_TRUE(std::any_of(Log.begin(), Log.end(), [](const std::string& L) {
+        return L.rfind("Error : /passive needs /acceptlicense", 0) == 0;
+    }));
     EXPECT_TRUE(Journal->Lines().empty());
 }
 

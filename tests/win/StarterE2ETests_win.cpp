@@ -135,9 +135,10 @@ public:
     // poll runs it, and that poll is over.
     void StartWithoutPolling(const TJournal& Journal)
     {
-        SetEnvironmentVariableW(L"CORVEL_STARTER_POLL_MS", L"3600000");
-        Start();
-        SetEnvironmentVariableW(L"CORVEL_STARTER_POLL_MS", nullptr);
+        {
+            TEnvironment NoPolls(L"CORVEL_STARTER_POLL_MS", L"3600000");
+            Start();
+        }
         auto Polled = [&] {
             for (const auto& Args : ArgsOf(VBoxManageCalls(Journal)))
                 if (Args == "list runningvms")
@@ -235,25 +236,13 @@ TEST(Starter, ASecondQuickPressCannotInterleaveWithTheFirst)
     EXPECT_EQ(S.Program->WaitForExit(), 0);
 }
 
-class TEnvironmentVariable {
-public:
-    TEnvironmentVariable(const wchar_t* Name, const std::wstring& Value) : Name(Name)
-    {
-        SetEnvironmentVariableW(Name, Value.c_str());
-    }
-    ~TEnvironmentVariable() { SetEnvironmentVariableW(Name, nullptr); }
-
-private:
-    const wchar_t* Name;
-};
-
 TEST(Starter, AStartWithoutVTxIsReportedWithTheHintAndTheGatewayIsNotStarted)
 {
     TVirtualBoxStandins Standins;
     TJournal Journal(L"C:\\corvel-tests\\starter-journal.txt");
-    TEnvironmentVariable Failure(L"CORVEL_STANDIN_VBOXMANAGE_FAIL",
-                                 L"startvm Corvel-Workstation-Xfce|VT-x is disabled in the BIOS for all CPU modes "
-                                 L"(VERR_VMX_MSR_ALL_VMX_DISABLED)");
+    TEnvironment Failure(L"CORVEL_STANDIN_VBOXMANAGE_FAIL",
+                         L"startvm Corvel-Workstation-Xfce|VT-x is disabled in the BIOS for all CPU modes "
+                         L"(VERR_VMX_MSR_ALL_VMX_DISABLED)");
     TStarter S(L"StarterE2E-NoVTx");
     S.Start();
     ASSERT_NE(S.Form, nullptr);

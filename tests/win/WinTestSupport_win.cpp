@@ -162,4 +162,16 @@ bool WaitForNoProcess(const std::wstring& ExeFileName)
     return true;
 }
 
+TEnvironment::TEnvironment(const std::wstring& Name, const wchar_t* Value) : Name(Name)
+{
+    if (const DWORD Needed = GetEnvironmentVariableW(Name.c_str(), nullptr, 0)) {
+        std::wstring Old(Needed, L'\0');
+        Old.resize(GetEnvironmentVariableW(Name.c_str(), Old.data(), Needed));
+        Before = Old;
+    }
+    SetEnvironmentVariableW(Name.c_str(), Value);
+}
+
+TEnvironment::~TEnvironment() { SetEnvironmentVariableW(Name.c_str(), Before ? Before->c_str() : nullptr); }
+
 } // namespace WinTest

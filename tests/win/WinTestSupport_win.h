@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for tests that run under Wine against real files and processes.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,20 @@ bool WaitForNoProcess(const std::wstring& ExeFileName);
 
 // Puts a stand-in in place of a system-folder tool for the life of the object and puts
 // the original back afterwards.
+// Sets an environment variable (or with nullptr removes it) for the life of the object; the
+// programs a test starts meanwhile inherit it. What was there before is put back afterwards.
+class TEnvironment {
+public:
+    TEnvironment(const std::wstring& Name, const wchar_t* Value);
+    ~TEnvironment();
+    TEnvironment(const TEnvironment&) = delete;
+    TEnvironment& operator=(const TEnvironment&) = delete;
+
+private:
+    std::wstring Name;
+    std::optional<std::wstring> Before;
+};
+
 class TSystemToolSwap {
 public:
     TSystemToolSwap(const std::wstring& ToolFileName, const std::wstring& StandinPath);

@@ -1,0 +1,89 @@
+#pragma once
+// The installer's start-up, one for the wizard, /passive and /quiet: the first log lines, the
+// working folder with its protection and free-space checks, what the user is asked or why the
+// run is refused, and the clean-up at the end, which runs once on every way out. The
+// machine is reached through TStartUpFolders; the questions are the caller's to show.
+#include "CommandLineOptions.h"
+#include "LogSink.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace CorvelInstaller {
+
+// What start-up needs of the machine: the working folder and the free space of its volume.
+class TStartUpFolders {
+public:
+    virtual ~TStartUpFolders() = default;
+    // Takes UnpackPath (or the first fresh folder beside it that can be had), writing to Log
+    // what it left alone. The folder taken, with its delimiter, or empty.
+    virtual std::wstring Take(const std::wstring& UnpackPath, CorvelUtils::TStrings& Log) = 0;
+    // False where the file system keeps no access lists: anybody could swap a payload there.
+    virtual bool Protected() const = 0;
+    // Free bytes on the volume that holds Folder, -1 when the system will not tell.
+    virtual std::int64_t FreeSpace(const std::wstring& Folder) = 0;
+    // Lets the folder go without touching it.
+    virtual void Release() = 0;
+    // Empties and removes the folder; a sentence for the log when it could not, else empty.
+    virtual std::wstring Remove() = 0;
+};
+
+enum class TStartUpAction {
+    Proceed, // the working folder is ready: show the wizard or start the run
+    Ask,     // the wizard asks Title / Text with Yes and Close; Yes brings the folder picker
+    Refuse,  // start-up ends with ExitCode; the wizard shows Text in a box when it is not empty
+};
+
+struct TStartUpVerdict {
+    TStartUpAction Action = TStartUpAction::Proceed;
+    std::wstring Title;
+    std::wstring Text;
+    int ExitCode = EXIT_SUCCESS_CODE;
+};
+
+inline const std::wstring FOLDER_NOT_CREATED_TEXT = L"Error : directory for unpacking could not be created";
+
+class TStartUpSession {
+public:
+    TStartUpSession(TStartUpFolders& Folders, TUiMode Mode, bool DebugMode, TLogSink& Log);
+    ~TStartUpSession();
+    TStartUpSession(const TStartUpSession&) = delete;
+    TStartUpSession& operator=(const TStartUpSession&) = delete;
+
+    // Writes the first log lines and takes the default working folder, Parent\AppName\.
+    TStartUpVerdict Begin(const std::wstring& Parent, const std::wstring& AppName);
+    // The answers to Ask: a folder picked, the picker cancelled (the question comes again), the
+    // question declined (start-up ends with exit code 0).
+    TStartUpVerdict Picked(const std::wstring& Folder);
+    TStartUpVerdict PickerCancelled();
+    TStartUpVerdict Declined();
+
+    // The working folder once Proceed was answered.
+    const std::wstring& UnpackPath() const { return Folder; }
+    bool DebugMode() const { return Debug; }
+
+    // Removes the working folder, or in debug mode keeps it; what could not be removed goes to
+    // the log. Runs once, whichever way start-up or the run ended; the destructor calls it too.
+    void End();
+
+private:
+    TStartUpVerdict Take(const std::wstring& UnpackPath);
+    TStartUpVerdict Check();
+    TStartUpVerdict Refuse(int ExitCode, const std::wstring& LogLine, const std::wstring& BoxText);
+
+    TStartUpFolders& Folders;
+    const TUiMode Mode;
+    const bool Debug;
+    TLogSink& Log;
+    std::wstring AppName;
+    std::wstring Folder;
+    bool HoldsFolder = false;
+    bool PickedFolder = false;
+    bool Ended = false;
+};
+
+// The lines every log starts with: how the installer runs and, in the wizard, how to debug it.
+std::vector<std::wstring> FirstLogLines(TUiMode Mode, bool DebugMode);
+
+} // namespace CorvelInstaller

@@ -1,0 +1,330 @@
+#include "StartUpSession.h"
+#include "WizardLogic.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace CorvelInstaller;
+
+namespace {
+
+// A machine whose folders can be had or not, protected or not, with so much free space each.
+struct TFakeFolders final : TStartUpFolders {
+    struct TFolder {
+        bool CanTake = true;
+        bool IsProtected = true;
+        std::int64_t Free = 8LL << 30;
+    };
+    std::map<std::wstring, TFolder> Known; // by the folder asked for; others can be had as default
+    std::wstring Held;
+    std::vector<std::wstring> Calls;
+    std::wstring RemoveProblem;
+
+    const TFolder& Of(const std::wstring& Folder) const
+    {
+        static const TFolder Default;
+        const auto It = Known.find(Folder);
+        return It == Known.end() ? Default : It->second;
+    }
+    std::wstring Take(const std::wstring& UnpackPath, CorvelUtils::TStrings&) override
+    {
+        Calls.push_back(L"take " + UnpackPath);
+        if (!Of(UnpackPath).CanTake)
+            return L"";
+        Held = UnpackPath;
+        return Held;
+    }
+    bool Protected() const override { return Of(Held).IsProtected; }
+    std::int64_t FreeSpace(const std::wstring& Folder) override { return Of(Folder).Free; }
+    void Release() override
+    {
+        Calls.push_back(L"release " + Held);
+        Held.clear();
+    }
+    std::wstring Remove() override
+    {
+        Calls.push_back(L"remove " + Held);
+        Held.clear();
+        return RemoveProblem;
+    }
+};
+
+struct TSessionRun {
+    TFakeFolders Folders;
+    std::vector<std::wstring> FileLines;
+    TLogSink Log{[this](const std::wstring& S) { FileLines.push_back(S); }};
+};
+
+const std::wstring DEFAULT = L"C:\\Users\\u\\AppData\\Local\\CorvelInstaller\\";
+const std::wstring PICKED = L"D:\\Scratch\\CorvelInstaller\\";
+
+} // namespace
+
+// Every way start-up can end, in each mode: what the caller is told and what becomes of the
+// working folder.
+TEST(StartUpSession, VerdictsByModeAndFolder)
+{
+    struct TCase {
+        const char* Name;
+        TUiMode Mode;
+        bool Debug;
+        TFakeFolders::TFolder Default;
+        TStartUpAction Action;
+        int ExitCode;
+        std::wstring Title;
+        std::wstring Text;
+        std::wstring LastLogLine;
+        std::vector<std::wstring> FolderCalls; // after Begin and, for a refusal, its clean-up
+    };
+    const std::int64_t Small = 4294967295LL;
+    const std::wstring NotCreated = L"Error : directory for unpacking could not be created";
+    const std::wstring NoSpaceLine =
+        L"Error : no free disk space for temp data! ( 4GB needed ): 4294967295 bytes free at " + DEFAULT;
+    const std::wstring UnprotectedLine =
+        L"Error : The selected folder cannot be protected against changes by other users (its drive keeps no "
+        L"access rights).";
+    const TCase Cases[] = {
+        {"wizard, room enough",
+         TUiMode::Wizard,
+         false,
+         {},
+         TStartUpAction::Proceed,
+         0,
+         L"",
+         L"",
+         L"Info: append \"--debug\" to start in debug mode.",
+         {L"take " + DEFAULT}},
+        {"quiet, room enough",
+         TUiMode::Quiet,
+         false,
+         {},
+         TStartUpAction::Proceed,
+         0,
+         L"",
+         L"",
+         L"Info: installer is running in quiet mode.",
+         {L"take " + DEFAULT}},
+        {"wizard, no folder",
+         TUiMode::Wizard,
+         false,
+         {false},
+         TStartUpAction::Refuse,
+         0,
+         L"",
+         NotCreated,
+         NotCreated,
+         {L"take " + DEFAULT}},
+        {"passive, no folder: no box",
+         TUiMode::Passive,
+         false,
+         {false},
+         TStartUpAction::Refuse,
+         1603,
+         L"",
+         L"",
+         NotCreated,
+         {L"take " + DEFAULT}},
+        {"quiet, no folder",
+         TUiMode::Quiet,
+         false,
+         {false},
+         TStartUpAction::Refuse,
+         1603,
+         L"",
+         L"",
+         NotCreated,
+         {L"take " + DEFAULT}},
+        {"wizard, too little room",
+         TUiMode::Wizard,
+         false,
+         {true, true, Small},
+         TStartUpAction::Ask,
+         0,
+         SPACE_QUESTION_TITLE,
+         L"do you wish to select directory?",
+         L"Info: append \"--debug\" to start in debug mode.",
+         {L"take " + DEFAULT}},
+        {"wizard, room unknown",
+         TUiMode::Wizard,
+         false,
+         {true, true, -1},
+         TStartUpAction::Ask,
+         0,
+         SPACE_QUESTION_TITLE,
+         L"do you wish to select directory?",
+         L"Info: append \"--debug\" to start in debug mode.",
+         {L"take " + DEFAULT}},
+        {"quiet, too little room: removed",
+         TUiMode::Quiet,
+         false,
+         {true, true, Small},
+         TStartUpAction::Refuse,
+         112,
+         L"",
+         L"",
+         NoSpaceLine,
+         {L"take " + DEFAULT, L"remove " + DEFAULT}},
+        {"passive, too little room: removed",
+         TUiMode::Passive,
+         false,
+         {true, true, Small},
+         TStartUpAction::Refuse,
+         112,
+         L"",
+         L"",
+         NoSpaceLine,
+         {L"take " + DEFAULT, L"remove " + DEFAULT}},
+        {"quiet debug, too little room: kept",
+         TUiMode::Quiet,
+         true,
+         {true, true, Small},
+         TStartUpAction::Refuse,
+         112,
+         L"",
+         L"",
+         NoSpaceLine,
+         {L"take " + DEFAULT, L"release " + DEFAULT}},
+        {"wizard, unprotected",
+         TUiMode::Wizard,
+         false,
+         {true, false},
+         TStartUpAction::Ask,
+         0,
+         L"Corvel Installer",
+         UNPROTECTED_FOLDER_TEXT,
+         L"Info: append \"--debug\" to start in debug mode.",
+         {L"take " + DEFAULT}},
+        {"quiet, unprotected: removed",
+         TUiMode::Quiet,
+         false,
+         {true, false},
+         TStartUpAction::Refuse,
+         1603,
+         L"",
+         L"",
+         UnprotectedLine,
+         {L"take " + DEFAULT, L"remove " + DEFAULT}},
+        {"passive, unprotected: removed",
+         TUiMode::Passive,
+         false,
+         {true, false},
+         TStartUpAction::Refuse,
+         1603,
+         L"",
+         L"",
+         UnprotectedLine,
+         {L"take " + DEFAULT, L"remove " + DEFAULT}},
+    };
+    for (const auto& C : Cases) {
+        TSessionRun Run;
+        Run.Folders.Known[DEFAULT] = C.Default;
+        TStartUpSession Session(Run.Folders, C.Mode, C.Debug, Run.Log);
+        const TStartUpVerdict V = Session.Begin(L"C:\\Users\\u\\AppData\\Local", L"CorvelInstaller");
+        EXPECT_EQ(V.Action, C.Action) << C.Name;
+        EXPECT_EQ(V.ExitCode, C.ExitCode) << C.Name;
+        EXPECT_EQ(V.Title, C.Title) << C.Name;
+        EXPECT_EQ(V.Text, C.Text) << C.Name;
+        ASSERT_GT(Run.Log.Count(), 0u) << C.Name;
+        EXPECT_EQ(Run.Log.Get(Run.Log.Count() - 1), C.LastLogLine) << C.Name;
+        EXPECT_EQ(Run.Folders.Calls, C.FolderCalls) << C.Name;
+    }
+}
+
+TEST(StartUpSession, TheFirstLinesSayHowTheInstallerRuns)
+{
+    EXPECT_EQ(FirstLogLines(TUiMode::Wizard, false),
+              (std::vector<std::wstring>{L"Info: installer is running in normal mode.",
+                                         L"Info: append \"--debug\" to start in debug mode."}));
+    EXPECT_EQ(FirstLogLines(TUiMode::Passive, false), FirstLogLines(TUiMode::Wizard, false));
+    EXPECT_EQ(FirstLogLines(TUiMode::Quiet, false),
+              std::vector<std::wstring>{L"Info: installer is running in quiet mode."});
+    for (TUiMode Mode : {TUiMode::Wizard, TUiMode::Passive, TUiMode::Quiet})
+        EXPECT_EQ(FirstLogLines(Mode, true), std::vector<std::wstring>{L"Info: installer is running in debug mode."});
+}
+
+// The wizard's question, answered: a cancelled picker asks again, a picked folder is measured on
+// its own (an unmeasurable one gets its own question), and Close ends start-up with exit code 0,
+// the folder removed.
+TEST(StartUpSession, TheWizardsAnswers)
+{
+    TSessionRun Run;
+    Run.Folders.Known[DEFAULT] = {true, true, 100};
+    Run.Folders.Known[PICKED] = {true, true, -1};
+    TStartUpSession Session(Run.Folders, TUiMode::Wizard, false, Run.Log);
+    EXPECT_EQ(Session.Begin(L"C:\\Users\\u\\AppData\\Local", L"CorvelInstaller").Action, TStartUpAction::Ask);
+
+    TStartUpVerdict V = Session.PickerCancelled();
+    EXPECT_EQ(V.Action, TStartUpAction::Ask);
+    EXPECT_EQ(V.Text, L"do you wish to select directory?");
+
+    V = Session.Picked(L"D:\\Scratch");
+    EXPECT_EQ(V.Action, TStartUpAction::Ask);
+    EXPECT_NE(V.Text.find(L"cannot be measured"), std::wstring::npos) << V.Text;
+    EXPECT_EQ(Session.UnpackPath(), PICKED);
+
+    V = Session.Declined();
+    EXPECT_EQ(V.Action, TStartUpAction::Refuse);
+    EXPECT_EQ(V.ExitCode, 0);
+    EXPECT_TRUE(V.Text.empty());
+    EXPECT_EQ(Run.Folders.Calls, (std::vector<std::wstring>{L"take " + DEFAULT, L"release " + DEFAULT,
+                                                            L"take " + PICKED, L"remove " + PICKED}));
+}
+
+TEST(StartUpSession, APickedFolderWithRoomProceedsThere)
+{
+    TSessionRun Run;
+    Run.Folders.Known[DEFAULT] = {true, true, 100};
+    TStartUpSession Session(Run.Folders, TUiMode::Wizard, false, Run.Log);
+    Session.Begin(L"C:\\Users\\u\\AppData\\Local", L"CorvelInstaller");
+    EXPECT_EQ(Session.Picked(L"D:\\Scratch\\").Action, TStartUpAction::Proceed);
+    EXPECT_EQ(Session.UnpackPath(), PICKED);
+    // The log file names each folder taken; the window's log does not.
+    EXPECT_EQ(Run.FileLines.back(), L"Working folder: " + PICKED);
+    for (std::size_t I = 0; I < Run.Log.Count(); ++I)
+        EXPECT_EQ(Run.Log.Get(I).find(L"Working folder"), std::wstring::npos);
+}
+
+// The clean-up runs once, whichever way out is taken, and says what it could not remove.
+TEST(StartUpSession, TheCleanUpRunsOnceAndLogsItsProblem)
+{
+    for (bool Debug : {false, true}) {
+        TSessionRun Run;
+        Run.Folders.RemoveProblem = L"\"x\" could not be deleted.";
+        {
+            TStartUpSession Session(Run.Folders, TUiMode::Quiet, Debug, Run.Log);
+            ASSERT_EQ(Session.Begin(L"C:\\Users\\u\\AppData\\Local", L"CorvelInstaller").Action,
+                      TStartUpAction::Proceed);
+            Session.End();
+            Session.End();
+        }
+        const std::vector<std::wstring> Expected{L"take " + DEFAULT, (Debug ? L"release " : L"remove ") + DEFAULT};
+        EXPECT_EQ(Run.Folders.Calls, Expected) << Debug;
+        EXPECT_EQ(Run.Log.Get(Run.Log.Count() - 1) == L"Error: \"x\" could not be deleted.", !Debug);
+    }
+    // Nothing held, nothing removed.
+    TSessionRun Run;
+    Run.Folders.Known[DEFAULT] = {false};
+    {
+        TStartUpSession Session(Run.Folders, TUiMode::Quiet, false, Run.Log);
+        Session.Begin(L"C:\\Users\\u\\AppData\\Local", L"CorvelInstaller");
+    }
+    EXPECT_EQ(Run.Folders.Calls, std::vector<std::wstring>{L"take " + DEFAULT});
+}
+
+TEST(LogSink, KeepsWritesAndShowsLinesAddedBeforeTheWindow)
+{
+    std::vector<std::wstring> File, Shown;
+    TLogSink Sink([&](const std::wstring& S) { File.push_back(S); });
+    Sink.Add(L"a");
+    Sink.AddToFileOnly(L"for support");
+    Sink.Show([&](const std::wstring& S) { Shown.push_back(S); });
+    Sink.Add(L"b");
+    EXPECT_EQ(File, (std::vector<std::wstring>{L"a", L"for support", L"b"}));
+    EXPECT_EQ(Shown, (std::vector<std::wstring>{L"a", L"b"}));
+    ASSERT_EQ(Sink.Count(), 2u);
+    EXPECT_EQ(Sink.Get(1), L"b");
+}

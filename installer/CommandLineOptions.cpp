@@ -1,6 +1,7 @@
 #include "CommandLineOptions.h"
 #include "TextConv.h"
 
+#include "Choices.h"
 #include "WizardLogic.h"
 
 #include <cwchar>
@@ -25,8 +26,12 @@ std::wstring OptionsHelpText()
            L"  /quiet              install without any window (needs /acceptlicense)\r\n"
            L"  /passive            show only the progress, ask nothing, close at the end (needs /acceptlicense)\r\n"
            L"  /acceptlicense      accept the licence agreement\r\n"
-           L"  /type=full|minimal|none              the installation type (default full)\r\n"
-           L"  /hyperv=nothing|disable|reenable     the Hyper-V choice (default nothing)\r\n"
+           L"  /type=" +
+           ChoiceWords(INSTALLATION_TYPES) +
+           L"              the installation type (default full)\r\n"
+           L"  /hyperv=" +
+           ChoiceWords(HYPERV_CHOICES) +
+           L"     the Hyper-V choice (default nothing)\r\n"
            L"  /log=<file>         where the log goes (default %TEMP%\\CorvelInstaller_<time>.log)\r\n"
            L"  /folder=<folder>    the folder the working folder is made in\r\n"
            L"  /? or /help         this text\r\n"
@@ -69,22 +74,10 @@ TOptionsParse ParseInstallerOptions(const std::vector<std::wstring>& Arguments)
         } else if ((Name == L"?" || Name == L"help") && !Value) {
             O.Help = true;
         } else if (Name == L"type" && Value) {
-            if (V == L"full")
-                O.Type = TInstallationType::Full;
-            else if (V == L"minimal")
-                O.Type = TInstallationType::Minimal;
-            else if (V == L"none")
-                O.Type = TInstallationType::None;
-            else
+            if (!(O.Type = ChoiceFor(INSTALLATION_TYPES, V)))
                 Refuse(L"Unknown installation type: " + *Value);
         } else if (Name == L"hyperv" && Value) {
-            if (V == L"nothing")
-                O.HyperV = THyperVChoice::DoNothing;
-            else if (V == L"disable")
-                O.HyperV = THyperVChoice::Disable;
-            else if (V == L"reenable")
-                O.HyperV = THyperVChoice::ReEnable;
-            else
+            if (!(O.HyperV = ChoiceFor(HYPERV_CHOICES, V)))
                 Refuse(L"Unknown Hyper-V choice: " + *Value);
         } else if ((Name == L"log" || Name == L"folder") && Value && !Value->empty()) {
             (Name == L"log" ? O.LogFile : O.Folder) = *Value;

@@ -1,41 +1,25 @@
 #include "CorvelInstaller_Main_win.h"
 
+#include "Choices.h"
 #include "CorvelUtils.h"
 #include "DesktopShell_win.h"
 #include "InstallationHost_win.h"
 #include "MessageDlg_win.h"
-#include "RadioGroup_win.h"
-#include "RcData_win.h"
-#include "StackLayout.h"
-#include "Resources.h"
-#include "TextConv.h"
 #include "ProductFacts.h"
+#include "RcData_win.h"
+#include "TextConv.h"
+#include "WinUi_win.h"
+#include "WizardLogic.h"
 
 #include <commctrl.h>
-#include <shellapi.h>
-#include <shlobj.h>
-#include <windowsx.h>
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace CorvelInstaller {
 
+using namespace CorvelWindowKit;
+
 TInstallerForm* InstallerForm = nullptr;
-
-namespace {
-
-// The class name tests and tools find the wizard by.
-const wchar_t* const FORM_CLASS = L"TInstallerForm";
-
-bool IsLogFileLabel(int Id) { return Id == IdLabelInstallationLogFile || Id == IdLabelCompleteLogFile; }
-
-bool IsLinkLabel(int Id)
-{
-    return (Id >= IdLabelConfigHyperVLinkGreenTurtle && Id <= IdLabelConfigHyperVLinkCorvelHost) || IsLogFileLabel(Id);
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------
 // Window creation
@@ -48,14 +32,13 @@ void TInstallerForm::Create(int ShowCommand, const TInstallerOptions& GivenOptio
     Session = &StartUp;
     OutputLines = &Log;
     LogFilePath = LogFile;
-    const auto& L = InstallerLayout();
-    CreateTopLevel(FORM_CLASS, L.Caption, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN,
-                   WS_EX_CONTROLPARENT, nullptr, L.Left, L.Top, L.ClientWidth, L.ClientHeight);
-    CreateFonts();
+    const TWindowFrame& F = InstallerLayout().Frame;
+    CreateTopLevel(F.ClassName, F.Caption, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN,
+                   WS_EX_CONTROLPARENT, nullptr, F.Left, F.Top, F.ClientWidth, F.ClientHeight);
     CreateControls();
     FormCreate();
 
-    CorvelUtils::PlaceWindowForDpi(Window, L.Left, L.Top, L.ClientWidth, L.ClientHeight, Dpi());
+    CorvelUtils::PlaceWindowForDpi(Window, F.Left, F.Top, F.ClientWidth, F.ClientHeight, Dpi());
     LayoutControls();
     ShowWindow(Window, ShowCommand);
     UpdateWindow(Window);
@@ -65,132 +48,39 @@ void TInstallerForm::Create(int ShowCommand, const TInstallerOptions& GivenOptio
         PostMessageW(Window, WM_COMMAND, MAKEWPARAM(IdPassiveRun, 0), 0);
 }
 
-void TInstallerForm::CreateFonts()
-{
-    NormalFont = CorvelUtils::CreateUiFont({}, Dpi());
-    BoldFont = CorvelUtils::CreateUiFont({true}, Dpi());
-    LinkFont = CorvelUtils::CreateUiFont({false, true}, Dpi());
-    LogFont = CorvelUtils::CreateUiFont({false, false, L"Courier", 0, true}, Dpi());
-    for (const auto& [Id, H] : Controls) {
-        const TStackedControl* C = FindStacked(InstallerLayout(), static_cast<TControlId>(Id));
-        SendMessageW(H, WM_SETFONT, reinterpret_cast<WPARAM>(C ? FontFor(C->Kind) : NormalFont.Get()), FALSE);
-    }
-}
-
-HFONT TInstallerForm::FontFor(TKind Kind) const
-{
-    switch (Kind) {
-    case TKind::BoldLabel:
-    case TKind::RadioButton:
-        return BoldFont.Get();
-    case TKind::LinkLabel:
-        return LinkFont.Get();
-    case TKind::LogMemo:
-        return LogFont.Get();
-    default:
-        return NormalFont.Get();
-    }
-}
-
+// The frame (banner, page control with a container per page, button panel) is the wizard's own;
+// what is on the pages and in the panel comes from the layout's tables.
 void TInstallerForm::CreateControls()
 {
     const auto& L = InstallerLayout();
-    const HINSTANCE Instance = GetModuleHandleW(nullptr);
-    auto Make = [&](DWORD ExStyle, const wchar_t* Class, const std::wstring& Text, DWORD Style, HWND Parent, int Id) {
-        const HWND H = CreateWindowExW(ExStyle, Class, Text.c_str(), Style | WS_CHILD, 0, 0, 10, 10, Parent,
-                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id)), Instance, nullptr);
-        SendMessageW(H, WM_SETFONT, reinterpret_cast<WPARAM>(NormalFont.Get()), FALSE);
-        Controls[Id] = H;
-        return H;
-    };
     auto Container = [&](HWND Parent, int Id, DWORD Style, const wchar_t* Text = L"") {
         const HWND H = CreateContainer(Parent, Id, WS_EX_CONTROLPARENT, Style | WS_CLIPCHILDREN, Text);
         if (Id)
-            Controls[Id] = H;
+            Controls.Add(Id, H);
         return H;
     };
-
-    Controls[IdImageBanner] = Banner.CreateControl(Window, IdImageBanner);
+    Controls.Add(IdImageBanner, Banner.CreateControl(Window, IdImageBanner));
     const HWND Pages = Container(Window, IdPageControl, WS_VISIBLE);
-
     for (const auto& Page : L.Pages) {
-        const HWND Sheet = Container(Pages, Page.Id, 0, Page.TabCaption);
-        HWND Parent = Sheet;
+        HWND Parent = Container(Pages, Page.Id, 0, Page.TabCaption);
         if (Page.Scrolls) {
-            HyperVScrollBox.Create(Sheet, IdHyperVScrollBox, [&](HWND Box) { return Container(Box, 0, WS_VISIBLE); });
-            Controls[IdHyperVScrollBox] = HyperVScrollBox.BoxHandle();
+            HyperVScrollBox.Create(Parent, IdHyperVScrollBox, [&](HWND Box) { return Container(Box, 0, WS_VISIBLE); });
+            Controls.Add(IdHyperVScrollBox, HyperVScrollBox.BoxHandle());
             Parent = HyperVScrollBox.ContentHandle();
         }
-        for (const auto& C : Page.Controls) {
-            HWND H = nullptr;
-            switch (C.Kind) {
-            case TKind::Label:
-            case TKind::BoldLabel:
-                H = Make(0, WC_STATICW, C.Text, WS_VISIBLE | SS_LEFT | SS_NOPREFIX, Parent, C.Id);
-                break;
-            case TKind::LinkLabel:
-                H = Make(0, WC_STATICW, C.Text, WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_NOTIFY, Parent, C.Id);
-                break;
-            case TKind::Memo:
-                H = Make(WS_EX_CLIENTEDGE, WC_EDITW, L"",
-                         WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, Parent,
-                         C.Id);
-                break;
-            case TKind::LogMemo:
-                H = Make(WS_EX_CLIENTEDGE, WC_EDITW, L"",
-                         WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL |
-                             ES_AUTOHSCROLL,
-                         Parent, C.Id);
-                SendMessageW(H, EM_SETLIMITTEXT, 0, 0);
-                break;
-            case TKind::CheckBox:
-                H = Make(0, WC_BUTTONW, C.Text, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, Parent, C.Id);
-                break;
-            case TKind::RadioButton:
-                H = Make(0, WC_BUTTONW, C.Text,
-                         WS_VISIBLE | BS_AUTORADIOBUTTON | (C.StartsGroup ? WS_GROUP : 0) |
-                             (C.Selected ? WS_TABSTOP : 0),
-                         Parent, C.Id);
-                break;
-            case TKind::ProgressBar:
-                H = Make(0, PROGRESS_CLASSW, L"", WS_VISIBLE | PBS_SMOOTH, Parent, C.Id);
-                SendMessageW(H, PBM_SETRANGE32, 0, MAX_STEPS);
-                SendMessageW(H, PBM_SETPOS, 0, 0);
-                break;
-            case TKind::StatusPanel:
-                H = Make(0, WC_STATICW, C.Text, WS_VISIBLE | SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX, Parent, C.Id);
-                break;
-            }
-            SendMessageW(H, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(C.Kind)), FALSE);
-            if (C.Selected)
-                SendMessageW(H, BM_SETCHECK, BST_CHECKED, 0);
-        }
+        Controls.CreateTable(Parent, Page.Controls);
     }
-
     const HWND Panel = Container(Window, IdPanelControl, WS_VISIBLE);
-    for (const auto& B : L.Buttons) {
-        const DWORD Kind = B.Id == IdButtonNext ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
-        const HWND H = Make(0, WC_BUTTONW, B.Caption, WS_VISIBLE | WS_TABSTOP | Kind, Panel, B.Id);
-        EnableWindow(H, B.EnabledAtStart);
-    }
+    for (const auto& B : L.Buttons)
+        EnableWindow(Controls.Create(Panel, B.Spec), B.EnabledAtStart);
+    CreateFonts();
+    SendMessageW(Control(IdProgressBar), PBM_SETRANGE32, 0, MAX_STEPS);
 
-    LogBrush.Reset(CreateSolidBrush(RGB(0, 0, 0)));
-    OutputLines->Show([Memo = Control(IdMemoOutput)](const std::wstring& Line) {
-        const std::wstring Text = CorvelUtils::WithCrLf(Line) + L"\r\n";
-        const int End = GetWindowTextLengthW(Memo);
-        SendMessageW(Memo, EM_SETSEL, End, End);
-        SendMessageW(Memo, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(Text.c_str()));
-    });
+    OutputLines->Show([Memo = Control(IdMemoOutput)](const std::wstring& Line) { AppendToMemo(Memo, Line + L"\n"); });
     // The stored layout names the Hyper-V page as the active one; FormCreate overrides it.
     for (std::size_t I = 0; I < L.Pages.size(); ++I)
         if (L.Pages[I].Id == L.StoredActivePage)
             SetActivePage(static_cast<int>(I));
-}
-
-HWND TInstallerForm::Control(TControlId Id) const
-{
-    const auto It = Controls.find(Id);
-    return It == Controls.end() ? nullptr : It->second;
 }
 
 TControlId TInstallerForm::DefaultButton() const
@@ -200,87 +90,37 @@ TControlId TInstallerForm::DefaultButton() const
     return NextShown ? IdButtonNext : IdButtonCancel;
 }
 
-bool TInstallerForm::IsChecked(TControlId Id) const
-{
-    return SendMessageW(Control(Id), BM_GETCHECK, 0, 0) == BST_CHECKED;
-}
-
-void TInstallerForm::SetEnabled(TControlId Id, bool Enabled) { EnableWindow(Control(Id), Enabled ? TRUE : FALSE); }
-
-// ---------------------------------------------------------------------------------------
-// Layout
-
-void TInstallerForm::LayoutPage(HWND Parent, const std::vector<TStackedControl>& Stack, int Width, int Height,
-                                int* ContentHeight)
-{
-    const auto& L = InstallerLayout();
-    // A control moved onto another page (the log, in debug mode) is laid out there; a hidden
-    // control at the bottom (the log file's path before a failure) takes no room.
-    std::vector<const TStackedControl*> Here;
-    for (const auto& C : Stack) {
-        const bool Shown = GetWindowLongPtrW(Control(C.Id), GWL_STYLE) & WS_VISIBLE;
-        if (C.AtBottom ? Shown : GetParent(Control(C.Id)) == Parent)
-            Here.push_back(&C);
-    }
-    std::vector<CorvelWindowKit::TStackItem> Items;
-    for (const auto* C : Here)
-        Items.push_back({Scale(C->Left), Scale(C->SpaceAbove), C->FillsRest, C->AtBottom});
-
-    auto HeightOf = [&](std::size_t Index, int W) {
-        const TStackedControl& C = *Here[Index];
-        if (C.Height > 0)
-            return Scale(C.Height);
-        const HWND H = Control(C.Id);
-        switch (C.Kind) {
-        case TKind::CheckBox:
-        case TKind::RadioButton:
-            return std::max(Scale(17), CorvelUtils::MeasureTextHeight(H, FontFor(C.Kind), L"Ag", W) + Scale(4));
-        case TKind::Memo:
-        case TKind::LogMemo:
-            return Scale(60);
-        default:
-            return CorvelUtils::MeasureTextHeight(H, FontFor(C.Kind), C.Text, W);
-        }
-    };
-    const auto Result = CorvelWindowKit::LayoutStack(
-        Items, {Width, Height, Scale(L.PageMargin), Scale(L.StackGap), Scale(40)}, HeightOf);
-    for (std::size_t I = 0; I < Here.size(); ++I) {
-        const auto& R = Result.Rects[I];
-        MoveWindow(Control(Here[I]->Id), R.Left, R.Top, R.Width, R.Height, TRUE);
-    }
-    if (ContentHeight)
-        *ContentHeight = Result.ContentHeight;
-}
-
 void TInstallerForm::LayoutControls()
 {
     const auto& L = InstallerLayout();
-    auto Place = [&](TControlId Id, const TRect96& R) {
-        MoveWindow(Control(Id), Scale(R.Left), Scale(R.Top), Scale(R.Width), Scale(R.Height), TRUE);
+    auto Place = [&](int Id, const TRect96& R) {
+        MoveWindow(Control(static_cast<TControlId>(Id)), Scale(R.Left), Scale(R.Top), Scale(R.Width), Scale(R.Height),
+                   TRUE);
     };
     Place(IdImageBanner, L.Banner);
     Place(IdPageControl, L.PageControl);
     Place(IdPanelControl, L.PanelControl);
     for (const auto& B : L.Buttons)
-        Place(B.Id, B.Bounds);
+        Place(B.Spec.Id, B.Bounds);
 
     const int PageW = Scale(L.PageControl.Width), PageH = Scale(L.PageControl.Height);
     for (const auto& Page : L.Pages) {
         MoveWindow(Control(Page.Id), 0, 0, PageW, PageH, TRUE);
         if (Page.Scrolls) {
-            int ContentHeight = 0;
-            LayoutPage(HyperVScrollBox.ContentHandle(), Page.Controls, HyperVScrollBox.ContentWidth(PageW), PageH,
-                       &ContentHeight);
+            const HWND Content = HyperVScrollBox.ContentHandle();
+            const int ContentHeight =
+                Controls.Stack(Content, Page.Controls, HyperVScrollBox.ContentWidth(PageW), PageH, L.PageStack, Dpi());
             HyperVScrollBox.Place(0, 0, PageW, PageH, ContentHeight);
-        } else {
-            std::vector<TStackedControl> Stack = Page.Controls;
-            if (Page.Id == IdTabSheetComplete && LogOnCompletionPage) {
-                TStackedControl Log = *FindStacked(L, IdMemoOutput);
-                Log.SpaceAbove = 10;
-                Stack.push_back(Log);
-            }
-            LayoutPage(Control(Page.Id), Stack, PageW, PageH);
+            continue;
         }
+        std::vector<TControlSpec> Stack = Page.Controls;
+        if (Page.Id == IdTabSheetComplete && LogOnCompletionPage) {
+            // In debug mode the log fills the completion page below its labels.
+            TControlSpec Log = *FindStacked(L, IdMemoOutput);
+            Log.SpaceAbove = 10;
+            Stack.push_back(Log);
+        }
+        Controls.Stack(Control(Page.Id), Stack, PageW, PageH, L.PageStack, Dpi());
     }
 }
 
@@ -293,20 +133,16 @@ void TInstallerForm::FormCreate()
     UnpackPath = Session->UnpackPath();
     // The choices the command line gives are the pages' choices at start.
     if (Options.Type)
-        for (const auto& [Type, Id] : {std::pair{TInstallationType::Full, IdRadioButtonConfigFull},
-                                       std::pair{TInstallationType::Minimal, IdRadioButtonConfigMinimal},
-                                       std::pair{TInstallationType::None, IdRadioButtonConfigNone}})
-            SendMessageW(Control(Id), BM_SETCHECK, *Options.Type == Type ? BST_CHECKED : BST_UNCHECKED, 0);
+        for (const auto& C : INSTALLATION_TYPES)
+            Controls.Check(C.Radio, *Options.Type == C.Value);
     if (Options.HyperV)
-        for (const auto& [Choice, Id] : {std::pair{THyperVChoice::DoNothing, IdRadioButtonHyperVDoNothing},
-                                         std::pair{THyperVChoice::Disable, IdRadioButtonHyperVDisable},
-                                         std::pair{THyperVChoice::ReEnable, IdRadioButtonHyperVReEnable}})
-            SendMessageW(Control(Id), BM_SETCHECK, *Options.HyperV == Choice ? BST_CHECKED : BST_UNCHECKED, 0);
+        for (const auto& C : HYPERV_CHOICES)
+            Controls.Check(C.Radio, *Options.HyperV == C.Value);
     const std::wstring LogText = L"Log file: " + LogFilePath;
     for (TControlId Id : {IdLabelInstallationLogFile, IdLabelCompleteLogFile})
         SetWindowTextW(Control(Id), LogText.c_str());
     if (DebugMode)
-        SetWindowTextW(Window, (std::wstring(InstallerLayout().Caption) + L" [DEBUG MODE]").c_str());
+        SetWindowTextW(Window, (std::wstring(InstallerLayout().Frame.Caption) + L" [DEBUG MODE]").c_str());
     // The tab strip is never shown: pages change only through the wizard's buttons.
     SetActivePage(static_cast<int>(TPage::License));
     LoadResources();
@@ -316,11 +152,9 @@ void TInstallerForm::FormCreate()
 
 void TInstallerForm::LoadResources()
 {
-    CorvelUtils::SetWindowIcons(Window, L"MAINICON");
-
+    CorvelUtils::SetWindowIcons(Window, InstallerLayout().Frame.Icon);
     if (const auto BannerData = CorvelUtils::RcData(L"BANNERWINDOWS"))
         Banner.Decode(BannerData->data(), BannerData->size());
-
     if (const auto LicenseData = CorvelUtils::RcData(L"LICENSE")) {
         const std::wstring Text = CorvelUtils::WithCrLf(CorvelUtils::AnsiToWide(std::string(*LicenseData)));
         SetWindowTextW(Control(IdMemoLicense), Text.c_str());
@@ -373,17 +207,18 @@ bool TInstallerForm::FormCloseQuery()
                       {TDialogButton::Yes, TDialogButton::No}) == IDYES;
 }
 
-void TInstallerForm::CheckBoxLicenseChange() { SetEnabled(IdButtonNext, IsChecked(IdCheckBoxLicense)); }
+void TInstallerForm::CheckBoxLicenseChange() { SetEnabled(IdButtonNext, Controls.IsChecked(IdCheckBoxLicense)); }
 
 void TInstallerForm::CheckBoxOutputChange()
 {
     if (!LogOnCompletionPage)
-        ShowWindow(Control(IdMemoOutput), IsChecked(IdCheckBoxOutput) ? SW_SHOW : SW_HIDE);
+        ShowWindow(Control(IdMemoOutput), Controls.IsChecked(IdCheckBoxOutput) ? SW_SHOW : SW_HIDE);
 }
 
 void TInstallerForm::PageControlChange()
 {
-    const TPageState State = PageStateFor(static_cast<TPage>(ActivePage), IsChecked(IdCheckBoxLicense), DebugMode);
+    const TPageState State =
+        PageStateFor(static_cast<TPage>(ActivePage), Controls.IsChecked(IdCheckBoxLicense), DebugMode);
     auto Apply = [this](TControlId Id, const TButtonChange& Change) {
         const HWND H = Control(Id);
         if (Change.Caption)
@@ -419,26 +254,14 @@ void TInstallerForm::PageControlChange()
 
 void TInstallerForm::LinkLabelClick(TControlId Id)
 {
-    if (IsLogFileLabel(Id)) {
+    if (Id == IdLabelInstallationLogFile || Id == IdLabelCompleteLogFile) {
         // The folder that holds the log file.
-        OpenForTheUser(LogFilePath.substr(0, LogFilePath.find_last_of(L'\\') + 1));
+        OpenForTheUser(Window, LogFilePath.substr(0, LogFilePath.find_last_of(L'\\') + 1), *OutputLines);
         return;
     }
     wchar_t Address[2048] = {};
     GetWindowTextW(Control(Id), Address, 2048);
-    OpenForTheUser(Address);
-}
-
-void TInstallerForm::OpenForTheUser(const std::wstring& Address)
-{
-    // A browser or a folder window must not start with the installer's administrator rights:
-    // it is opened by the desktop's own shell, or the address is shown for the user to open.
-    if (OpenAsDesktopUser(Address, 5000, [] { CorvelUtils::ProcessMessages(); })) {
-        OutputLines->Add(L"Info: the desktop's shell opened " + Address + L".");
-    } else {
-        OutputLines->Add(L"Info: no desktop shell opened " + Address + L"; it is shown instead.");
-        ShowMessage(Window, CorvelFacts::INSTALLER_TITLE, L"Please open this address yourself:\r\n\r\n" + Address);
-    }
+    OpenForTheUser(Window, Address, *OutputLines);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -478,13 +301,10 @@ void TInstallerForm::InstallationBuildIn()
 
 TInstallationChoices TInstallerForm::ReadChoices() const
 {
+    auto Checked = [this](TControlId Radio) { return Controls.IsChecked(Radio); };
     TInstallationChoices Choices;
-    Choices.Type = IsChecked(IdRadioButtonConfigFull)      ? TInstallationType::Full
-                   : IsChecked(IdRadioButtonConfigMinimal) ? TInstallationType::Minimal
-                                                           : TInstallationType::None;
-    Choices.HyperV = IsChecked(IdRadioButtonHyperVDoNothing) ? THyperVChoice::DoNothing
-                     : IsChecked(IdRadioButtonHyperVDisable) ? THyperVChoice::Disable
-                                                             : THyperVChoice::ReEnable;
+    Choices.Type = ChosenValue(INSTALLATION_TYPES, Checked);
+    Choices.HyperV = ChosenValue(HYPERV_CHOICES, Checked);
     return Choices;
 }
 
@@ -507,143 +327,67 @@ void TInstallerForm::SetNextStatus(int Step, const std::wstring& Status, const C
 }
 
 // ---------------------------------------------------------------------------------------
-// Keyboard
-
-std::vector<HWND> TInstallerForm::RadioGroupOf(HWND Button) const
-{
-    // The radio buttons of Button's group, in layout order.
-    for (const auto& Page : InstallerLayout().Pages) {
-        std::vector<std::vector<HWND>> Groups;
-        for (const auto& C : Page.Controls) {
-            if (C.Kind != TKind::RadioButton)
-                continue;
-            if (C.StartsGroup || Groups.empty())
-                Groups.emplace_back();
-            Groups.back().push_back(Control(C.Id));
-        }
-        for (const auto& Group : Groups)
-            if (std::find(Group.begin(), Group.end(), Button) != Group.end())
-                return Group;
-    }
-    return {};
-}
+// Keyboard and messages
 
 bool TInstallerForm::PreTranslateMessage(MSG& Msg)
 {
-    if (Msg.message == WM_KEYDOWN &&
-        (Msg.wParam == VK_UP || Msg.wParam == VK_DOWN || Msg.wParam == VK_LEFT || Msg.wParam == VK_RIGHT)) {
-        if (CorvelWindowKit::IsRadioButton(Msg.hwnd) && IsChild(Window, Msg.hwnd)) {
-            CorvelWindowKit::MoveRadioSelection(RadioGroupOf(Msg.hwnd), Msg.hwnd,
-                                                (Msg.wParam == VK_UP || Msg.wParam == VK_LEFT) ? -1 : 1);
-            return true;
-        }
-    }
-    if (Msg.message == WM_MOUSEWHEEL && ActivePage == static_cast<int>(TPage::HyperV)) {
-        // The wheel scrolls the Hyper-V page wherever the pointer is over it.
-        POINT P{GET_X_LPARAM(Msg.lParam), GET_Y_LPARAM(Msg.lParam)};
-        RECT R;
-        GetWindowRect(Control(IdHyperVScrollBox), &R);
-        if (PtInRect(&R, P)) {
-            SendMessageW(Control(IdHyperVScrollBox), WM_MOUSEWHEEL, Msg.wParam, Msg.lParam);
-            return true;
-        }
-    }
+    if (Controls.HandleRadioKeys(Window, Msg))
+        return true;
+    if (ActivePage == static_cast<int>(TPage::HyperV) && HyperVScrollBox.TakeWheel(Msg))
+        return true;
     return IsDialogMessageW(Window, &Msg) != FALSE;
 }
 
-// ---------------------------------------------------------------------------------------
-// Window procedures
+void TInstallerForm::OnCommand(int Id, int Code)
+{
+    if (Code == STN_CLICKED && Controls.IsLink(Id)) {
+        LinkLabelClick(static_cast<TControlId>(Id));
+        return;
+    }
+    switch (Id) {
+    case IdButtonNext:
+        return ButtonNextClick();
+    case IdButtonBack:
+        return ButtonBackClick();
+    case IdButtonCancel:
+        return ButtonCancelClick();
+    case IdCheckBoxLicense:
+        return CheckBoxLicenseChange();
+    case IdCheckBoxOutput:
+        return CheckBoxOutputChange();
+    case IdPassiveRun:
+        // Straight to the installation page: the run starts there, as after Execute.
+        return ChangePage(static_cast<int>(TPage::Installation));
+    case IDOK: {
+        // Enter presses the default button, and does nothing while it cannot be pressed.
+        const HWND Button = Control(DefaultButton());
+        if (IsWindowEnabled(Button))
+            SendMessageW(Button, BM_CLICK, 0, 0);
+        return;
+    }
+    case IDCANCEL:
+        SendMessageW(Window, WM_CLOSE, 0, 0);
+        return;
+    }
+}
 
 bool TInstallerForm::OnChildMessage(UINT Msg, WPARAM W, LPARAM L, LRESULT& Result)
 {
     switch (Msg) {
-    case WM_COMMAND: {
-        const int Id = LOWORD(W);
-        const int Code = HIWORD(W);
-        switch (Id) {
-        case IdButtonNext:
-            if (Code == BN_CLICKED)
-                ButtonNextClick();
-            break;
-        case IdButtonBack:
-            if (Code == BN_CLICKED)
-                ButtonBackClick();
-            break;
-        case IdButtonCancel:
-            if (Code == BN_CLICKED)
-                ButtonCancelClick();
-            break;
-        case IdCheckBoxLicense:
-            if (Code == BN_CLICKED)
-                CheckBoxLicenseChange();
-            break;
-        case IdCheckBoxOutput:
-            if (Code == BN_CLICKED)
-                CheckBoxOutputChange();
-            break;
-        case IdLabelConfigHyperVLinkGreenTurtle:
-        case IdLabelConfigHyperVLinkHostOS:
-        case IdLabelConfigHyperVLinkTallowen:
-        case IdLabelConfigHyperVLinkUSBInstall:
-        case IdLabelConfigHyperVLinkCorvelHost:
-        case IdLabelInstallationLogFile:
-        case IdLabelCompleteLogFile:
-            if (Code == STN_CLICKED)
-                LinkLabelClick(static_cast<TControlId>(Id));
-            break;
-        case IdPassiveRun:
-            // Straight to the installation page: the run starts there, as after Execute.
-            ChangePage(static_cast<int>(TPage::Installation));
-            break;
-        case IDOK: {
-            // Enter presses the default button, and does nothing while it cannot be pressed.
-            const HWND Button = Control(DefaultButton());
-            if (IsWindowEnabled(Button))
-                SendMessageW(Button, BM_CLICK, 0, 0);
-            break;
-        }
-        case IDCANCEL:
-            SendMessageW(Window, WM_CLOSE, 0, 0);
-            break;
-        default:
-            if (Code == BN_CLICKED)
-                CorvelWindowKit::KeepChosenRadioAsTabStop(reinterpret_cast<HWND>(L));
-            break;
+    case WM_COMMAND:
+        // Clicks of buttons, boxes and links, Enter and Esc, and the /passive start; the rest (an
+        // edit's focus, say) changes nothing.
+        if (HIWORD(W) == BN_CLICKED) {
+            Controls.Clicked(reinterpret_cast<HWND>(L));
+            OnCommand(LOWORD(W), BN_CLICKED);
         }
         Result = 0;
         return true;
-    }
     case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLOREDIT: {
-        const HDC Dc = reinterpret_cast<HDC>(W);
-        const HWND Child = reinterpret_cast<HWND>(L);
-        const int Id = GetDlgCtrlID(Child);
-        if (Id == IdMemoOutput) {
-            SetTextColor(Dc, RGB(255, 255, 255));
-            SetBkColor(Dc, RGB(0, 0, 0));
-            Result = reinterpret_cast<LRESULT>(LogBrush.Get());
-            return true;
-        }
-        if (Id == IdMemoLicense) {
-            SetBkColor(Dc, GetSysColor(COLOR_WINDOW));
-            Result = reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
-            return true;
-        }
-        if (IsLinkLabel(Id))
-            SetTextColor(Dc, GetSysColor(COLOR_ACTIVECAPTION));
-        SetBkColor(Dc, GetSysColor(COLOR_BTNFACE));
-        Result = reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
-        return true;
-    }
-    case WM_SETCURSOR: {
-        const int Id = GetDlgCtrlID(reinterpret_cast<HWND>(W));
-        if (IsLinkLabel(Id)) {
-            SetCursor(LoadCursorW(nullptr, IDC_HAND));
-            Result = TRUE;
-            return true;
-        }
-        return false;
-    }
+    case WM_CTLCOLOREDIT:
+        return Controls.HandleColour(W, L, Result);
+    case WM_SETCURSOR:
+        return Controls.HandleCursor(W, Result);
     }
     return false;
 }

@@ -1,25 +1,20 @@
 #pragma once
-// TInstallerForm: the installer's one window: its handlers, its page flow and the run shown
-// on its installation page. The controls come from the stored layout, the widgets from the
-// window kit, the run from the engine.
-#include "CorvelStrings.h"
+// TInstallerForm: the installer's one window: its handlers, its page flow and the run shown on
+// its installation page. The controls come from the stored layout through the window kit, the
+// run from the engine.
+#include "CommandLineOptions.h"
+#include "ControlSet_win.h"
 #include "InstallationEngine.h"
 #include "InstallerLayout.h"
+#include "LogSink.h"
 #include "Picture_win.h"
 #include "ScrollBox_win.h"
-#include "WinUi_win.h"
-#include "Window_win.h"
-#include "WizardLogic.h"
-#include "CommandLineOptions.h"
-#include "LogSink.h"
 #include "StartUpSession.h"
+#include "Window_win.h"
 
 #include <windows.h>
 
-#include <map>
-#include <memory>
 #include <string>
-#include <vector>
 
 namespace CorvelInstaller {
 
@@ -30,21 +25,24 @@ public:
     // is LogFilePath.
     void Create(int ShowCommand, const TInstallerOptions& Options, TStartUpSession& Session, TLogSink& Log,
                 const std::wstring& LogFilePath);
-    // Lets the keyboard work the wizard: Tab, Enter, Esc, arrows within a radio group.
+    // Lets the keyboard work the wizard: Tab, Enter, Esc, arrows within a radio group, and the
+    // wheel anywhere over the Hyper-V page.
     bool PreTranslateMessage(MSG& Msg);
 
 private:
     LRESULT HandleMessage(UINT Msg, WPARAM W, LPARAM L) override;
     bool OnChildMessage(UINT Msg, WPARAM W, LPARAM L, LRESULT& Result) override;
-    void CreateFonts() override;
+    void CreateFonts() override { Controls.CreateFonts(Dpi()); }
     void LayoutControls() override;
 
     // Start-up and end (window life).
+    void CreateControls();
     void FormCreate();
     void FormDestroy();
     void LoadResources();
 
     // Page flow.
+    void OnCommand(int Id, int Code);
     void ButtonNextClick();
     void ButtonBackClick();
     void ButtonCancelClick();
@@ -53,10 +51,10 @@ private:
     void CheckBoxOutputChange();
     void PageControlChange();
     void LinkLabelClick(TControlId Id);
-    void OpenForTheUser(const std::wstring& Address);
     void SetActivePage(int Index);
     // Next, Back and /passive: the three buttons disabled, the page made active and set up.
     void ChangePage(int Index);
+    TControlId DefaultButton() const;
 
     // The run: the engine carries out the steps; the window shows their status.
     void Installation();
@@ -64,20 +62,10 @@ private:
     void SetNextStatus(int Step, const std::wstring& Status, const CorvelUtils::TStrings* Output = nullptr);
     TInstallationChoices ReadChoices() const;
 
-    // The window built from the stored layout.
-    void CreateControls();
-    void LayoutPage(HWND Parent, const std::vector<TStackedControl>& Controls, int Width, int Height,
-                    int* ContentHeight = nullptr);
-    HWND Control(TControlId Id) const;
-    bool IsChecked(TControlId Id) const;
-    TControlId DefaultButton() const;
-    void SetEnabled(TControlId Id, bool Enabled);
-    HFONT FontFor(TKind Kind) const;
-    std::vector<HWND> RadioGroupOf(HWND Button) const;
+    HWND Control(TControlId Id) const { return Controls.Control(Id); }
+    void SetEnabled(TControlId Id, bool Enabled) { EnableWindow(Control(Id), Enabled ? TRUE : FALSE); }
 
-    std::map<int, HWND> Controls;
-    CorvelUtils::TFont NormalFont, BoldFont, LinkFont, LogFont;
-    CorvelUtils::TGdiObject<HBRUSH> LogBrush;
+    CorvelWindowKit::TControlSet Controls;
     CorvelWindowKit::TPicture Banner;
     CorvelWindowKit::TScrollBox HyperVScrollBox;
     int ActivePage = 0;
@@ -93,6 +81,7 @@ private:
     std::wstring UnpackPath;
 };
 
+// The one wizard of the process, from its creation on.
 extern TInstallerForm* InstallerForm;
 
 } // namespace CorvelInstaller

@@ -24,6 +24,9 @@
 #include <vector>
 
 using namespace CorvelInstaller;
+using CorvelWindowKit::MessageDlg;
+using CorvelWindowKit::ShowMessage;
+using CorvelWindowKit::TDialogButton;
 
 namespace {
 
@@ -74,7 +77,7 @@ int RunWizard(int ShowCommand, const TInstallerOptions& Options, TStartUpSession
     INITCOMMONCONTROLSEX Controls{sizeof(Controls), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&Controls);
     static TInstallerForm Form;
-    auto PreTranslate = [](MSG& Msg) { return Form.Handle() && Form.PreTranslateMessage(Msg); };
+    auto PreTranslate = [](MSG& Msg) { return InstallerForm && InstallerForm->PreTranslateMessage(Msg); };
     CorvelUtils::SetMessagePump([PreTranslate] { CorvelUtils::PumpPendingMessages(PreTranslate); });
     Form.Create(ShowCommand, Options, Session, Log, LogFilePath);
 

@@ -1,6 +1,8 @@
 #include "DesktopShell_win.h"
 
 #include "CorvelUtils.h"
+#include "MessageDlg_win.h"
+#include "ProductFacts.h"
 #include "Win32Handle_win.h"
 
 #include <windows.h>
@@ -104,6 +106,18 @@ bool OpenAsDesktopUser(const std::wstring& Address, unsigned TimeoutMs, const st
             Pump();
     }
     return State->load() == 1;
+}
+
+void OpenForTheUser(HWND Owner, const std::wstring& Address, CorvelUtils::TStrings& Log)
+{
+    // A browser or a folder window must not start with the installer's administrator rights.
+    if (OpenAsDesktopUser(Address, 5000, [] { CorvelUtils::ProcessMessages(); })) {
+        Log.Add(L"Info: the desktop's shell opened " + Address + L".");
+        return;
+    }
+    Log.Add(L"Info: no desktop shell opened " + Address + L"; it is shown instead.");
+    CorvelWindowKit::ShowMessage(Owner, CorvelFacts::INSTALLER_TITLE,
+                                 L"Please open this address yourself:\r\n\r\n" + Address);
 }
 
 } // namespace CorvelInstaller

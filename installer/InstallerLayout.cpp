@@ -19,21 +19,20 @@ TInstallerLayout MakeLayout()
 {
     const auto Links = HyperVLinkAddresses();
     TInstallerLayout L;
-    L.Caption = CorvelFacts::INSTALLER_TITLE;
-    L.ClientWidth = 642;
-    L.ClientHeight = 700;
-    L.Left = 247;
-    L.Top = 190;
+    // The class name tests and tools find the wizard by.
+    L.Frame = {L"TInstallerForm", CorvelFacts::INSTALLER_TITLE, 642, 700, 247, 190, L"MAINICON"};
     L.Banner = {0, 0, 642, 166};
     L.PageControl = {10, 176, 622, 479};
     L.PanelControl = {10, 665, 622, 25};
+    // Next is the default button at start.
     L.Buttons = {
-        {IdButtonBack, L"ButtonBack", L"< Back", {357, 0, 75, 25}, false},
-        {IdButtonNext, L"ButtonNext", L"Next >", {432, 0, 75, 25}, false},
-        {IdButtonCancel, L"ButtonCancel", L"Cancel", {547, 0, 75, 25}, true},
+        {{IdButtonBack, L"ButtonBack", TKind::Button, L"< Back"}, {357, 0, 75, 25}, false},
+        {{IdButtonNext, L"ButtonNext", TKind::Button, L"Next >", 15, 0, 0, false, false, false, true},
+         {432, 0, 75, 25},
+         false},
+        {{IdButtonCancel, L"ButtonCancel", TKind::Button, L"Cancel"}, {547, 0, 75, 25}, true},
     };
-    L.PageMargin = 15;
-    L.StackGap = GAP;
+    L.PageStack = {15, GAP, 40};
     L.StoredActivePage = IdTabSheetHyperV;
 
     // The pages read as tables, one control a line.
@@ -155,7 +154,7 @@ const TInstallerLayout& InstallerLayout()
     return Layout;
 }
 
-const TStackedControl* FindStacked(const TInstallerLayout& Layout, TControlId Id)
+const TControlSpec* FindStacked(const TInstallerLayout& Layout, TControlId Id)
 {
     for (const auto& Page : Layout.Pages)
         for (const auto& C : Page.Controls)

@@ -1,6 +1,9 @@
 #pragma once
 // The stored layout of the installer window: every control with its name, kind, text and
-// placement in pixels at 96 DPI. The window is built from this table and nothing else.
+// placement in pixels at 96 DPI, as window-kit tables. The window is built from these and
+// nothing else.
+#include "ControlTable.h"
+
 #include <string>
 #include <vector>
 
@@ -69,61 +72,34 @@ enum TControlId : int {
     IdPassiveRun = 900, // a command, not a control: /passive starts the run
 };
 
-enum class TKind {
-    Label,     // wraps its text
-    BoldLabel, // a page's heading
-    LinkLabel, // a web address: underlined, active-caption colour, opens in the browser
-    Memo,      // read-only text, vertical scroll bar
-    LogMemo,   // read-only, both scroll bars, white Courier on black
-    CheckBox,
-    RadioButton, // bold caption; the first of a group starts the group
-    ProgressBar,
-    StatusPanel, // one line of text, vertically centred
-};
-
-// A control stacked from the top of its page (or the Hyper-V scroll box's content).
-struct TStackedControl {
-    TControlId Id;
-    const wchar_t* Name;
-    TKind Kind;
-    std::wstring Text;
-    int Left = 15;      // from the page's left edge
-    int SpaceAbove = 0; // beyond the usual gap
-    int Height = 0;     // 0: as tall as its text needs
-    bool FillsRest = false;
-    bool AtBottom = false;
-    bool StartsGroup = false;
-    bool Selected = false; // radio button selected, or check box ticked, at start
-};
+using CorvelWindowKit::TControlSpec;
+using CorvelWindowKit::TKind;
 
 struct TPageLayout {
     TControlId Id;
     const wchar_t* Name;
     const wchar_t* TabCaption;
     bool Scrolls; // the controls live in a vertical scroll box that fills the page
-    std::vector<TStackedControl> Controls;
+    std::vector<TControlSpec> Controls;
 };
 
 struct TRect96 {
     int Left, Top, Width, Height;
 };
 
+// A button of the row at the bottom, placed inside PanelControl.
 struct TButtonLayout {
-    TControlId Id;
-    const wchar_t* Name;
-    const wchar_t* Caption;
-    TRect96 Bounds; // inside PanelControl
+    TControlSpec Spec;
+    TRect96 Bounds;
     bool EnabledAtStart;
 };
 
 struct TInstallerLayout {
-    const wchar_t* Caption;
-    int ClientWidth, ClientHeight, Left, Top;
+    CorvelWindowKit::TWindowFrame Frame;
     TRect96 Banner, PageControl, PanelControl;
     std::vector<TButtonLayout> Buttons;
     std::vector<TPageLayout> Pages;
-    int PageMargin; // on every side of a page
-    int StackGap;   // between two stacked controls
+    CorvelWindowKit::TStackStyle PageStack; // how every page stacks its controls
     TControlId StoredActivePage;
 };
 
@@ -132,6 +108,6 @@ std::vector<std::wstring> HyperVLinkAddresses();
 
 const TInstallerLayout& InstallerLayout();
 
-const TStackedControl* FindStacked(const TInstallerLayout& Layout, TControlId Id);
+const TControlSpec* FindStacked(const TInstallerLayout& Layout, TControlId Id);
 
 } // namespace CorvelInstaller

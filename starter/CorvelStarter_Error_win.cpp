@@ -19,19 +19,12 @@ std::wstring JoinLines(const std::vector<std::wstring>& Lines)
 
 } // namespace
 
-void TErrorForm::FormCreate()
-{
-    TStarterForm::FormCreate();
-    SetWindowTextW(Control(IdMemoError), JoinLines(ErrorTextLines()).c_str());
-}
+void TErrorForm::FormCreate() { SetWindowTextW(Control(IdMemoError), JoinLines(ErrorTextLines()).c_str()); }
 
 void TErrorForm::ReportMissingProgram(HWND Owner, const std::wstring& ProgramName)
 {
     const HWND Memo = Control(IdMemoError);
-    const std::wstring Line = L"\r\n" + MissingProgramLine(ProgramName);
-    const int End = GetWindowTextLengthW(Memo);
-    SendMessageW(Memo, EM_SETSEL, End, End);
-    SendMessageW(Memo, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(Line.c_str()));
+    CorvelWindowKit::AppendToMemo(Memo, L"\n" + MissingProgramLine(ProgramName));
     // The text is taller than the memo at this font: bring the line that matters into view.
     SendMessageW(Memo, EM_SCROLLCARET, 0, 0);
 

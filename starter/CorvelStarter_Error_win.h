@@ -1,14 +1,15 @@
 #pragma once
 // TErrorForm: tells the user a program is missing; dismissing it ends the starter.
-#include "StarterForm_win.h"
+#include "StarterLayout.h"
+#include "TableWindow_win.h"
 
 #include <string>
 
 namespace CorvelStarter {
 
-class TErrorForm final : public TStarterForm {
+class TErrorForm final : public CorvelWindowKit::TTableWindow {
 public:
-    TErrorForm() : TStarterForm(ErrorFormLayout()) {}
+    TErrorForm() : TTableWindow(ErrorFormLayout()) {}
     // Adds the line for the missing program and shows the window modally over Owner; does
     // not return, since the program ends when the window is dismissed.
     [[noreturn]] void ReportMissingProgram(HWND Owner, const std::wstring& ProgramName);

@@ -164,7 +164,6 @@ void TMainForm::PollAnswered(unsigned Asked, const std::wstring& Caption)
 
 void TMainForm::FormCreate()
 {
-    TStarterForm::FormCreate();
     PollRunningMachines();
     SetTimer(Window, POLL_TIMER, PollInterval(), nullptr);
 }

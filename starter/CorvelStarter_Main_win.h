@@ -1,15 +1,16 @@
 #pragma once
 // TMainForm: the big start/stop button and the button that opens the VirtualBox manager.
 #include "MachineControl.h"
-#include "StarterForm_win.h"
+#include "StarterLayout.h"
+#include "TableWindow_win.h"
 
 #include <string>
 
 namespace CorvelStarter {
 
-class TMainForm final : public TStarterForm {
+class TMainForm final : public CorvelWindowKit::TTableWindow {
 public:
-    TMainForm() : TStarterForm(MainFormLayout()) {}
+    TMainForm() : TTableWindow(MainFormLayout()) {}
 
 protected:
     void FormCreate() override;

@@ -25,14 +25,14 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int ShowCommand)
     static TErrorForm Error;
     MainForm = &Main;
     ErrorForm = &Error;
-    Main.Create(nullptr);
-    Error.Create(Main.Handle());
-    ShowWindow(Main.Handle(), ShowCommand);
-    SetFocus(Main.Control(IdButtonStartStop));
+    MainForm->Create(nullptr);
+    ErrorForm->Create(MainForm->Handle());
+    ShowWindow(MainForm->Handle(), ShowCommand);
+    SetFocus(MainForm->Control(IdButtonStartStop));
 
     MSG Msg;
     while (GetMessageW(&Msg, nullptr, 0, 0) > 0) {
-        if (IsDialogMessageW(Main.Handle(), &Msg))
+        if (IsDialogMessageW(MainForm->Handle(), &Msg))
             continue;
         TranslateMessage(&Msg);
         DispatchMessageW(&Msg);

@@ -4,26 +4,38 @@
 
 namespace CorvelStarter {
 
-// The layouts read as tables, one control a line.
+using CorvelWindowKit::TKind;
+using CorvelWindowKit::TWindowLayout;
+
+namespace {
+
+// The class name tests and tools find the starter's windows by.
+const wchar_t* const FORM_CLASS = L"TCorvelStarterForm";
+
+} // namespace
+
+// The layouts read as tables, one control a line: Id, name, kind, text, left, space above,
+// height, fills the rest, at the bottom, starts a group, selected, character height.
 // clang-format off
 const TWindowLayout& MainFormLayout()
 {
     static const TWindowLayout Layout{
-        L"MainForm", L"Corvel Starter", 600, 600, 134, 60, true, 10,
+        {FORM_CLASS, L"Corvel Starter", 600, 600, 134, 60, L"MAINICON"}, true, 200, 220, {10, 10, 0},
         {
-            {IdButtonStartStop, L"ButtonStartStop", L"Start Corvel", TPlacement::FillAboveBottom, 0, 64, 0},
-            {IdButtonAdvanced, L"ButtonAdvanced", L"Advanced", TPlacement::DockBottom, 100, 48, 1},
+            {IdButtonStartStop, L"ButtonStartStop", TKind::Button, L"Start Corvel", 10, 0, 0, true, false, false, false, 64},
+            {IdButtonAdvanced, L"ButtonAdvanced", TKind::Button, L"Advanced", 10, 0, 100, false, true, false, false, 48},
         }};
     return Layout;
 }
 
+// OK comes first in the tab order.
 const TWindowLayout& ErrorFormLayout()
 {
     static const TWindowLayout Layout{
-        L"ErrorForm", L"Error", 600, 600, 325, 198, false, 10,
+        {FORM_CLASS, L"Error", 600, 600, 325, 198, L"MAINICON"}, false, 200, 220, {10, 10, 0},
         {
-            {IdMemoError, L"MemoError", L"", TPlacement::FillAboveBottom, 0, 37, 1},
-            {IdButtonErrorOK, L"ButtonErrorOK", L"OK", TPlacement::DockBottom, 100, 48, 0},
+            {IdButtonErrorOK, L"ButtonErrorOK", TKind::Button, L"OK", 10, 0, 100, false, true, false, false, 48},
+            {IdMemoError, L"MemoError", TKind::Memo, L"", 10, 0, 0, true, false, false, false, 37},
         }};
     return Layout;
 }

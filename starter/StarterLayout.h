@@ -1,5 +1,7 @@
 #pragma once
-// The stored layouts of the starter's two windows, in pixels at 96 DPI.
+// The stored layouts of the starter's two windows, as window-kit tables in pixels at 96 DPI.
+#include "ControlTable.h"
+
 #include <string>
 #include <vector>
 
@@ -12,32 +14,8 @@ enum TStarterControlId : int {
     IdMemoError,
 };
 
-enum class TPlacement {
-    FillAboveBottom, // fills the client area above the bottom control, the gap on every side
-    DockBottom,      // docked to the bottom with its own height
-};
-
-struct TControlLayout {
-    TStarterControlId Id;
-    const wchar_t* Name;
-    std::wstring Caption;
-    TPlacement Placement;
-    int Height;     // for DockBottom
-    int FontHeight; // character height, without internal leading
-    int TabOrder;
-};
-
-struct TWindowLayout {
-    const wchar_t* Name;
-    const wchar_t* Caption;
-    int ClientWidth, ClientHeight, Left, Top;
-    bool Sizeable;
-    int Gap; // to the window edge and between the controls
-    std::vector<TControlLayout> Controls;
-};
-
-const TWindowLayout& MainFormLayout();
-const TWindowLayout& ErrorFormLayout();
+const CorvelWindowKit::TWindowLayout& MainFormLayout();
+const CorvelWindowKit::TWindowLayout& ErrorFormLayout();
 
 // The three lines MemoError starts with.
 std::vector<std::wstring> ErrorTextLines();

@@ -58,6 +58,19 @@ void TScrollBox::ScrollTo(int Position)
     SetWindowPos(Content, nullptr, 0, -ScrollPosition, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+bool TScrollBox::TakeWheel(const MSG& Msg)
+{
+    if (Msg.message != WM_MOUSEWHEEL || !Box)
+        return false;
+    const POINT P{GET_X_LPARAM(Msg.lParam), GET_Y_LPARAM(Msg.lParam)};
+    RECT R;
+    GetWindowRect(Box, &R);
+    if (!PtInRect(&R, P))
+        return false;
+    SendMessageW(Box, WM_MOUSEWHEEL, Msg.wParam, Msg.lParam);
+    return true;
+}
+
 LRESULT CALLBACK TScrollBox::BoxProc(HWND H, UINT Msg, WPARAM W, LPARAM L)
 {
     auto* Self = reinterpret_cast<TScrollBox*>(GetWindowLongPtrW(H, GWLP_USERDATA));

@@ -27,6 +27,9 @@ public:
     // Places the box and gives its content ContentHeight (at least the box's height).
     void Place(int Left, int Top, int Width, int Height, int ContentHeight);
     void ScrollTo(int Position);
+    // A wheel message anywhere over the box scrolls it, whichever control has the focus; true
+    // when Msg was taken.
+    bool TakeWheel(const MSG& Msg);
     int Position() const { return ScrollPosition; }
 
 private:

@@ -167,7 +167,7 @@ TEST(StoredLayout, EveryControlOnceWithItsNameAndFitsItsPage)
     // Frame: banner, pages and buttons inside the client area with their margins.
     EXPECT_EQ(L.Banner.Height, 166);
     EXPECT_EQ(L.PageControl.Top, L.Banner.Height + 10);
-    EXPECT_EQ(L.PanelControl.Top + L.PanelControl.Height + 10, L.ClientHeight);
+    EXPECT_EQ(L.PanelControl.Top + L.PanelControl.Height + 10, L.Frame.ClientHeight);
     EXPECT_EQ(L.PageControl.Top + L.PageControl.Height + 10, L.PanelControl.Top);
     const auto& Cancel = L.Buttons.back();
     EXPECT_EQ(Cancel.Bounds.Left + Cancel.Bounds.Width, L.PanelControl.Width);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace CorvelInstaller {
+namespace CorvelWindowKit {
 
 namespace {
 
@@ -145,4 +145,4 @@ void ShowMessage(HWND Owner, const std::wstring& Title, const std::wstring& Text
     MessageBoxW(Owner, Text.c_str(), Title.c_str(), MB_OK);
 }
 
-} // namespace CorvelInstaller
+} // namespace CorvelWindowKit

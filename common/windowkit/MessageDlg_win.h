@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace CorvelInstaller {
+namespace CorvelWindowKit {
 
 enum class TDialogButton { Yes = IDYES, No = IDNO, Close = IDCLOSE };
 
@@ -15,4 +15,4 @@ int MessageDlg(HWND Owner, const std::wstring& Title, const std::wstring& Text,
 
 void ShowMessage(HWND Owner, const std::wstring& Title, const std::wstring& Text);
 
-} // namespace CorvelInstaller
+} // namespace CorvelWindowKit

@@ -1,0 +1,67 @@
+#pragma once
+// The controls of one window, made from its tables: each control by its kind, fonts by kind at
+// the window's DPI, lookup by ID, stacking within an area, the colours and cursor of links and
+// logs, and radio groups with their arrow keys.
+#include "ControlTable.h"
+#include "WinUi_win.h"
+
+#include <windows.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace CorvelWindowKit {
+
+class TControlSet {
+public:
+    // Makes every control of Table inside Parent, in table order (also the tab order). Table
+    // must outlive the set.
+    void CreateTable(HWND Parent, const std::vector<TControlSpec>& Table);
+    // Makes one control that belongs to no table (Spec must outlive the set).
+    HWND Create(HWND Parent, const TControlSpec& Spec) { return Create(Parent, Spec, nullptr); }
+    // A control made elsewhere (a container, a picture) that Control should find.
+    void Add(int Id, HWND Handle);
+    HWND Control(int Id) const;
+    bool IsChecked(int Id) const;
+    void Check(int Id, bool Checked);
+    bool IsLink(int Id) const { return KindOf(Id) == TKind::LinkLabel; }
+
+    // Fonts for Dpi, given to every control made from a table.
+    void CreateFonts(UINT Dpi);
+    // Places Table's controls in an area of Parent, Width x Height, and returns the height the
+    // top-stacked ones need. A control moved onto another area is laid out there; one pinned to
+    // the bottom takes room only while it is shown.
+    int Stack(HWND Parent, const std::vector<TControlSpec>& Table, int Width, int Height, const TStackStyle& Style,
+              UINT Dpi);
+
+    // The colours of log memos, read-only memos, links and labels (WM_CTLCOLORSTATIC and
+    // WM_CTLCOLOREDIT), and the hand over a link (WM_SETCURSOR); true when handled.
+    bool HandleColour(WPARAM W, LPARAM L, LRESULT& Result);
+    bool HandleCursor(WPARAM W, LRESULT& Result);
+    // The arrow keys move the choice within a radio button's group; true when Msg was used.
+    bool HandleRadioKeys(HWND Window, const MSG& Msg);
+    // After a click: a chosen radio button alone of its group is a tab stop.
+    void Clicked(HWND Control);
+
+private:
+    struct TEntry {
+        HWND Handle = nullptr;
+        const TControlSpec* Spec = nullptr;
+        const std::vector<TControlSpec>* Table = nullptr;
+    };
+    HWND Create(HWND Parent, const TControlSpec& Spec, const std::vector<TControlSpec>* Table);
+    TKind KindOf(int Id) const;
+    HFONT FontFor(const TControlSpec& Spec) const;
+    std::vector<HWND> RadioGroupOf(HWND Button) const;
+
+    std::map<int, TEntry> Controls;
+    std::map<std::pair<TKind, int>, CorvelUtils::TFont> Fonts;
+    CorvelUtils::TGdiObject<HBRUSH> LogBrush;
+};
+
+// Adds Text at the end of the memo, its line feeds made CR LF as edit controls want them.
+void AppendToMemo(HWND Memo, const std::wstring& Text);
+
+} // namespace CorvelWindowKit

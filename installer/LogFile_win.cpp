@@ -8,21 +8,13 @@
 
 namespace CorvelInstaller {
 
-TLogFile::~TLogFile()
-{
-    if (File)
-        CloseHandle(File);
-}
-
 bool TLogFile::Open(const std::wstring& Path)
 {
-    const HANDLE H = CreateFileW(Path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (H == INVALID_HANDLE_VALUE)
+    CorvelUtils::TFileHandle H(CreateFileW(Path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!H)
         return false;
-    if (File)
-        CloseHandle(File);
-    File = H;
+    File = std::move(H);
     FilePath = Path;
     return true;
 }
@@ -33,9 +25,9 @@ void TLogFile::Add(const std::wstring& Line)
         return;
     const std::string Bytes = CorvelUtils::WideToUtf8(CorvelUtils::WithCrLf(Line) + L"\r\n");
     DWORD Written = 0;
-    WriteFile(File, Bytes.data(), static_cast<DWORD>(Bytes.size()), &Written, nullptr);
+    WriteFile(File.Get(), Bytes.data(), static_cast<DWORD>(Bytes.size()), &Written, nullptr);
     // On disk before the run goes on: a run killed a moment later still leaves this line.
-    FlushFileBuffers(File);
+    FlushFileBuffers(File.Get());
 }
 
 void TLogFile::WriteHeader(const std::wstring& CommandLine)

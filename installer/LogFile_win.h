@@ -2,6 +2,7 @@
 // The log file every run writes, for support: UTF-8, each line written and flushed as it is
 // added, so that a run that is killed leaves everything up to that moment.
 #include "CorvelStrings.h"
+#include "Win32Handle_win.h"
 
 #include <string>
 #include <vector>
@@ -11,9 +12,6 @@ namespace CorvelInstaller {
 class TLogFile {
 public:
     TLogFile() = default;
-    ~TLogFile();
-    TLogFile(const TLogFile&) = delete;
-    TLogFile& operator=(const TLogFile&) = delete;
 
     // Creates (or empties) Path; false when it cannot.
     bool Open(const std::wstring& Path);
@@ -24,7 +22,7 @@ public:
     void WriteHeader(const std::wstring& CommandLine);
 
 private:
-    void* File = nullptr;
+    CorvelUtils::TFileHandle File;
     std::wstring FilePath;
 };
 

@@ -27,9 +27,9 @@ std::unique_ptr<TConfigIni> ConfigIni;
 
 bool ReadWholeFile(const std::wstring& Path, std::string& Bytes, bool& Missing)
 {
-    const HANDLE F = CreateFileW(Path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (F == INVALID_HANDLE_VALUE) {
+    const CorvelUtils::TFileHandle F(CreateFileW(Path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!F) {
         const DWORD Code = GetLastError();
         Missing = Code == ERROR_FILE_NOT_FOUND || Code == ERROR_PATH_NOT_FOUND;
         return false;
@@ -37,9 +37,8 @@ bool ReadWholeFile(const std::wstring& Path, std::string& Bytes, bool& Missing)
     char Buffer[16384];
     DWORD Got = 0;
     bool Ok = true;
-    while ((Ok = ReadFile(F, Buffer, sizeof Buffer, &Got, nullptr) != FALSE) && Got > 0)
+    while ((Ok = ReadFile(F.Get(), Buffer, sizeof Buffer, &Got, nullptr) != FALSE) && Got > 0)
         Bytes.append(Buffer, Got);
-    CloseHandle(F);
     return Ok;
 }
 
@@ -48,14 +47,14 @@ bool ReadWholeFile(const std::wstring& Path, std::string& Bytes, bool& Missing)
 DWORD WriteWholeFile(const std::wstring& Path, const std::string& Bytes)
 {
     const std::wstring Temporary = Path + L".new";
-    const HANDLE F =
-        CreateFileW(Temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (F == INVALID_HANDLE_VALUE)
+    CorvelUtils::TFileHandle F(
+        CreateFileW(Temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!F)
         return GetLastError();
     DWORD Written = 0;
-    const BOOL Ok = WriteFile(F, Bytes.data(), static_cast<DWORD>(Bytes.size()), &Written, nullptr);
+    const BOOL Ok = WriteFile(F.Get(), Bytes.data(), static_cast<DWORD>(Bytes.size()), &Written, nullptr);
     const DWORD WriteError = Ok ? 0 : GetLastError();
-    CloseHandle(F);
+    F.Reset(); // closed before it takes the old file's place
     if (!Ok || Written != Bytes.size()) {
         DeleteFileW(Temporary.c_str());
         return WriteError ? WriteError : ERROR_WRITE_FAULT;

@@ -74,14 +74,11 @@ bool ProgramExists(const std::wstring& Path)
     if (Path.empty())
         return false;
     // Opening the file follows links; a link whose target is gone does not count.
-    const HANDLE F = CreateFileW(Path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (F == INVALID_HANDLE_VALUE)
-        return false;
+    const CorvelUtils::TFileHandle F(CreateFileW(Path.c_str(), 0,
+                                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     BY_HANDLE_FILE_INFORMATION Info{};
-    const bool IsFile = GetFileInformationByHandle(F, &Info) && !(Info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-    CloseHandle(F);
-    return IsFile;
+    return F && GetFileInformationByHandle(F.Get(), &Info) && !(Info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 void StartProgram(const std::wstring& CommandLine)
@@ -96,8 +93,8 @@ void StartProgram(const std::wstring& CommandLine)
         throw CorvelUtils::EProcessError(CorvelUtils::WideToUtf8(L"Failed to execute \"" + CommandLine + L"\": " +
                                                                  CorvelUtils::DescribeWin32Error(Code)));
     }
-    CloseHandle(Info.hThread);
-    CloseHandle(Info.hProcess);
+    // Nobody waits for the program: its handles go at once.
+    const CorvelUtils::TProcessHandles Started(Info);
 }
 
 void TMainForm::ButtonStartStopClick()

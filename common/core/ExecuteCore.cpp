@@ -14,7 +14,8 @@ constexpr std::size_t READ_CHUNK = 64 * 1024;
 
 // Reads what is waiting at the start of the pass, and no more, so that a child writing
 // without pause cannot keep the window from its messages.
-std::size_t DrainWaiting(IChildProcess& Child, std::string& Captured, std::vector<char>& Buffer)
+std::size_t DrainWaiting(IChildProcess& Child, std::string& Captured, std::vector<char>& Buffer,
+                         const TOutputSeen& OutputSeen)
 {
     std::size_t Waiting = Child.BytesWaiting();
     std::size_t Total = 0;
@@ -23,6 +24,8 @@ std::size_t DrainWaiting(IChildProcess& Child, std::string& Captured, std::vecto
         if (Got == 0)
             break;
         Captured.append(Buffer.data(), Got);
+        if (OutputSeen)
+            OutputSeen(std::string_view(Buffer.data(), Got));
         Total += Got;
         Waiting -= std::min(Waiting, Got);
     }
@@ -32,7 +35,7 @@ std::size_t DrainWaiting(IChildProcess& Child, std::string& Captured, std::vecto
 } // namespace
 
 bool ExecuteWith(IProcessLauncher& Launcher, const std::function<void()>& Pump, const std::wstring& CommandLine,
-                 TStrings& Output, TFailurePolicy Policy, std::uint32_t* ExitCode)
+                 TStrings& Output, TFailurePolicy Policy, std::uint32_t* ExitCode, const TOutputSeen& OutputSeen)
 {
     Output.Add(EXECUTE_PREFIX + CommandLine);
 
@@ -58,7 +61,7 @@ bool ExecuteWith(IProcessLauncher& Launcher, const std::function<void()>& Pump, 
                 Pump();
             // Taken before the pipe is looked at: output written before the end is never lost.
             const bool Running = Child->IsRunning();
-            const std::size_t Got = DrainWaiting(*Child, Captured, Buffer);
+            const std::size_t Got = DrainWaiting(*Child, Captured, Buffer, OutputSeen);
             if (Got == 0 && !Running)
                 break;
             Wait = Got > 0 ? 0 : std::clamp(Wait * 2, 1u, MAX_PASS_WAIT_MS);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace CorvelUtils {
 
@@ -50,8 +51,13 @@ public:
 // the run goes on.
 enum class TFailurePolicy { RaiseEveryFailure, RaiseOnlyWhenNotStarted };
 
+// Sees the child's output as it arrives, in the pieces the pipe delivers (a line or a number
+// may be split between two calls), before the whole output goes to the log.
+using TOutputSeen = std::function<void(std::string_view Bytes)>;
+
 // True when the child's exit code was 0; the code itself goes to ExitCode when given.
 bool ExecuteWith(IProcessLauncher& Launcher, const std::function<void()>& Pump, const std::wstring& CommandLine,
-                 TStrings& Output, TFailurePolicy Policy, std::uint32_t* ExitCode = nullptr);
+                 TStrings& Output, TFailurePolicy Policy, std::uint32_t* ExitCode = nullptr,
+                 const TOutputSeen& OutputSeen = {});
 
 } // namespace CorvelUtils

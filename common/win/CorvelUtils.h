@@ -5,6 +5,8 @@
 #include "CorvelStream.h"
 #include "CorvelStrings.h"
 #include "TextFile.h"
+#include "ExecuteCore.h"
+#include "Win32Handle_win.h"
 
 #include <cstdint>
 #include <functional>
@@ -21,8 +23,10 @@ void ProcessMessages();
 // marker lines to Output. True exactly when the child's exit code is 0. Raises
 // EProcessError when the child cannot be started or its output cannot be collected.
 bool Execute(const std::wstring& CommandLine, TStrings& Output);
-// The same, handing back the child's exit code for callers that know codes besides 0.
-bool Execute(const std::wstring& CommandLine, TStrings& Output, std::uint32_t& ExitCode);
+// The same, handing back the child's exit code for callers that know codes besides 0;
+// OutputSeen, when given, sees the output as it arrives.
+bool Execute(const std::wstring& CommandLine, TStrings& Output, std::uint32_t& ExitCode,
+             const TOutputSeen& OutputSeen = {});
 
 // Leaves TargetPath naming an existing program file and returns true, or empties it and
 // returns false. A failure of the drive search passes through.
@@ -45,7 +49,8 @@ void EnsureExePath(std::wstring& TargetPath, const std::wstring& DefaultPath);
 // Execute, with the child running as the signed-in desktop user (the token of the desktop's
 // shell) rather than with this process's rights. False, with nothing run, when there is no
 // desktop shell to take the token from; raises as Execute does.
-bool ExecuteAsDesktopUser(const std::wstring& CommandLine, TStrings& Output, std::uint32_t& ExitCode);
+bool ExecuteAsDesktopUser(const std::wstring& CommandLine, TStrings& Output, std::uint32_t& ExitCode,
+                          const TOutputSeen& OutputSeen = {});
 
 // Runs CommandLine as a hidden child and waits for it without touching any window, so it may
 // run on a thread of its own; the child's output (standard error included) goes to Output.
@@ -82,9 +87,6 @@ class TFileStream final : public TStream {
 public:
     // Opens FileName for reading; raises EStreamError when it cannot.
     explicit TFileStream(const std::wstring& FileName);
-    ~TFileStream() override;
-    TFileStream(const TFileStream&) = delete;
-    TFileStream& operator=(const TFileStream&) = delete;
 
     std::int64_t Position() const override { return Pos; }
     void Seek(std::int64_t NewPosition) override;
@@ -92,7 +94,7 @@ public:
     std::size_t Read(void* Buffer, std::size_t Count) override;
 
 private:
-    void* Handle;
+    TFileHandle Handle;
     std::int64_t FileSize = 0;
     std::int64_t Pos = 0;
 };

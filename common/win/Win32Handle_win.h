@@ -1,6 +1,7 @@
 #pragma once
 // Move-only owners of Win32 handles and memory. The empty value is part of the type: NULL for
 // process, thread, pipe, token and GDI handles, INVALID_HANDLE_VALUE for files and find handles.
+// Scoped helpers for device contexts, paint cycles and selected GDI objects.
 #include <windows.h>
 #include <objbase.h>
 
@@ -83,6 +84,67 @@ using TLocalMemory = TUniqueResource<T, NullOf<T>, &FreeLocal<T>>;
 // item ID lists).
 template <class T>
 using TCoTaskMemory = TUniqueResource<T, NullOf<T>, &FreeCoTaskMemory<T>>;
+
+// The process and thread handles CreateProcessW hands back.
+struct TProcessHandles {
+    explicit TProcessHandles(const PROCESS_INFORMATION& Info) : Process(Info.hProcess), Thread(Info.hThread) {}
+    THandle Process;
+    THandle Thread;
+};
+
+inline void DeleteDcOf(HDC Dc) { DeleteDC(Dc); }
+// A memory device context (CreateCompatibleDC).
+using TMemoryDc = TUniqueResource<HDC, NullOf<HDC>, &DeleteDcOf>;
+
+// A window's device context from GetDC, released to that window (or the screen's, for none).
+class TWindowDc {
+public:
+    explicit TWindowDc(HWND Window) : Window(Window), Dc(GetDC(Window)) {}
+    ~TWindowDc()
+    {
+        if (Dc)
+            ReleaseDC(Window, Dc);
+    }
+    TWindowDc(const TWindowDc&) = delete;
+    TWindowDc& operator=(const TWindowDc&) = delete;
+    HDC Get() const { return Dc; }
+
+private:
+    HWND Window;
+    HDC Dc;
+};
+
+// A paint cycle: BeginPaint when made, EndPaint at the end of the scope.
+class TPaint {
+public:
+    explicit TPaint(HWND Window) : Window(Window) { Dc = BeginPaint(Window, &Info); }
+    ~TPaint() { EndPaint(Window, &Info); }
+    TPaint(const TPaint&) = delete;
+    TPaint& operator=(const TPaint&) = delete;
+    HDC Get() const { return Dc; }
+
+private:
+    HWND Window;
+    PAINTSTRUCT Info{};
+    HDC Dc = nullptr;
+};
+
+// An object selected into a device context until the end of the scope.
+class TSelection {
+public:
+    TSelection(HDC Dc, HGDIOBJ Object) : Dc(Dc), Old(SelectObject(Dc, Object)) {}
+    ~TSelection()
+    {
+        if (Old)
+            SelectObject(Dc, Old);
+    }
+    TSelection(const TSelection&) = delete;
+    TSelection& operator=(const TSelection&) = delete;
+
+private:
+    HDC Dc;
+    HGDIOBJ Old;
+};
 
 // Owns one reference to a COM object.
 template <class T>

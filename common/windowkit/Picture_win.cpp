@@ -63,23 +63,20 @@ HWND TPicture::CreateControl(HWND Parent, int Id)
 
 void TPicture::Paint(HWND Control) const
 {
-    PAINTSTRUCT PaintInfo;
-    const HDC Dc = BeginPaint(Control, &PaintInfo);
+    const CorvelUtils::TPaint Painting(Control);
+    const HDC Dc = Painting.Get();
     RECT R;
     GetClientRect(Control, &R);
     FillRect(Dc, &R, GetSysColorBrush(COLOR_BTNFACE));
     if (Bitmap && Width > 0 && Height > 0) {
         const double Scale = std::min(double(R.right) / Width, double(R.bottom) / Height);
         const int W = int(Width * Scale + 0.5), H = int(Height * Scale + 0.5);
-        const HDC Memory = CreateCompatibleDC(Dc);
-        const HGDIOBJ Old = SelectObject(Memory, Bitmap.Get());
+        const CorvelUtils::TMemoryDc Memory(CreateCompatibleDC(Dc));
+        const CorvelUtils::TSelection Selected(Memory.Get(), Bitmap.Get());
         SetStretchBltMode(Dc, HALFTONE);
         SetBrushOrgEx(Dc, 0, 0, nullptr);
-        StretchBlt(Dc, (R.right - W) / 2, (R.bottom - H) / 2, W, H, Memory, 0, 0, Width, Height, SRCCOPY);
-        SelectObject(Memory, Old);
-        DeleteDC(Memory);
+        StretchBlt(Dc, (R.right - W) / 2, (R.bottom - H) / 2, W, H, Memory.Get(), 0, 0, Width, Height, SRCCOPY);
     }
-    EndPaint(Control, &PaintInfo);
 }
 
 LRESULT CALLBACK TPicture::ControlProc(HWND H, UINT Msg, WPARAM W, LPARAM L)

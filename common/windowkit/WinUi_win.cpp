@@ -11,9 +11,8 @@ UINT DpiOfWindow(HWND Window)
         if (const UINT Dpi = GetDpi(Window))
             return Dpi;
     }
-    const HDC Screen = GetDC(nullptr);
-    const int Dpi = GetDeviceCaps(Screen, LOGPIXELSY);
-    ReleaseDC(nullptr, Screen);
+    const TWindowDc Screen(nullptr);
+    const int Dpi = GetDeviceCaps(Screen.Get(), LOGPIXELSY);
     return Dpi > 0 ? static_cast<UINT>(Dpi) : 96;
 }
 
@@ -44,9 +43,7 @@ TFont CreateUiFont(const TFontSpec& Wanted, UINT Dpi)
     SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(Metrics), &Metrics, 0);
     LOGFONTW Font = Metrics.lfMessageFont;
     // The system metrics are for the system DPI; bring them to 96, then to this window's DPI.
-    const HDC Screen = GetDC(nullptr);
-    const int SystemDpi = GetDeviceCaps(Screen, LOGPIXELSY);
-    ReleaseDC(nullptr, Screen);
+    const int SystemDpi = GetDeviceCaps(TWindowDc(nullptr).Get(), LOGPIXELSY);
     Font.lfHeight = MulDiv(Font.lfHeight, static_cast<int>(Dpi), SystemDpi > 0 ? SystemDpi : 96);
     if (Wanted.CharHeight96 > 0)
         Font.lfHeight = -ScaleForDpi(Wanted.CharHeight96, Dpi);
@@ -61,13 +58,11 @@ TFont CreateUiFont(const TFontSpec& Wanted, UINT Dpi)
 
 int MeasureTextHeight(HWND Window, HFONT Font, const std::wstring& Text, int Width)
 {
-    const HDC Dc = GetDC(Window);
-    const HGDIOBJ Old = SelectObject(Dc, Font);
+    const TWindowDc Dc(Window);
+    const TSelection Selected(Dc.Get(), Font);
     RECT R{0, 0, Width, 0};
     const std::wstring Sample = Text.empty() ? L"Ag" : Text;
-    DrawTextW(Dc, Sample.c_str(), static_cast<int>(Sample.size()), &R, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-    SelectObject(Dc, Old);
-    ReleaseDC(Window, Dc);
+    DrawTextW(Dc.Get(), Sample.c_str(), static_cast<int>(Sample.size()), &R, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
     return R.bottom - R.top;
 }
 

@@ -128,6 +128,25 @@ TEST(ExecuteCore, OutputIsOneEntryInOrderAndExitCodeDecides)
     EXPECT_FALSE(R);
 }
 
+// Progress is read from the output while the child runs: each piece is seen as it arrives, the
+// pieces together are the logged output, and the log still gets the whole of it at the end.
+TEST(ExecuteCore, OutputIsSeenAsItArrives)
+{
+    TFakeLauncher L;
+    L.Passes = {{"0%...1"}, {}, {"0%...20%"}, {"...\n", true}};
+    std::vector<std::string> Seen;
+    std::vector<int> PassesWhenSeen;
+    TStringList Out;
+    ExecuteWith(L, nullptr, L"prog", Out, TFailurePolicy::RaiseEveryFailure, nullptr, [&](std::string_view Bytes) {
+        Seen.emplace_back(Bytes);
+        PassesWhenSeen.push_back(L.Child.RunningChecks);
+    });
+    EXPECT_EQ(Seen, (std::vector<std::string>{"0%...1", "0%...20%", "...\n"}));
+    EXPECT_EQ(PassesWhenSeen, (std::vector<int>{1, 3, 4})) << "each piece in the pass it arrived in";
+    ASSERT_EQ(Out.Count(), 4u);
+    EXPECT_EQ(Out.Get(2), L"0%...10%...20%...\n");
+}
+
 TEST(ExecuteCore, ExitCodeIsHandedBackWhenAsked)
 {
     for (const int Code : {0, 1, 1638, 3010}) {

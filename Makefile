@@ -29,13 +29,13 @@ APPEND_LIMIT ?= 2147483648
 SIGNING := -DCORVEL_SIGN_PFX="$(call absolute,$(SIGN_PFX))" -DCORVEL_SIGN_PASS_FILE="$(call absolute,$(SIGN_PASS_FILE))" \
 	-DCORVEL_SIGN_TIMESTAMP_URL="$(SIGN_TIMESTAMP_URL)"
 
-$(WIN)/CMakeCache.txt: | setup
-	cmake -S . -B $(WIN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
 
-# The native tree first: it makes the sample appliance and the tool that checks appliances.
-build: setup $(NATIVE)/CMakeCache.txt $(WIN)/CMakeCache.txt
+# The native tree first: the Windows tree is made from its appliance tool, sample appliance and
+# package test (its configuration refuses to start without them).
+build: setup $(NATIVE)/CMakeCache.txt
 	cmake --build $(NATIVE) -j $(JOBS)
-	cmake -S . -B $(WIN) -DCORVEL_RELEASE=$(RELEASE) -DCORVEL_APPEND_LIMIT=$(APPEND_LIMIT) $(SIGNING) > /dev/null
+	cmake -S . -B $(WIN) $(if $(wildcard $(WIN)/CMakeCache.txt),,-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake) \
+		-DCMAKE_BUILD_TYPE=Release -DCORVEL_RELEASE=$(RELEASE) -DCORVEL_APPEND_LIMIT=$(APPEND_LIMIT) $(SIGNING) > /dev/null
 	cmake --build $(WIN) -j $(JOBS)
 
 dist: build

@@ -4,12 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
+
+// The package under test, which the tree that builds it names.
+std::string Package()
+{
+    const char* Path = std::getenv("CORVEL_STARTER_MSI");
+    return Path ? Path : "";
+}
 
 std::string RunCommand(const std::string& Command)
 {
@@ -27,7 +35,7 @@ std::string RunCommand(const std::string& Command)
 std::vector<std::vector<std::string>> Rows(const std::string& Table)
 {
     std::vector<std::vector<std::string>> Result;
-    std::istringstream In(RunCommand("msiinfo export '" CORVEL_STARTER_MSI "' " + Table));
+    std::istringstream In(RunCommand("msiinfo export '" + Package() + "' " + Table));
     std::string Line;
     for (int I = 0; std::getline(In, Line); ++I) {
         if (I < 3)
@@ -68,7 +76,7 @@ const std::vector<std::string>* Row(const std::vector<std::vector<std::string>>&
 
 TEST(StarterMsi, ProductAndMajorUpgrade)
 {
-    ASSERT_FALSE(RunCommand("msiinfo tables '" CORVEL_STARTER_MSI "'").empty()) << "no package at " CORVEL_STARTER_MSI;
+    ASSERT_FALSE(RunCommand("msiinfo tables '" + Package() + "'").empty()) << "no package at " << Package();
     EXPECT_EQ(Property("ProductName"), "CorvelStarter");
     EXPECT_EQ(Property("ProductVersion"), CORVEL_VERSION_TEXT);
     EXPECT_EQ(Property("ProductLanguage"), "1033");

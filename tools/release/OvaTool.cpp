@@ -11,6 +11,7 @@
 //                                               goes; fails when no installer can be built
 //   ova_tool installer-wall                     the largest installer file the build may write
 //   ova_tool ovainfo APPLIANCE.ova OUTPUT.ini SHA256 [companion]
+//   ova_tool payload-file RESOURCE|APPLIANCE
 //                                               writes the installer's OVAINFO record for it
 //   ova_tool image-end PROGRAM.exe              checks that the installer will find the end of
 //                                               this linked image where the file ends
@@ -198,6 +199,20 @@ int main(int Argc, char** Argv)
             std::cout << NameUuid(Argv[2], Argv[3]) << "\n";
             return 0;
         }
+        if (Command == "payload-file" && Argc == 3) {
+            // The file name a payload is gathered and unpacked under; APPLIANCE is the maker's appliance.
+            const std::string Wanted = Argv[2];
+            if (Wanted == "APPLIANCE") {
+                std::cout << Narrow(CorvelFacts::APPLIANCE_FILE) << "\n";
+                return 0;
+            }
+            for (const auto& Payload : CorvelFacts::CARRIED_PAYLOADS)
+                if (Narrow(Payload.Resource) == Wanted) {
+                    std::cout << Narrow(Payload.FileName) << "\n";
+                    return 0;
+                }
+            throw std::runtime_error("no payload named " + Wanted);
+        }
         if (Command == "payload-script" && Argc == 5) {
             WriteFile(Argv[4], PayloadScript(Argv[2], Argv[3]));
             return 0;
@@ -206,7 +221,7 @@ int main(int Argc, char** Argv)
             << "usage: ova_tool sample DESCRIPTOR.ovf OUTPUT.ova | names APPLIANCE.ova | expected-names |\n"
                "       layout PAYLOAD_BYTES APPLIANCE_BYTES LIMIT | installer-wall\n"
                "       ovainfo APPLIANCE.ova OUTPUT.ini SHA256 [companion] | payload-script STAGE PAYLOADS OUTPUT.rc\n"
-               "       image-end PROGRAM.exe | name-uuid NAMESPACE NAME\n";
+               "       image-end PROGRAM.exe | name-uuid NAMESPACE NAME | payload-file RESOURCE|APPLIANCE\n";
         return 2;
     } catch (const std::exception& E) {
         std::cerr << "ova_tool: " << E.what() << "\n";

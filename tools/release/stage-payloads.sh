@@ -16,6 +16,10 @@ mkdir -p "$stage"
 problems=()
 
 warn() { echo "stage-payloads: WARNING: $*" >&2; }
+# The file names are the product's facts, which the appliance tool knows.
+name_of() { "$ova_tool" payload-file "$1"; }
+vcredist=$(name_of VCREDIST) vbox=$(name_of VBOX) starter=$(name_of STARTER) maker_appliance=$(name_of APPLIANCE)
+ovainfo=$(name_of OVAINFO)
 
 take() { # take NAME WHAT STANDIN
     if [ -f "$payloads/$1" ]; then
@@ -26,14 +30,14 @@ take() { # take NAME WHAT STANDIN
         problems+=("stand-in for $1")
     fi
 }
-take vcredist.exe "the Microsoft Visual C++ runtime installer" "$vcredist_standin"
-take vbox.exe "the Oracle VirtualBox installer" "$vbox_standin"
+take "$vcredist" "the Microsoft Visual C++ runtime installer" "$vcredist_standin"
+take "$vbox" "the Oracle VirtualBox installer" "$vbox_standin"
 
-if [ -f "$payloads/corvel.ova" ]; then
-    appliance="$payloads/corvel.ova"
+if [ -f "$payloads/$maker_appliance" ]; then
+    appliance="$payloads/$maker_appliance"
 else
     appliance="$sample_ova"
-    warn "installer/payloads/corvel.ova is missing: the installer carries the sample appliance"
+    warn "installer/payloads/$maker_appliance is missing: the installer carries the sample appliance"
     problems+=("sample appliance")
 fi
 if ! names=$("$ova_tool" names "$appliance"); then
@@ -54,9 +58,9 @@ if [ "$release" = "1" ] || [ "$release" = "ON" ]; then
     fi
 fi
 
-cp "$starter_msi" "$stage/CorvelStarter.msi"
+cp "$starter_msi" "$stage/$starter"
 cp "$appliance" "$stage/appliance.ova"
-payload_bytes=$(( $(stat -c %s "$stage/vcredist.exe") + $(stat -c %s "$stage/vbox.exe") + $(stat -c %s "$stage/CorvelStarter.msi") ))
+payload_bytes=$(( $(stat -c %s "$stage/$vcredist") + $(stat -c %s "$stage/$vbox") + $(stat -c %s "$stage/$starter") ))
 if ! layout=$("$ova_tool" layout "$payload_bytes" "$(stat -c %s "$appliance")" "$append_limit"); then
     echo "stage-payloads: no installer can be built" >&2
     exit 1
@@ -64,11 +68,11 @@ fi
 echo "$layout" > "$stage/layout.txt"
 sha=$(sha256sum "$appliance" | cut -d' ' -f1)
 if [ "$layout" = companion ]; then
-    "$ova_tool" ovainfo "$appliance" "$stage/ovainfo.ini" "$sha" companion
+    "$ova_tool" ovainfo "$appliance" "$stage/$ovainfo" "$sha" companion
     echo "stage-payloads: the installer with its appliance would be larger than $append_limit bytes:" \
          "the appliance goes beside it as a companion file"
 else
-    "$ova_tool" ovainfo "$appliance" "$stage/ovainfo.ini" "$sha"
+    "$ova_tool" ovainfo "$appliance" "$stage/$ovainfo" "$sha"
 fi
 "$ova_tool" payload-script "$stage" "$payloads" "$stage/Payloads.rc"
 echo "stage-payloads: appliance of $(stat -c %s "$appliance") bytes, machines: $(echo $names)"

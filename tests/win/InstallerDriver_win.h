@@ -129,12 +129,19 @@ public:
         ASSERT_TRUE(WaitUntil(Until)) << "after clicking control " << Id;
     }
     HWND WaitForQuestion(const std::wstring& Title) { return Program->WaitForWindow(L"", Title, 10000); }
-    // Licence ticked, through to the Hyper-V page.
-    void GoToHyperVPage()
+    // Licence ticked, through to the Hyper-V page, choosing the installation type and the Hyper-V
+    // choice on the way when given.
+    void GoToHyperVPage(TControlId Type = IdNone, TControlId HyperV = IdNone)
     {
+        auto Choose = [&](TControlId Radio) {
+            if (Radio != IdNone)
+                ClickAndWait(Radio, [&] { return Checked(C(Radio)); });
+        };
         ClickAndWait(IdCheckBoxLicense, [&] { return Enabled(C(IdButtonNext)); });
         ClickAndWait(IdButtonNext, [&] { return OnPage(IdTabSheetConfiguration) && Enabled(C(IdButtonNext)); });
+        Choose(Type);
         ClickAndWait(IdButtonNext, [&] { return OnPage(IdTabSheetHyperV) && Enabled(C(IdButtonNext)); });
+        Choose(HyperV);
     }
     bool Completed() const { return OnPage(IdTabSheetComplete) && TextOf(C(IdButtonCancel)) == L"Finish"; }
     void RunToCompletion()

@@ -134,10 +134,7 @@ TEST(InstallerWizard, NoInstallationDoNothingRunsToCompletion)
 {
     TEnvironment RealPause(STATUS_PAUSE_VARIABLE, nullptr);
     TInstaller I(L"CorvelE2E-Nothing");
-    I.ClickAndWait(IdCheckBoxLicense, [&] { return Enabled(I.C(IdButtonNext)); });
-    I.ClickAndWait(IdButtonNext, [&] { return I.OnPage(IdTabSheetConfiguration) && Enabled(I.C(IdButtonNext)); });
-    I.ClickAndWait(IdRadioButtonConfigNone, [&] { return Checked(I.C(IdRadioButtonConfigNone)); });
-    I.ClickAndWait(IdButtonNext, [&] { return I.OnPage(IdTabSheetHyperV) && Enabled(I.C(IdButtonNext)); });
+    I.GoToHyperVPage(IdRadioButtonConfigNone);
     EXPECT_TRUE(FolderExists(I.WorkingFolder));
 
     const ULONGLONG Executed = GetTickCount64();
@@ -185,11 +182,7 @@ TEST(InstallerWizard, DebugModeCaptionLogAndKeptFolder)
     TInstaller I(L"CorvelE2E-Debug", L"--debug=yes");
     EXPECT_EQ(TextOf(I.Form), L"Corvel Installer [DEBUG MODE]");
     EXPECT_EQ(I.Log(), std::vector<std::wstring>{L"Info: installer is running in debug mode."});
-    I.ClickAndWait(IdCheckBoxLicense, [&] { return Enabled(I.C(IdButtonNext)); });
-    I.ClickAndWait(IdButtonNext, [&] { return I.OnPage(IdTabSheetConfiguration) && Enabled(I.C(IdButtonNext)); });
-    I.ClickAndWait(IdRadioButtonConfigNone, [&] { return Checked(I.C(IdRadioButtonConfigNone)); });
-    I.ClickAndWait(IdButtonNext, [&] { return I.OnPage(IdTabSheetHyperV) && Enabled(I.C(IdButtonNext)); });
-    I.ClickAndWait(IdRadioButtonHyperVDisable, [&] { return Checked(I.C(IdRadioButtonHyperVDisable)); });
+    I.GoToHyperVPage(IdRadioButtonConfigNone, IdRadioButtonHyperVDisable);
     I.RunToCompletion();
     EXPECT_TRUE(Visible(I.C(IdMemoOutput)));
     EXPECT_EQ(GetDlgCtrlID(GetParent(I.C(IdMemoOutput))), IdTabSheetComplete);

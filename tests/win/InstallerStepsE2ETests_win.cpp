@@ -121,11 +121,7 @@ struct TRunResult {
 TRunResult RunInstallation(TInstaller& I, TControlId Type, TControlId HyperV)
 {
     TRunResult R;
-    I.ClickAndWait(IdCheckBoxLicense, [&] { return Enabled(I.C(IdButtonNext)); });
-    I.ClickAndWait(IdButtonNext, [&] { return I.OnPage(IdTabSheetConfiguration) && Enabled(I.C(IdButtonNext)); });
-    I.ClickAndWait(Type, [&] { return Checked(I.C(Type)); });
-    I.ClickAndWait(IdButtonNext, [&] { return I.OnPage(IdTabSheetHyperV) && Enabled(I.C(IdButtonNext)); });
-    I.ClickAndWait(HyperV, [&] { return Checked(I.C(HyperV)); });
+    I.GoToHyperVPage(Type, HyperV);
     Click(I.C(IdButtonNext));
     EXPECT_TRUE(WaitUntil([&] { return I.OnPage(IdTabSheetInstallation); }));
     EXPECT_TRUE(WaitUntil(

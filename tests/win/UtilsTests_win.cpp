@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
 
 using namespace CorvelUtils;
 using namespace WinTest;
@@ -52,52 +55,45 @@ private:
 
 } // namespace
 
-TEST(Execute, QuietChildGivesExactlyThreeLinesAndTrue)
-{
-    TStringList Out;
-    const std::wstring Cmd = Child() + L" --exit 0";
-    EXPECT_TRUE(Execute(Cmd, Out));
-    EXPECT_EQ(Out.All(),
-              (std::vector<std::wstring>{L"Execute: " + Cmd, std::wstring(48, L'>'), std::wstring(48, L'<')}));
-}
-
-TEST(Execute, StandardErrorOnlyAndExitOneGivesTheTextAndFalse)
-{
-    TStringList Out;
-    EXPECT_FALSE(Execute(Child() + L" --err \"went wrong\" --exit 1", Out));
-    ASSERT_EQ(Out.Count(), 4u);
-    EXPECT_EQ(Out.Get(2), L"went wrong");
-}
-
+// What a child writes and how it ends, against the runner's framing: the command line, the
+// markers around the output as one entry (none without output), the result, and the same bytes
+// seen piece by piece while the child runs.
 TEST(Execute, OutputArrivesWholeInOrderAsOneEntry)
 {
     struct TCase {
         const char* Name;
-        std::wstring Args;
-        std::wstring Expected;
+        std::wstring CommandLine;
+        std::optional<std::wstring> Expected; // nothing: no output entry at all
+        bool Result;
     };
     const std::string Big = Pattern(100000);
     const TCase Cases[] = {
-        {"100,000 bytes", L" --bytes 100000", std::wstring(Big.begin(), Big.end())},
-        {"stdout and stderr mixed in order", L" --out A1 --err B2 --out C3 --err D4", L"A1B2C3D4"},
-        {"written in the last moment", L" --out first --sleep 300 --out \" last words\"", L"first last words"},
-        {"line breaks kept as written", L" --out \"a\r\nb\nc\r\n\"", L"a\r\nb\nc\r\n"},
+        {"no output, exit code 0", Child() + L" --exit 0", std::nullopt, true},
+        {"standard error only, exit code 1", Child() + L" --err \"went wrong\" --exit 1", L"went wrong", false},
+        {"100,000 bytes", Child() + L" --bytes 100000", std::wstring(Big.begin(), Big.end()), true},
+        {"stdout and stderr mixed in order", Child() + L" --out A1 --err B2 --out C3 --err D4", L"A1B2C3D4", true},
+        {"written in the last moment", Child() + L" --out first --sleep 300 --out \" last words\"", L"first last words",
+         true},
+        {"line breaks kept as written", Child() + L" --out \"a\r\nb\nc\r\n\"", L"a\r\nb\nc\r\n", true},
+        {"cmd's final line break kept", L"cmd.exe /c echo hello", L"hello\r\n", true},
+        // A vendor installer asking a question on its console, a script's pause: nothing is ever
+        // typed into the child, so its input must end rather than wait for ever.
+        {"a child reading its input reads the end at once", Child() + L" --read-input", L"read 0 bytes", true},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
         TStringList Out;
-        EXPECT_TRUE(Execute(Child() + C.Args, Out));
-        ASSERT_EQ(Out.Count(), 4u);
-        EXPECT_EQ(Out.Get(2), C.Expected);
+        std::uint32_t Code = 99;
+        std::string Seen;
+        EXPECT_EQ(Execute(C.CommandLine, Out, Code, [&](std::string_view Bytes) { Seen += Bytes; }), C.Result);
+        EXPECT_EQ(Code == 0, C.Result);
+        std::vector<std::wstring> Expected{L"Execute: " + C.CommandLine, std::wstring(48, L'>')};
+        if (C.Expected)
+            Expected.push_back(*C.Expected);
+        Expected.push_back(std::wstring(48, L'<'));
+        EXPECT_EQ(Out.All(), Expected);
+        EXPECT_EQ(AnsiToWide(Seen), C.Expected.value_or(L""));
     }
-}
-
-TEST(Execute, TextKeepsTheFinalLineBreakOfCmd)
-{
-    TStringList Out;
-    EXPECT_TRUE(Execute(L"cmd.exe /c echo hello", Out));
-    ASSERT_EQ(Out.Count(), 4u);
-    EXPECT_EQ(Out.Get(2), L"hello\r\n");
 }
 
 TEST(Execute, ProgramThatCannotStart)
@@ -142,16 +138,6 @@ TEST(Execute, WindowMessagesArePumpedWhileTheChildRuns)
     EXPECT_TRUE(Execute(Child() + L" --sleep 1000", Out));
     // At least one pass per 100 ms of the child's second.
     EXPECT_GE(Pump.Count, 8);
-}
-
-TEST(Execute, AChildThatReadsItsInputReadsTheEndAtOnce)
-{
-    // A vendor installer asking a question on its console, a script's pause: nothing is ever
-    // typed into the child, so its input must end rather than wait for ever.
-    TStringList Out;
-    EXPECT_TRUE(Execute(Child() + L" --read-input", Out));
-    ASSERT_EQ(Out.Count(), 4u);
-    EXPECT_EQ(Out.Get(2), L"read 0 bytes");
 }
 
 TEST(Execute, GrandchildHoldingThePipeDoesNotKeepTheRunnerWaiting)

@@ -56,6 +56,12 @@ if [ ! -f "$ready" ]; then
     touch "$ready"
 fi
 
+# One Wine server for the whole command, kept running between the programs it starts, instead
+# of one started and stopped around each; the clean-up above stops it. The prefix's own services
+# start here, away from the command's output: started by the first test they would hold its
+# output pipe open, and ctest would wait for them.
+wineserver -p
+wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 status=0
 "$@" || status=$?
 exit "$status"

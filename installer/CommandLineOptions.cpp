@@ -22,22 +22,28 @@ std::wstring Lower(std::wstring S)
 
 std::wstring OptionsHelpText()
 {
-    return L"Corvel Installer options (with / or -, in any letter case):\r\n"
-           L"  /quiet              install without any window (needs /acceptlicense)\r\n"
-           L"  /passive            show only the progress, ask nothing, close at the end (needs /acceptlicense)\r\n"
-           L"  /acceptlicense      accept the licence agreement\r\n"
-           L"  /type=" +
-           ChoiceWords(INSTALLATION_TYPES) +
-           L"              the installation type (default full)\r\n"
-           L"  /hyperv=" +
-           ChoiceWords(HYPERV_CHOICES) +
-           L"     the Hyper-V choice (default nothing)\r\n"
-           L"  /log=<file>         where the log goes (default %TEMP%\\CorvelInstaller_<time>.log)\r\n"
-           L"  /folder=<folder>    the folder the working folder is made in\r\n"
-           L"  /? or /help         this text\r\n"
-           L"  --debug             keep the working folder and show the log at the end\r\n"
-           L"Exit codes: 0 done, 3010 done and a restart is needed, 1602 cancelled, 1603 a step failed,\r\n"
-           L"87 bad command line, 112 not enough disk space.";
+    // One option to a line with its meaning after it: the box's font is proportional, so
+    // columns padded with spaces come out ragged.
+    std::wstring Text =
+        L"Corvel Installer options (with / or -, in any letter case):\r\n"
+        L"/quiet: install without any window (needs /acceptlicense)\r\n"
+        L"/passive: show only the progress, ask nothing, close at the end (needs /acceptlicense)\r\n"
+        L"/acceptlicense: accept the license agreement\r\n"
+        L"/type=" +
+        ChoiceWords(INSTALLATION_TYPES) +
+        L": the installation type (default full)\r\n"
+        L"/hyperv=" +
+        ChoiceWords(HYPERV_CHOICES) +
+        L": the Hyper-V choice (default nothing)\r\n"
+        L"/log=<file> or /log <file>: where the log goes (default %TEMP%\\CorvelInstaller_<time>.log)\r\n"
+        L"/folder=<folder>: the folder the working folder is made in\r\n"
+        L"/norestart: accepted; the installer never restarts the PC itself\r\n"
+        L"/? or /help: this text\r\n"
+        L"--debug: keep the working folder and show the log at the end\r\n"
+        L"\r\nExit codes:";
+    for (const auto& [Code, Meaning] : EXIT_CODES)
+        Text += L"\r\n" + CorvelUtils::DecimalText(Code) + L": " + Meaning;
+    return Text;
 }
 
 TOptionsParse ParseInstallerOptions(const std::vector<std::wstring>& Arguments)
@@ -49,15 +55,19 @@ TOptionsParse ParseInstallerOptions(const std::vector<std::wstring>& Arguments)
         if (Parse.Error.empty())
             Parse.Error = Why + L"\r\n\r\n" + OptionsHelpText();
     };
-    for (const auto& Argument : Arguments) {
+    for (std::size_t I = 0; I < Arguments.size(); ++I) {
+        const std::wstring& Argument = Arguments[I];
         std::wstring Body = Argument;
         const bool Prefixed = !Body.empty() && (Body[0] == L'/' || Body[0] == L'-');
         while (!Body.empty() && (Body[0] == L'/' || Body[0] == L'-'))
             Body.erase(0, 1);
         const auto Eq = Body.find(L'=');
         const std::wstring Name = Lower(Body.substr(0, Eq));
-        const std::optional<std::wstring> Value =
+        std::optional<std::wstring> Value =
             Eq == std::wstring::npos ? std::nullopt : std::optional<std::wstring>(Body.substr(Eq + 1));
+        // Deployment scripts also write the log's file as the next argument.
+        if (Prefixed && Name == L"log" && !Value && I + 1 < Arguments.size())
+            Value = Arguments[++I];
         // The debug option and its near misses keep their own rules: they switch debug mode
         // on or have no effect, and are never refused.
         if (Name == L"debug")
@@ -71,6 +81,8 @@ TOptionsParse ParseInstallerOptions(const std::vector<std::wstring>& Arguments)
             O.Mode = Name == L"quiet" ? TUiMode::Quiet : TUiMode::Passive;
         } else if (Name == L"acceptlicense" && !Value) {
             O.AcceptLicense = true;
+        } else if (Name == L"norestart" && !Value) {
+            // Passed by habit; there is nothing to stop, the installer never restarts the PC.
         } else if ((Name == L"?" || Name == L"help") && !Value) {
             O.Help = true;
         } else if (Name == L"type" && Value) {
@@ -85,18 +97,18 @@ TOptionsParse ParseInstallerOptions(const std::vector<std::wstring>& Arguments)
             Refuse(L"Unknown option: " + Argument);
         }
     }
-    // Accepting the licence is the user's own act: no unattended run without it.
+    // Accepting the license is the user's own act: no unattended run without it.
     if (Parse.Error.empty() && O.Mode != TUiMode::Wizard && !O.AcceptLicense && !O.Help)
         Refuse(std::wstring(O.Mode == TUiMode::Quiet ? L"/quiet" : L"/passive") +
-               L" needs /acceptlicense: installing means accepting the licence agreement.");
+               L" needs /acceptlicense: installing means accepting the license agreement.");
     return Parse;
 }
 
-int UnattendedExitCode(bool Completed, THyperVChoice HyperV)
+int UnattendedExitCode(bool Completed, bool RestartNeeded)
 {
     if (!Completed)
         return EXIT_STEP_FAILED;
-    return HyperV == THyperVChoice::DoNothing ? EXIT_SUCCESS_CODE : EXIT_RESTART_NEEDED;
+    return RestartNeeded ? EXIT_RESTART_NEEDED : EXIT_SUCCESS_CODE;
 }
 
 std::wstring DefaultLogFileName(int Year, int Month, int Day, int Hour, int Minute, int Second)

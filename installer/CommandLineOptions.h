@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace CorvelInstaller {
@@ -38,16 +39,25 @@ enum TExitCode : int {
     EXIT_SUCCESS_CODE = 0,
     EXIT_BAD_COMMAND_LINE = 87,
     EXIT_NOT_ENOUGH_SPACE = 112,
-    EXIT_CANCELLED = 1602,
     EXIT_STEP_FAILED = 1603,
     // The installer file is not whole (a download cut short or damaged): nothing was changed.
     EXIT_DAMAGED_INSTALLER = 1620,
     EXIT_RESTART_NEEDED = 3010,
 };
 
-// The exit code of an unattended run: 3010 when a Hyper-V script ran, as Windows then needs a
-// restart.
-int UnattendedExitCode(bool Completed, THyperVChoice HyperV);
+// Every exit code a run can end with and what it means, as the help lists them.
+inline const std::pair<int, const wchar_t*> EXIT_CODES[] = {
+    {EXIT_SUCCESS_CODE, L"installed"},
+    {EXIT_RESTART_NEEDED, L"installed; Windows needs a restart"},
+    {EXIT_STEP_FAILED, L"an installation step failed; the log says which"},
+    {EXIT_DAMAGED_INSTALLER, L"the installer file or its appliance is incomplete or damaged; nothing was changed"},
+    {EXIT_BAD_COMMAND_LINE, L"bad command line"},
+    {EXIT_NOT_ENOUGH_SPACE, L"not enough disk space"},
+};
+
+// The exit code of an unattended run: 3010 when a Hyper-V script ran or a program the run
+// started asked for a restart.
+int UnattendedExitCode(bool Completed, bool RestartNeeded);
 
 // The log file's name for a run started at the given local time: CorvelInstaller_<yyyyMMddHHmmss>.log.
 std::wstring DefaultLogFileName(int Year, int Month, int Day, int Hour, int Minute, int Second);

@@ -285,7 +285,7 @@ void TInstallerForm::InstallationBuildIn()
     const bool Completed = Engine.Run();
     if (Options.Mode == TUiMode::Passive) {
         // Nobody is there to press Finish or Cancel: the window closes itself.
-        ExitCode = UnattendedExitCode(Completed, Choices.HyperV);
+        ExitCode = UnattendedExitCode(Completed, Engine.RecommendsReboot());
         DestroyWindow(Window);
         return;
     }
@@ -294,8 +294,10 @@ void TInstallerForm::InstallationBuildIn()
         LayoutControls();
         return;
     }
-    if (!Engine.RecommendsReboot())
+    if (!Engine.RecommendsReboot()) {
         ShowWindow(Control(IdLabelRecommendReboot), SW_HIDE);
+        LayoutControls();
+    }
     ButtonNextClick();
 }
 
@@ -338,9 +340,9 @@ bool TInstallerForm::PreTranslateMessage(MSG& Msg)
     return IsDialogMessageW(Window, &Msg) != FALSE;
 }
 
-void TInstallerForm::OnCommand(int Id, int Code)
+void TInstallerForm::OnCommand(int Id)
 {
-    if (Code == STN_CLICKED && Controls.IsLink(Id)) {
+    if (Controls.IsLink(Id)) {
         LinkLabelClick(static_cast<TControlId>(Id));
         return;
     }
@@ -373,23 +375,8 @@ void TInstallerForm::OnCommand(int Id, int Code)
 
 bool TInstallerForm::OnChildMessage(UINT Msg, WPARAM W, LPARAM L, LRESULT& Result)
 {
-    switch (Msg) {
-    case WM_COMMAND:
-        // Clicks of buttons, boxes and links, Enter and Esc, and the /passive start; the rest (an
-        // edit's focus, say) changes nothing.
-        if (HIWORD(W) == BN_CLICKED) {
-            Controls.Clicked(reinterpret_cast<HWND>(L));
-            OnCommand(LOWORD(W), BN_CLICKED);
-        }
-        Result = 0;
-        return true;
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLOREDIT:
-        return Controls.HandleColour(W, L, Result);
-    case WM_SETCURSOR:
-        return Controls.HandleCursor(W, Result);
-    }
-    return false;
+    // Clicks of buttons, boxes and links, Enter and Esc, and the /passive start.
+    return Controls.HandleNotification(Msg, W, L, Result, [this](int Id) { OnCommand(Id); });
 }
 
 LRESULT TInstallerForm::HandleMessage(UINT Msg, WPARAM W, LPARAM L)

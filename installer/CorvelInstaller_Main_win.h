@@ -42,7 +42,7 @@ private:
     void LoadResources();
 
     // Page flow.
-    void OnCommand(int Id, int Code);
+    void OnCommand(int Id);
     void ButtonNextClick();
     void ButtonBackClick();
     void ButtonCancelClick();

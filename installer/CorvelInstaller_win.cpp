@@ -103,6 +103,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int ShowCommand)
     // /quiet and /passive ask nothing: a refusal goes to the log and the exit code only.
     const bool ShowsBoxes = Options.Mode == TUiMode::Wizard;
 
+    // Asking for the options is not a run: no log file.
+    if (Options.Help && Parse.Error.empty()) {
+        MessageBoxW(nullptr, OptionsHelpText().c_str(), CorvelFacts::INSTALLER_TITLE, MB_OK | MB_ICONINFORMATION);
+        return EXIT_SUCCESS_CODE;
+    }
+
     // Every run writes its log, for support.
     TLogFile LogFile;
     LogFile.Open(Options.LogFile ? *Options.LogFile : DefaultLogFilePath());
@@ -115,12 +121,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int ShowCommand)
             ErrorBox(Parse.Error);
         return EXIT_BAD_COMMAND_LINE;
     }
-    if (Options.Help) {
-        MessageBoxW(nullptr, OptionsHelpText().c_str(), CorvelFacts::INSTALLER_TITLE, MB_OK | MB_ICONINFORMATION);
-        return EXIT_SUCCESS_CODE;
-    }
     // A download cut short or damaged is refused before anything is unpacked or changed.
-    if (const TStartUpCheck Check = CheckOwnInstallerFile(); !Check.Problem.empty()) {
+    const TStartUpCheck Check = CheckOwnInstallerFile();
+    if (!Check.Problem.empty()) {
         Log.Add(L"Error : " + Check.BoxText + L" (" + Check.Problem + L")");
         if (ShowsBoxes)
             ErrorBox(Check.BoxText);
@@ -132,6 +135,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int ShowCommand)
     {
         TWorkingFolder Folders;
         TStartUpSession Session(Folders, Options.Mode, Options.Debug, Log);
+        Session.SetApplianceSize(Check.ApplianceSize);
         TStartUpVerdict Verdict =
             Session.Begin(WorkingFolderParent(Options), ApplicationNameFromPath(CorvelUtils::OwnExecutablePath()));
         Verdict = AskUntilDecided(Session, Verdict);

@@ -82,12 +82,6 @@ bool TInstallationEngine::InstallationBuildInVBox()
     auto FindVBoxManage = [this] {
         return FirstExisting(VBoxManageCandidates(Host.ProgramFilesFolder(), Host.VirtualBoxInstallDir()));
     };
-    auto RunLogged = [this](const std::wstring& CommandLine) {
-        return [this, CommandLine] {
-            std::uint32_t ExitCode = 1;
-            return Host.Run(CommandLine, Host.Log(), ExitCode);
-        };
-    };
 
     std::wstring VBoxManagePath;
     bool Found = false;
@@ -105,6 +99,7 @@ bool TInstallationEngine::InstallationBuildInVBox()
             std::uint32_t ExitCode = 1;
             Host.Run(VcRedistCommand(UnpackPath), Host.Log(), ExitCode);
             const auto Meaning = VcRedistSuccess(ExitCode);
+            RestartAsked = RestartAsked || ExitCode == RESTART_NEEDED_EXIT_CODE;
             const std::wstring Ended =
                 L"the VC++ Redistributable installer ended with exit code " + CorvelUtils::DecimalText(ExitCode);
             // The code is what a support person needs to tell a refused installation from one
@@ -115,7 +110,7 @@ bool TInstallationEngine::InstallationBuildInVBox()
         if (!RuntimeInPlace)
             return false;
         if (!RunStage(UNPACK_VIRTUALBOX, Unpack(VBOX)) ||
-            !RunStage(INSTALL_VIRTUALBOX, RunLogged(VirtualBoxInstallerCommand(UnpackPath))) ||
+            !RunStage(INSTALL_VIRTUALBOX, [this] { return RunInstaller(VirtualBoxInstallerCommand(UnpackPath)); }) ||
             !RunStage(FIND_INSTALLED_VIRTUALBOX, [&] { return !(VBoxManagePath = FindVBoxManage()).empty(); }))
             return false;
     }
@@ -142,6 +137,19 @@ bool TInstallationEngine::InstallationBuildInVBox()
                std::uint32_t ExitCode = 1;
                return Host.RunAsUser(ImportCommand(VBoxManagePath, UnpackPath), Host.Log(), ExitCode);
            });
+}
+
+bool TInstallationEngine::RunInstaller(const std::wstring& CommandLine)
+{
+    std::uint32_t ExitCode = 1;
+    if (Host.Run(CommandLine, Host.Log(), ExitCode))
+        return true;
+    if (ExitCode != RESTART_NEEDED_EXIT_CODE)
+        return false;
+    // Deployment tools read the run's exit code to schedule the restart: it is carried there.
+    Host.Log().Add(L"Info: the program ended with exit code 3010: installed; Windows asks for a restart.");
+    RestartAsked = true;
+    return true;
 }
 
 // The appliance lies behind the program image, where the build put it, or in the companion file
@@ -225,13 +233,11 @@ bool TInstallationEngine::InstallationBuildInStarter()
                     [this] { return Host.UnpackPayload(STARTER.Resource, UnpackPath + STARTER.FileName); }) &&
            RunStage(INSTALL_STARTER,
                     [this] {
-                        std::uint32_t ExitCode = 1;
                         if (!Choices.UnattendedPackageLog)
-                            return Host.Run(StarterPackageCommand(UnpackPath), Host.Log(), ExitCode);
+                            return RunInstaller(StarterPackageCommand(UnpackPath));
                         Host.Log().Add(L"Info: the starter's package installs without its dialogs; its own log is " +
                                        *Choices.UnattendedPackageLog + L".");
-                        return Host.Run(UnattendedStarterPackageCommand(UnpackPath, *Choices.UnattendedPackageLog),
-                                        Host.Log(), ExitCode);
+                        return RunInstaller(UnattendedStarterPackageCommand(UnpackPath, *Choices.UnattendedPackageLog));
                     }) &&
            RunStage(FIND_INSTALLED_STARTER, [&] { return !FindStarter().empty(); });
 }

@@ -83,8 +83,9 @@ public:
     // InstallationBuildIn, with anything that still escapes it reported as a failed stage.
     bool Run();
 
-    // The completion page recommends a reboot when a Hyper-V script ran.
-    bool RecommendsReboot() const { return Choices.HyperV != THyperVChoice::DoNothing; }
+    // Windows needs a restart once a Hyper-V script ran or a program the run started asked for
+    // one: the completion page recommends it and an unattended run's exit code says so.
+    bool RecommendsReboot() const { return Choices.HyperV != THyperVChoice::DoNothing || RestartAsked; }
 
 private:
     template <class TAction>
@@ -95,11 +96,14 @@ private:
     // The first candidate that exists, or empty.
     std::wstring FirstExisting(const std::vector<std::wstring>& Candidates);
     bool UnpackAppliance();
+    // Runs a Windows Installer based program, whose "done, restart needed" is a success too.
+    bool RunInstaller(const std::wstring& CommandLine);
 
     TInstallationHost& Host;
     TStageRunner Stages;
     const TInstallationChoices Choices;
     const std::wstring UnpackPath;
+    bool RestartAsked = false;
 };
 
 } // namespace CorvelInstaller

@@ -164,6 +164,7 @@ TStartUpCheck CheckOwnInstallerFile()
             Check.BoxText = DAMAGED_INSTALLER_TEXT;
             return Check;
         }
+        Check.ApplianceSize = static_cast<std::int64_t>(Record.Size);
         if (Record.Companion) {
             const std::wstring Path = OwnCompanionPath();
             const bool Exists = CorvelUtils::IsExistingFile(Path);

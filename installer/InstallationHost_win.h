@@ -44,6 +44,7 @@ private:
 struct TStartUpCheck {
     std::wstring Problem;
     std::wstring BoxText;
+    std::int64_t ApplianceSize = 0; // as the build recorded it
 };
 TStartUpCheck CheckOwnInstallerFile();
 

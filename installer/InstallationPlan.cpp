@@ -59,7 +59,7 @@ std::optional<std::wstring> VcRedistSuccess(std::uint32_t ExitCode)
         return L"installed";
     case 1638:
         return L"the same or a newer version is already installed";
-    case 3010:
+    case RESTART_NEEDED_EXIT_CODE:
         return L"installed; Windows asks for a restart";
     default:
         return std::nullopt;

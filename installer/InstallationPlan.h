@@ -36,6 +36,10 @@ std::vector<std::wstring> StarterCandidates(const std::wstring& ProgramFiles,
 // for a failure.
 std::optional<std::wstring> VcRedistSuccess(std::uint32_t ExitCode);
 
+// Windows Installer's "installed, a restart is needed", which the VC++ runtime's installer
+// returns too.
+inline constexpr std::uint32_t RESTART_NEEDED_EXIT_CODE = 3010;
+
 struct THyperVScript {
     std::wstring Resource, File, Type;
 };

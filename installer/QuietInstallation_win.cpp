@@ -14,7 +14,8 @@ int RunQuietInstallation(const TInstallerOptions& Options, const TStartUpSession
     TInstallationHostWin Host(
         Log, [&](int Step, const std::wstring& Status) { Log.Add(StatusLine(Step, Status)); }, [] {});
     TInstallationEngine Engine(Host, Choices, Session.UnpackPath());
-    return UnattendedExitCode(Engine.Run(), Choices.HyperV);
+    const bool Completed = Engine.Run();
+    return UnattendedExitCode(Completed, Engine.RecommendsReboot());
 }
 
 } // namespace CorvelInstaller

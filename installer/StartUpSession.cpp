@@ -67,15 +67,15 @@ TStartUpVerdict TStartUpSession::Check()
         return {TStartUpAction::Ask, CorvelFacts::INSTALLER_TITLE, UNPROTECTED_FOLDER_TEXT};
     }
     const std::int64_t FreeBytes = Folders.FreeSpace(Folder);
-    const TSpaceQuestion Question = SpaceQuestionFor(FreeBytes, PickedFolder);
+    const TSpaceQuestion Question = SpaceQuestionFor(FreeBytes, PickedFolder, NeededBytes);
     if (Question == TSpaceQuestion::None)
         return {};
     if (Unattended)
         return Refuse(EXIT_NOT_ENOUGH_SPACE,
-                      L"Error : " + SPACE_QUESTION_TITLE + L": " + CorvelUtils::DecimalText(FreeBytes) +
+                      L"Error : " + SpaceQuestionTitle(NeededBytes) + L": " + CorvelUtils::DecimalText(FreeBytes) +
                           L" bytes free at " + Folder,
                       L"");
-    return {TStartUpAction::Ask, SPACE_QUESTION_TITLE, SpaceQuestionText(Question)};
+    return {TStartUpAction::Ask, SpaceQuestionTitle(NeededBytes), SpaceQuestionText(Question)};
 }
 
 TStartUpVerdict TStartUpSession::Refuse(int ExitCode, const std::wstring& LogLine, const std::wstring& BoxText)

@@ -5,6 +5,7 @@
 // machine is reached through TStartUpFolders; the questions are the caller's to show.
 #include "CommandLineOptions.h"
 #include "LogSink.h"
+#include "WizardLogic.h"
 
 #include <cstdint>
 #include <string>
@@ -51,6 +52,9 @@ public:
     TStartUpSession(const TStartUpSession&) = delete;
     TStartUpSession& operator=(const TStartUpSession&) = delete;
 
+    // The appliance's size, known from the installer's record before Begin: the room the
+    // working folder needs follows from it.
+    void SetApplianceSize(std::int64_t Bytes) { NeededBytes = NeededFreeBytes(Bytes); }
     // Writes the first log lines and takes the default working folder, Parent\AppName\.
     TStartUpVerdict Begin(const std::wstring& Parent, const std::wstring& AppName);
     // The answers to Ask: a folder picked, the picker cancelled (the question comes again), the
@@ -81,6 +85,7 @@ private:
     bool HoldsFolder = false;
     bool PickedFolder = false;
     bool Ended = false;
+    std::int64_t NeededBytes = FOUR_GIB;
 };
 
 // The lines every log starts with: how the installer runs and, in the wizard, how to debug it.

@@ -77,9 +77,23 @@ std::wstring ApplicationNameFromPath(const std::wstring& ExePath)
     return Name;
 }
 
-TSpaceQuestion SpaceQuestionFor(std::int64_t FreeBytes, bool PickedFolder)
+std::int64_t NeededFreeBytes(std::int64_t ApplianceSize)
 {
-    if (HasEnoughFreeSpace(FreeBytes))
+    return ApplianceSize + PAYLOAD_MARGIN > FOUR_GIB ? ApplianceSize + PAYLOAD_MARGIN : FOUR_GIB;
+}
+
+std::wstring SpaceQuestionTitle(std::int64_t Needed)
+{
+    if (Needed <= FOUR_GIB)
+        return SPACE_QUESTION_TITLE;
+    const std::int64_t GiB = 1LL << 30;
+    return L"no free disk space for temp data! ( " + CorvelUtils::DecimalText((Needed + GiB - 1) / GiB) +
+           L"GB needed )";
+}
+
+TSpaceQuestion SpaceQuestionFor(std::int64_t FreeBytes, bool PickedFolder, std::int64_t Needed)
+{
+    if (HasEnoughFreeSpace(FreeBytes, Needed))
         return TSpaceQuestion::None;
     return PickedFolder && FreeBytes < 0 ? TSpaceQuestion::CannotMeasure : TSpaceQuestion::TooLittleSpace;
 }

@@ -15,16 +15,23 @@ inline const std::wstring COMMANDLINE_OPTION_DEBUG = L"debug";
 // -debug, --debug, or --debug= followed by anything.
 bool HasDebugOption(const std::vector<std::wstring>& Arguments);
 
-// The working folder's drive must report more than this many free bytes.
+// The working folder's drive must report more than this many free bytes...
 constexpr std::int64_t FREE_SPACE_THRESHOLD = 4294967295LL;
-inline bool HasEnoughFreeSpace(std::int64_t FreeBytes) { return FreeBytes > FREE_SPACE_THRESHOLD; }
+constexpr std::int64_t FOUR_GIB = FREE_SPACE_THRESHOLD + 1;
+// ...or, for an appliance beside the installer larger than that, room for its copy and for the
+// other payloads, which take less than this margin.
+constexpr std::int64_t PAYLOAD_MARGIN = 512LL << 20;
+std::int64_t NeededFreeBytes(std::int64_t ApplianceSize);
+inline bool HasEnoughFreeSpace(std::int64_t FreeBytes, std::int64_t Needed = FOUR_GIB) { return FreeBytes >= Needed; }
 
 // Whether start-up asks for another folder, and with which text. The system will not tell the
 // free space of some folders at all (a network share): for a folder the user picked, saying
 // that it has too little room would be wrong, so that gets a question of its own.
 enum class TSpaceQuestion { None, TooLittleSpace, CannotMeasure };
-TSpaceQuestion SpaceQuestionFor(std::int64_t FreeBytes, bool PickedFolder);
+TSpaceQuestion SpaceQuestionFor(std::int64_t FreeBytes, bool PickedFolder, std::int64_t Needed = FOUR_GIB);
 inline const std::wstring SPACE_QUESTION_TITLE = L"no free disk space for temp data! ( 4GB needed )";
+// The title names the larger figure when the run needs more than 4 GiB.
+std::wstring SpaceQuestionTitle(std::int64_t Needed);
 std::wstring SpaceQuestionText(TSpaceQuestion Question);
 // Where the file system keeps no access lists (FAT, exFAT), any user could swap a payload
 // before it runs: the installer asks for another folder.

@@ -25,8 +25,9 @@ void TErrorForm::ReportMissingProgram(HWND Owner, const std::wstring& ProgramNam
 {
     const HWND Memo = Control(IdMemoError);
     CorvelWindowKit::AppendToMemo(Memo, L"\n" + MissingProgramLine(ProgramName));
-    // The text is taller than the memo at this font: bring the line that matters into view.
-    SendMessageW(Memo, EM_SCROLLCARET, 0, 0);
+    // The first lines explain the problem: the memo shows them, its scroll bar the rest.
+    SendMessageW(Memo, EM_SETSEL, 0, 0);
+    SendMessageW(Memo, WM_VSCROLL, SB_TOP, 0);
 
     // Modal over the main window: it takes no input until the program ends.
     if (Owner)

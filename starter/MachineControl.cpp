@@ -67,18 +67,32 @@ std::wstring FailureMessage(TMachineAction Action, const TCommandOutcome& Outcom
     if (!Said.empty())
         Text += (Outcome.Started ? L"\r\n\r\nVBoxManage says:\r\n" : L"\r\n\r\n") + Said;
     if (Action == TMachineAction::Start && ShowsVirtualizationUnavailable(Outcome.Output))
-        Text += L"\r\n\r\nHardware virtualisation is not available to VirtualBox. Run the Corvel installer again and "
-                L"choose \"Disable Hyper-V\", or enable virtualisation (VT-x or AMD-V) in your computer's firmware "
+        Text += L"\r\n\r\nHardware virtualization is not available to VirtualBox. Run the Corvel installer again and "
+                L"choose \"Disable Hyper-V\", or enable virtualization (VT-x or AMD-V) in your computer's firmware "
                 L"settings.";
     return Text;
+}
+
+bool RefusedAsAlreadyRunning(const TCommandOutcome& Outcome)
+{
+    return Outcome.Started && Outcome.ExitCode != 0 &&
+           (Outcome.Output.find(L"is already locked") != std::wstring::npos ||
+            Outcome.Output.find(L"is already running") != std::wstring::npos);
 }
 
 TActionResult RunAction(TMachineAction Action, const std::function<TCommandOutcome(const std::wstring&)>& Run)
 {
     TActionResult Result;
-    for (const auto& Arguments : ActionArguments(Action)) {
-        const TCommandOutcome Outcome = Run(Arguments);
+    const std::wstring Machines[] = {WORKSTATION_MACHINE, GATEWAY_MACHINE};
+    const std::vector<std::wstring> Commands = ActionArguments(Action);
+    for (std::size_t I = 0; I < Commands.size(); ++I) {
+        const TCommandOutcome Outcome = Run(Commands[I]);
         if (CountsAsDone(Action, Outcome))
+            continue;
+        // A machine started outside the starter since the last poll: running is what was wanted,
+        // once VirtualBox's own list confirms it.
+        if (Action == TMachineAction::Start && RefusedAsAlreadyRunning(Outcome) &&
+            CorvelUtils::ListsMachine(Run(LIST_RUNNING_ARGUMENTS).Output, Machines[I]))
             continue;
         if (Result.Done)
             Result = {false, FailureMessage(Action, Outcome)};

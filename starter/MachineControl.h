@@ -27,11 +27,14 @@ struct TCommandOutcome {
 // Done: exit code 0, or a stop of a machine that was already off.
 bool CountsAsDone(TMachineAction Action, const TCommandOutcome& Outcome);
 
-// VBoxManage's words show that hardware virtualisation is switched off or held by Hyper-V.
+// VBoxManage's words show that hardware virtualization is switched off or held by Hyper-V.
 bool ShowsVirtualizationUnavailable(const std::wstring& Output);
 
+// VBoxManage refused a start because the machine is running or held by a session.
+bool RefusedAsAlreadyRunning(const TCommandOutcome& Outcome);
+
 // What the user reads when an action failed: what failed, VBoxManage's first lines, and for a
-// start that lacks hardware virtualisation, what to do about it.
+// start that lacks hardware virtualization, what to do about it.
 std::wstring FailureMessage(TMachineAction Action, const TCommandOutcome& Outcome);
 
 struct TActionResult {
@@ -40,7 +43,8 @@ struct TActionResult {
 };
 
 // Runs the action's commands in order through Run (given the arguments). A start stops at the
-// first machine that does not start; a stop tries both machines and reports the first failure.
+// first machine that does not start; one refused as already running counts as started when
+// "list runningvms" then lists it. A stop tries both machines and reports the first failure.
 TActionResult RunAction(TMachineAction Action, const std::function<TCommandOutcome(const std::wstring&)>& Run);
 
 // The caption after an action that was done, and for the machines a "list runningvms" shows.

@@ -153,7 +153,9 @@ int TControlSet::Stack(HWND Parent, const std::vector<TControlSpec>& Table, int 
     for (const auto& C : Table) {
         const HWND H = Control(C.Id);
         const bool Shown = GetWindowLongPtrW(H, GWL_STYLE) & WS_VISIBLE;
-        if (C.AtBottom ? Shown && GetParent(H) == Parent : GetParent(H) == Parent)
+        // A hidden control takes no room, except one that fills the rest: it is shown and
+        // hidden in its place without a new layout.
+        if ((Shown || (C.FillsRest && !C.AtBottom)) && GetParent(H) == Parent)
             Here.push_back(&C);
     }
     std::vector<TStackItem> Items;
@@ -256,7 +258,26 @@ bool TControlSet::HandleRadioKeys(HWND Window, const MSG& Msg)
     return true;
 }
 
-void TControlSet::Clicked(HWND Control) { KeepChosenRadioAsTabStop(Control); }
+bool TControlSet::HandleNotification(UINT Msg, WPARAM W, LPARAM L, LRESULT& Result,
+                                     const std::function<void(int)>& OnClick)
+{
+    switch (Msg) {
+    case WM_COMMAND:
+        // BN_CLICKED and STN_CLICKED are both 0; an edit's focus and the like change nothing.
+        if (HIWORD(W) == BN_CLICKED) {
+            KeepChosenRadioAsTabStop(reinterpret_cast<HWND>(L));
+            OnClick(LOWORD(W));
+        }
+        Result = 0;
+        return true;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+        return HandleColour(W, L, Result);
+    case WM_SETCURSOR:
+        return HandleCursor(W, Result);
+    }
+    return false;
+}
 
 void AppendToMemo(HWND Memo, const std::wstring& Text)
 {

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -36,14 +37,13 @@ public:
     int Stack(HWND Parent, const std::vector<TControlSpec>& Table, int Width, int Height, const TStackStyle& Style,
               UINT Dpi);
 
-    // The colours of log memos, read-only memos, links and labels (WM_CTLCOLORSTATIC and
-    // WM_CTLCOLOREDIT), and the hand over a link (WM_SETCURSOR); true when handled.
-    bool HandleColour(WPARAM W, LPARAM L, LRESULT& Result);
-    bool HandleCursor(WPARAM W, LRESULT& Result);
+    // What a window's controls send it: a click (of a button, a box or a link, and Enter and Esc
+    // as IDOK and IDCANCEL) goes to OnClick with the control's ID, once a chosen radio button is
+    // its group's tab stop; the colours of log memos, read-only memos, links and labels, and the
+    // hand over a link, are the kit's. True when handled.
+    bool HandleNotification(UINT Msg, WPARAM W, LPARAM L, LRESULT& Result, const std::function<void(int)>& OnClick);
     // The arrow keys move the choice within a radio button's group; true when Msg was used.
     bool HandleRadioKeys(HWND Window, const MSG& Msg);
-    // After a click: a chosen radio button alone of its group is a tab stop.
-    void Clicked(HWND Control);
 
 private:
     struct TEntry {
@@ -53,6 +53,8 @@ private:
     };
     HWND Create(HWND Parent, const TControlSpec& Spec, const std::vector<TControlSpec>* Table);
     TKind KindOf(int Id) const;
+    bool HandleColour(WPARAM W, LPARAM L, LRESULT& Result);
+    bool HandleCursor(WPARAM W, LRESULT& Result);
     HFONT FontFor(const TControlSpec& Spec) const;
     std::vector<HWND> RadioGroupOf(HWND Button) const;
 

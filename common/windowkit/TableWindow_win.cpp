@@ -32,19 +32,7 @@ bool TTableWindow::OnMessage(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
 
 bool TTableWindow::OnChildMessage(UINT Msg, WPARAM W, LPARAM L, LRESULT& Result)
 {
-    switch (Msg) {
-    case WM_COMMAND:
-        if (HIWORD(W) == BN_CLICKED)
-            OnCommand(LOWORD(W));
-        Result = 0;
-        return true;
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLOREDIT:
-        return Controls.HandleColour(W, L, Result);
-    case WM_SETCURSOR:
-        return Controls.HandleCursor(W, Result);
-    }
-    return false;
+    return Controls.HandleNotification(Msg, W, L, Result, [this](int Id) { OnCommand(Id); });
 }
 
 LRESULT TTableWindow::HandleMessage(UINT Msg, WPARAM W, LPARAM L)

@@ -10,9 +10,17 @@ rem of the same name in the current folder can never run in its place.
 rem The version is the fourth and fifth field of ver's output: 10.0 on Windows 10 and 11.
 rem ver runs inside this cmd.exe and its output goes through a file beside the script: a for /f
 rem over a command would start another cmd.exe without /d, which runs the user's AutoRun.
-ver > "%~dp0ver.txt"
-for /f "usebackq tokens=4-5 delims=. " %%i in ("%~dp0ver.txt") do set WINVER=%%i.%%j
-del "%~dp0ver.txt"
+rem Run by hand from a folder that cannot be written (a share, a DVD), the file goes to the
+rem user's temporary folder instead.
+set "WINVER="
+set "VERFILE=%~dp0ver.txt"
+ver 2>nul >"%VERFILE%"
+for /f "usebackq tokens=4-5 delims=. " %%i in ("%VERFILE%") do set WINVER=%%i.%%j
+if not defined WINVER set "VERFILE=%TEMP%\CorvelHyperV-ver-%RANDOM%.txt"
+if not defined WINVER ver 2>nul >"%VERFILE%"
+if not defined WINVER for /f "usebackq tokens=4-5 delims=. " %%i in ("%VERFILE%") do set WINVER=%%i.%%j
+rem Only a file this script could read is its own to remove.
+if defined WINVER del "%VERFILE%" 2>nul
 if not "%WINVER%" == "10.0" (
     echo This system is not running Windows 10 or higher. Hyper-V generally does not need to be disabled on these systems.
     if not "%1" == "/q" pause

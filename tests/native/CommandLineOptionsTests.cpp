@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
+
 using namespace CorvelInstaller;
 
 TEST(CommandLineOptions, Table)
@@ -30,6 +32,10 @@ TEST(CommandLineOptions, Table)
          T::None,
          H::ReEnable},
         {{L"/type=full", L"/hyperv=nothing"}, false, TUiMode::Wizard, T::Full, H::DoNothing},
+        // Deployment scripts pass /norestart by habit: nothing to stop, nothing refused.
+        {{L"/quiet", L"/norestart", L"/acceptlicense"}, false, TUiMode::Quiet, {}, {}},
+        {{L"/NoRestart=1"}, true, TUiMode::Wizard, {}, {}},
+        {{L"/log"}, true, TUiMode::Wizard, {}, {}},
         {{L"/quiet"}, true, TUiMode::Quiet, {}, {}},
         {{L"/passive"}, true, TUiMode::Passive, {}, {}},
         {{L"/quiet", L"/acceptlicense", L"/type=everything"}, true, TUiMode::Quiet, {}, {}},
@@ -69,14 +75,33 @@ TEST(CommandLineOptions, PathsHelpAndWhyALicenceIsNeeded)
     EXPECT_EQ(P.Options.Folder, L"D:\\Scratch");
     EXPECT_TRUE(P.Options.Help);
     EXPECT_TRUE(ParseInstallerOptions({L"/HELP"}).Options.Help);
+    // The log's file as the next argument, as msiexec takes it.
+    const auto Spaced = ParseInstallerOptions({L"/quiet", L"/log", L"C:\\Logs\\a b.log", L"/acceptlicense"});
+    EXPECT_EQ(Spaced.Error, L"");
+    EXPECT_EQ(Spaced.Options.LogFile, L"C:\\Logs\\a b.log");
+    EXPECT_EQ(Spaced.Options.Mode, TUiMode::Quiet);
     EXPECT_EQ(ParseInstallerOptions({L"/quiet"}).Error.rfind(L"/quiet needs /acceptlicense", 0), 0u);
 }
 
 TEST(CommandLineOptions, ExitCodesAndTheLogFileName)
 {
-    EXPECT_EQ(UnattendedExitCode(true, THyperVChoice::DoNothing), 0);
-    EXPECT_EQ(UnattendedExitCode(true, THyperVChoice::Disable), 3010);
-    EXPECT_EQ(UnattendedExitCode(true, THyperVChoice::ReEnable), 3010);
-    EXPECT_EQ(UnattendedExitCode(false, THyperVChoice::Disable), 1603);
+    EXPECT_EQ(UnattendedExitCode(true, false), 0);
+    EXPECT_EQ(UnattendedExitCode(true, true), 3010);
+    EXPECT_EQ(UnattendedExitCode(false, true), 1603);
+    EXPECT_EQ(UnattendedExitCode(false, false), 1603);
     EXPECT_EQ(DefaultLogFileName(2026, 12, 4, 9, 5, 7), L"CorvelInstaller_20261204090507.log");
+}
+
+// The help box uses a proportional font: one option to a line, no padding that would come out
+// ragged, and exactly the exit codes a run can end with.
+TEST(CommandLineOptions, HelpTextListsEveryOptionAndExitCodeOnItsOwnLine)
+{
+    const std::wstring Help = OptionsHelpText();
+    EXPECT_EQ(Help.find(L"  "), std::wstring::npos);
+    for (const wchar_t* Line : {L"\r\n/quiet: ", L"\r\n/passive: ", L"\r\n/acceptlicense: ", L"\r\n/norestart: ",
+                                L"\r\n/log=<file> or /log <file>: ", L"\r\n/folder=<folder>: ", L"\r\n--debug: ",
+                                L"\r\n0: ", L"\r\n3010: ", L"\r\n1603: ", L"\r\n1620: ", L"\r\n87: ", L"\r\n112: "})
+        EXPECT_NE(Help.find(Line), std::wstring::npos) << std::string(Line, Line + std::wcslen(Line));
+    EXPECT_EQ(Help.find(L"1602"), std::wstring::npos) << "nothing ends a run with 1602";
+    EXPECT_EQ(Help.find(L"licence"), std::wstring::npos);
 }

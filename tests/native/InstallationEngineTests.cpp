@@ -1,5 +1,6 @@
 // The installation run's decisions against a fake machine: which stages run for which choices
 // and which state of the machine, what each failure reports, and what follows it.
+#include "CommandLineOptions.h"
 #include "InstallationEngine.h"
 #include "InstallationPlan.h"
 #include "InstallerFile.h"
@@ -131,9 +132,10 @@ public:
         if (!Reply.Output.empty())
             Output.Add(Reply.Output);
         ExitCode = Reply.ExitCode;
-        if (ExitCode == 0 && Program == TProgram::VBoxInstaller && VirtualBoxInstallerPlacesVBoxManage)
+        const bool Installed = ExitCode == 0 || ExitCode == 3010;
+        if (Installed && Program == TProgram::VBoxInstaller && VirtualBoxInstallerPlacesVBoxManage)
             Programs.insert(DEFAULT_VBOXMANAGE_PATH);
-        if (ExitCode == 0 && Program == TProgram::Msiexec && PackagePlacesStarter)
+        if (Installed && Program == TProgram::Msiexec && PackagePlacesStarter)
             Programs.insert(DEFAULT_CORVEL_STARTER_PATH);
         return ExitCode == 0;
     }
@@ -339,6 +341,32 @@ TEST(InstallationRun, RuntimeInstallerExitCodes)
             EXPECT_FALSE(M.Ran(TProgram::VBoxInstaller));
             EXPECT_TRUE(M.CancelEnabled);
         }
+    }
+}
+
+// A restart asked for by any program the run starts is passed on; other codes still fail.
+TEST(InstallationRun, ARestartAskedForByAnyProgramIsCarriedToTheEnd)
+{
+    struct TCase {
+        TProgram Program;
+        std::uint32_t Code;
+        bool Completed;
+        bool Reboot;
+    };
+    const TCase Cases[] = {
+        {TProgram::VcRedist, 3010, true, true},        {TProgram::VBoxInstaller, 3010, true, true},
+        {TProgram::Msiexec, 3010, true, true},         {TProgram::VcRedist, 1638, true, false},
+        {TProgram::VBoxInstaller, 3011, false, false}, {TProgram::Msiexec, 1603, false, false},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(C.Program)) + " " + std::to_string(C.Code));
+        TFakeMachine M;
+        M.Replies[C.Program].ExitCode = C.Code;
+        TInstallationEngine Engine(M, {TInstallationType::Full, THyperVChoice::DoNothing, std::nullopt}, UNPACK);
+        EXPECT_EQ(Engine.Run(), C.Completed);
+        EXPECT_EQ(Engine.RecommendsReboot(), C.Reboot);
+        EXPECT_EQ(UnattendedExitCode(C.Completed, Engine.RecommendsReboot()),
+                  C.Completed ? (C.Reboot ? 3010 : 0) : 1603);
     }
 }
 

@@ -73,6 +73,31 @@ TEST(FreeSpace, ThresholdIsMoreThan4294967295)
     EXPECT_FALSE(HasEnoughFreeSpace(-1));
 }
 
+// An appliance beside the installer may be larger than 4 GiB: the room asked for grows with it,
+// and the question names the larger figure.
+TEST(FreeSpace, TheRoomNeededFollowsALargeAppliance)
+{
+    struct TCase {
+        std::int64_t Appliance;
+        std::int64_t Needed;
+        const wchar_t* Title;
+    };
+    const std::int64_t GiB = 1LL << 30;
+    const TCase Cases[] = {
+        {0, 4294967296LL, L"no free disk space for temp data! ( 4GB needed )"},
+        {3 * GiB, 4294967296LL, L"no free disk space for temp data! ( 4GB needed )"},
+        {4 * GiB - PAYLOAD_MARGIN, 4294967296LL, L"no free disk space for temp data! ( 4GB needed )"},
+        {4 * GiB, 4 * GiB + PAYLOAD_MARGIN, L"no free disk space for temp data! ( 5GB needed )"},
+        {9 * GiB, 9 * GiB + PAYLOAD_MARGIN, L"no free disk space for temp data! ( 10GB needed )"},
+    };
+    for (const auto& C : Cases) {
+        EXPECT_EQ(NeededFreeBytes(C.Appliance), C.Needed) << C.Appliance;
+        EXPECT_EQ(SpaceQuestionTitle(C.Needed), C.Title) << C.Appliance;
+        EXPECT_TRUE(HasEnoughFreeSpace(C.Needed, C.Needed));
+        EXPECT_FALSE(HasEnoughFreeSpace(C.Needed - 1, C.Needed));
+    }
+}
+
 TEST(FreeSpace, TheQuestionForTheDefaultAndForAPickedFolder)
 {
     struct TCase {
@@ -92,6 +117,7 @@ TEST(FreeSpace, TheQuestionForTheDefaultAndForAPickedFolder)
     for (const auto& C : Cases)
         EXPECT_EQ(SpaceQuestionFor(C.FreeBytes, C.Picked), C.Question) << C.FreeBytes << " " << C.Picked;
     EXPECT_EQ(SpaceQuestionText(TSpaceQuestion::TooLittleSpace), L"do you wish to select directory?");
+    EXPECT_EQ(SpaceQuestionFor(6LL << 30, false, NeededFreeBytes(6LL << 30)), TSpaceQuestion::TooLittleSpace);
     EXPECT_NE(SpaceQuestionText(TSpaceQuestion::CannotMeasure).find(L"cannot be measured"), std::wstring::npos);
 }
 

@@ -12,6 +12,9 @@ namespace {
 
 const std::wstring VTX = L"VBoxManage: error: VT-x is disabled in the BIOS for all CPU modes "
                          L"(VERR_VMX_MSR_ALL_VMX_DISABLED)\r\nVBoxManage: error: Details: code E_FAIL (0x80004005)\r\n";
+const std::wstring LOCKED =
+    L"VBoxManage: error: The machine 'Corvel-Gateway-Xfce' is already locked by a session (or "
+    L"being locked or unlocked)\r\nVBoxManage: error: Details: code VBOX_E_INVALID_OBJECT_STATE\r\n";
 const std::wstring NOT_RUNNING = L"VBoxManage: error: Machine 'Corvel-Workstation-Xfce' is not currently running\r\n";
 
 struct TScript {
@@ -41,6 +44,7 @@ TEST(MachineControl, OutcomesOfAnAction)
     const std::wstring WS = L" startvm Corvel-Workstation-Xfce", GW = L" startvm Corvel-Gateway-Xfce";
     const std::wstring WSOff = L" controlvm Corvel-Workstation-Xfce poweroff";
     const std::wstring GWOff = L" controlvm Corvel-Gateway-Xfce poweroff";
+    const std::wstring LIST = LIST_RUNNING_ARGUMENTS;
     struct TCase {
         const char* Name;
         TMachineAction Action;
@@ -57,8 +61,8 @@ TEST(MachineControl, OutcomesOfAnAction)
          false,
          {WS},
          {L"Corvel could not be started.", L"VT-x is disabled in the BIOS", L"Details: code E_FAIL",
-          L"choose \"Disable Hyper-V\"", L"firmware settings"}},
-        {"the gateway fails without a virtualisation cause",
+          L"choose \"Disable Hyper-V\"", L"enable virtualization (VT-x or AMD-V)", L"firmware settings"}},
+        {"the gateway fails without a virtualization cause",
          TMachineAction::Start,
          {{GW, {true, 1, L"VBoxManage: error: Could not find a registered machine named 'Corvel-Gateway-Xfce'\r\n"}}},
          false,
@@ -70,6 +74,25 @@ TEST(MachineControl, OutcomesOfAnAction)
          false,
          {WS},
          {L"Corvel could not be started.", L"Access is denied"}},
+        // Started outside the starter between two polls: counted as started once the list shows it.
+        {"the gateway turned up running: started",
+         TMachineAction::Start,
+         {{GW, {true, 1, LOCKED}}, {LIST, {true, 0, L"\"Corvel-Gateway-Xfce\" {1}\r\n"}}},
+         true,
+         {WS, GW, LIST},
+         {}},
+        {"locked, but not in the running list: a failure",
+         TMachineAction::Start,
+         {{WS, {true, 1, LOCKED}}, {LIST, {true, 0, L"\"Corvel-Gateway-Xfce\" {1}\r\n"}}},
+         false,
+         {WS, LIST},
+         {L"Corvel could not be started.", L"already locked by a session"}},
+        {"another failure does not look at the list",
+         TMachineAction::Start,
+         {{WS, {true, 1, NOT_RUNNING}}},
+         false,
+         {WS},
+         {L"Corvel could not be started."}},
         {"both stop", TMachineAction::Stop, {}, true, {WSOff, GWOff}, {}},
         {"a machine already off counts as stopped",
          TMachineAction::Stop,

@@ -87,138 +87,29 @@ TEST(StartUpSession, VerdictsByModeAndFolder)
     const std::wstring UnprotectedLine =
         L"Error : The selected folder cannot be protected against changes by other users (its drive keeps no "
         L"access rights).";
+    const std::wstring Last = L"Info: append \"--debug\" to start in debug mode.";
+    const std::wstring Quiet = L"Info: installer is running in quiet mode.";
+    const std::wstring Space = SPACE_QUESTION_TITLE, Select = L"do you wish to select directory?";
+    const std::wstring Take = L"take " + DEFAULT, Remove = L"remove " + DEFAULT, Release = L"release " + DEFAULT;
+    using A = TStartUpAction;
+    using M = TUiMode;
+    // clang-format off
     const TCase Cases[] = {
-        {"wizard, room enough",
-         TUiMode::Wizard,
-         false,
-         {},
-         TStartUpAction::Proceed,
-         0,
-         L"",
-         L"",
-         L"Info: append \"--debug\" to start in debug mode.",
-         {L"take " + DEFAULT}},
-        {"quiet, room enough",
-         TUiMode::Quiet,
-         false,
-         {},
-         TStartUpAction::Proceed,
-         0,
-         L"",
-         L"",
-         L"Info: installer is running in quiet mode.",
-         {L"take " + DEFAULT}},
-        {"wizard, no folder",
-         TUiMode::Wizard,
-         false,
-         {false},
-         TStartUpAction::Refuse,
-         0,
-         L"",
-         NotCreated,
-         NotCreated,
-         {L"take " + DEFAULT}},
-        {"passive, no folder: no box",
-         TUiMode::Passive,
-         false,
-         {false},
-         TStartUpAction::Refuse,
-         1603,
-         L"",
-         L"",
-         NotCreated,
-         {L"take " + DEFAULT}},
-        {"quiet, no folder",
-         TUiMode::Quiet,
-         false,
-         {false},
-         TStartUpAction::Refuse,
-         1603,
-         L"",
-         L"",
-         NotCreated,
-         {L"take " + DEFAULT}},
-        {"wizard, too little room",
-         TUiMode::Wizard,
-         false,
-         {true, true, Small},
-         TStartUpAction::Ask,
-         0,
-         SPACE_QUESTION_TITLE,
-         L"do you wish to select directory?",
-         L"Info: append \"--debug\" to start in debug mode.",
-         {L"take " + DEFAULT}},
-        {"wizard, room unknown",
-         TUiMode::Wizard,
-         false,
-         {true, true, -1},
-         TStartUpAction::Ask,
-         0,
-         SPACE_QUESTION_TITLE,
-         L"do you wish to select directory?",
-         L"Info: append \"--debug\" to start in debug mode.",
-         {L"take " + DEFAULT}},
-        {"quiet, too little room: removed",
-         TUiMode::Quiet,
-         false,
-         {true, true, Small},
-         TStartUpAction::Refuse,
-         112,
-         L"",
-         L"",
-         NoSpaceLine,
-         {L"take " + DEFAULT, L"remove " + DEFAULT}},
-        {"passive, too little room: removed",
-         TUiMode::Passive,
-         false,
-         {true, true, Small},
-         TStartUpAction::Refuse,
-         112,
-         L"",
-         L"",
-         NoSpaceLine,
-         {L"take " + DEFAULT, L"remove " + DEFAULT}},
-        {"quiet debug, too little room: kept",
-         TUiMode::Quiet,
-         true,
-         {true, true, Small},
-         TStartUpAction::Refuse,
-         112,
-         L"",
-         L"",
-         NoSpaceLine,
-         {L"take " + DEFAULT, L"release " + DEFAULT}},
-        {"wizard, unprotected",
-         TUiMode::Wizard,
-         false,
-         {true, false},
-         TStartUpAction::Ask,
-         0,
-         L"Corvel Installer",
-         UNPROTECTED_FOLDER_TEXT,
-         L"Info: append \"--debug\" to start in debug mode.",
-         {L"take " + DEFAULT}},
-        {"quiet, unprotected: removed",
-         TUiMode::Quiet,
-         false,
-         {true, false},
-         TStartUpAction::Refuse,
-         1603,
-         L"",
-         L"",
-         UnprotectedLine,
-         {L"take " + DEFAULT, L"remove " + DEFAULT}},
-        {"passive, unprotected: removed",
-         TUiMode::Passive,
-         false,
-         {true, false},
-         TStartUpAction::Refuse,
-         1603,
-         L"",
-         L"",
-         UnprotectedLine,
-         {L"take " + DEFAULT, L"remove " + DEFAULT}},
+        {"wizard, room enough",               M::Wizard,  false, {},                  A::Proceed, 0,    L"", L"",         Last,            {Take}},
+        {"quiet, room enough",                M::Quiet,   false, {},                  A::Proceed, 0,    L"", L"",         Quiet,           {Take}},
+        {"wizard, no folder",                 M::Wizard,  false, {false},             A::Refuse,  0,    L"", NotCreated,  NotCreated,      {Take}},
+        {"passive, no folder: no box",        M::Passive, false, {false},             A::Refuse,  1603, L"", L"",         NotCreated,      {Take}},
+        {"quiet, no folder",                  M::Quiet,   false, {false},             A::Refuse,  1603, L"", L"",         NotCreated,      {Take}},
+        {"wizard, too little room",           M::Wizard,  false, {true, true, Small}, A::Ask,     0,    Space, Select,    Last,            {Take}},
+        {"wizard, room unknown",              M::Wizard,  false, {true, true, -1},    A::Ask,     0,    Space, Select,    Last,            {Take}},
+        {"quiet, too little room: removed",   M::Quiet,   false, {true, true, Small}, A::Refuse,  112,  L"", L"",         NoSpaceLine,     {Take, Remove}},
+        {"passive, too little room: removed", M::Passive, false, {true, true, Small}, A::Refuse,  112,  L"", L"",         NoSpaceLine,     {Take, Remove}},
+        {"quiet debug, too little room: kept",M::Quiet,   true,  {true, true, Small}, A::Refuse,  112,  L"", L"",         NoSpaceLine,     {Take, Release}},
+        {"wizard, unprotected",               M::Wizard,  false, {true, false},       A::Ask,     0,    L"Corvel Installer", UNPROTECTED_FOLDER_TEXT, Last, {Take}},
+        {"quiet, unprotected: removed",       M::Quiet,   false, {true, false},       A::Refuse,  1603, L"", L"",         UnprotectedLine, {Take, Remove}},
+        {"passive, unprotected: removed",     M::Passive, false, {true, false},       A::Refuse,  1603, L"", L"",         UnprotectedLine, {Take, Remove}},
     };
+    // clang-format on
     for (const auto& C : Cases) {
         TSessionRun Run;
         Run.Folders.Known[DEFAULT] = C.Default;
@@ -231,6 +122,26 @@ TEST(StartUpSession, VerdictsByModeAndFolder)
         ASSERT_GT(Run.Log.Count(), 0u) << C.Name;
         EXPECT_EQ(Run.Log.Get(Run.Log.Count() - 1), C.LastLogLine) << C.Name;
         EXPECT_EQ(Run.Folders.Calls, C.FolderCalls) << C.Name;
+    }
+}
+
+// A 9 GiB appliance beside the installer: 8 GiB free is too little, and the refusal says how much.
+TEST(StartUpSession, ALargeApplianceNeedsItsOwnRoom)
+{
+    for (TUiMode Mode : {TUiMode::Wizard, TUiMode::Quiet}) {
+        TSessionRun Run;
+        Run.Folders.Known[DEFAULT] = {true, true, 8LL << 30};
+        TStartUpSession Session(Run.Folders, Mode, false, Run.Log);
+        Session.SetApplianceSize(9LL << 30);
+        const TStartUpVerdict V = Session.Begin(L"C:\\Users\\u\\AppData\\Local", L"CorvelInstaller");
+        const std::wstring Title = L"no free disk space for temp data! ( 10GB needed )";
+        if (Mode == TUiMode::Wizard) {
+            EXPECT_EQ(V.Action, TStartUpAction::Ask);
+            EXPECT_EQ(V.Title, Title);
+        } else {
+            EXPECT_EQ(V.ExitCode, 112);
+            EXPECT_EQ(Run.Log.Get(Run.Log.Count() - 1), L"Error : " + Title + L": 8589934592 bytes free at " + DEFAULT);
+        }
     }
 }
 

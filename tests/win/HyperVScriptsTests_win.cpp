@@ -1,6 +1,6 @@
 // The two Hyper-V scripts run by Wine's cmd.exe, with stand-ins in the system folder for
 // the tools they call. Wine's `ver` reports 0.18362, so the unchanged scripts stop at the
-// version check; the paths beyond it run a copy whose WINVER line is fixed to 10.0.
+// version check; the paths beyond it run a copy whose check accepts any version it could read.
 #include "CorvelUtils.h"
 #include "TextConv.h"
 #include "WinTestSupport_win.h"
@@ -20,6 +20,7 @@ namespace {
 const std::string BANNER_EQ(73, '=');
 const std::string BANNER_DASH(73, '-');
 const std::string PAUSE_PROMPT = "Press any key to continue";
+const std::string VERSION_READ_CHECK = "if not defined WINVER (";
 
 struct TScript {
     std::wstring FileName;
@@ -107,12 +108,11 @@ std::vector<std::string> SplitLines(const std::string& Text)
 
 std::string WithVersionFixed(const std::string& Original)
 {
-    const std::string Marker = "ver.txt\")";
     std::vector<std::string> Lines = SplitLines(Original);
     std::string Out;
     for (auto& Line : Lines) {
-        if (Line.find(Marker) != std::string::npos && Line.find("WINVER") != std::string::npos)
-            Line = "set WINVER=10.0";
+        if (Line == "if not \"%WINVER%\" == \"10.0\" (")
+            Line = VERSION_READ_CHECK;
         Out += Line + "\n";
     }
     return Out;
@@ -263,6 +263,31 @@ TEST_F(HyperVScripts, QuietModeRunsEverySectionInOrderWithoutWaiting)
     }
 }
 
+// Run by hand from a folder where ver.txt cannot be written (here a folder of that name holds
+// its place): the version is read through the user's temporary folder, and nothing of the
+// folder in the way is removed.
+TEST_F(HyperVScripts, TheVersionIsReadWhereTheScriptsFolderCannotBeWritten)
+{
+    CreateDirectoryW((Folder + L"ver.txt").c_str(), nullptr);
+    WriteBytes(Folder + L"ver.txt\\keep.txt", "keep");
+    wchar_t Temp[MAX_PATH];
+    ASSERT_GT(GetTempPathW(MAX_PATH, Temp), 0u);
+    for (const TScript* S : SCRIPTS) {
+        SCOPED_TRACE(WideToUtf8(S->FileName));
+        Place(*S, true);
+        const TRun Run = RunScript(*S, L"/q");
+        EXPECT_EQ(Run.Journal, ExpectedJournal(*S, false));
+        ASSERT_FALSE(Run.Output.empty());
+        EXPECT_EQ(Run.Output.front(), BANNER_EQ) << "nothing printed before the first section";
+        EXPECT_EQ(ReadBytes(Folder + L"ver.txt\\keep.txt"), "keep");
+        WIN32_FIND_DATAW Found;
+        const HANDLE Find = FindFirstFileW((std::wstring(Temp) + L"CorvelHyperV-ver-*.txt").c_str(), &Found);
+        EXPECT_EQ(Find, INVALID_HANDLE_VALUE) << "the file in the temporary folder is removed";
+        if (Find != INVALID_HANDLE_VALUE)
+            FindClose(Find);
+    }
+}
+
 TEST_F(HyperVScripts, InteractiveModeWarnsPausesAndWaitsBeforeEachAction)
 {
     for (const TScript* S : SCRIPTS) {
@@ -336,7 +361,7 @@ TEST(HyperVScriptCopies, OnlyTheVersionLineDiffers)
         for (std::size_t I = 0; I < Original.size(); ++I) {
             if (Original[I] != Fixed[I]) {
                 ++Differing;
-                EXPECT_EQ(Fixed[I], "set WINVER=10.0");
+                EXPECT_EQ(Fixed[I], VERSION_READ_CHECK);
             }
         }
         EXPECT_EQ(Differing, 1);

@@ -159,6 +159,18 @@ TEST(InstallerWizard, NoInstallationDoNothingRunsToCompletion)
     EXPECT_EQ(TextOf(I.C(IdPanelStatus)), L"Step 14 / 14 : Installation completed!");
     EXPECT_EQ(SendMessageW(I.C(IdProgressBar), PBM_GETPOS, 0, 0), 14);
     EXPECT_FALSE(Visible(I.C(IdLabelRecommendReboot)));
+    {
+        // The hidden reboot advice leaves no gap: the log file's link follows the description
+        // at the page's gap and its own extra 10 pixels (at 96 DPI).
+        auto RectOf = [&](TControlId Id) {
+            RECT R{};
+            GetWindowRect(I.C(Id), &R);
+            return R;
+        };
+        const RECT Title = RectOf(IdLabelComplete), Desc = RectOf(IdLabelCompleteDesc),
+                   Link = RectOf(IdLabelCompleteLogFile);
+        EXPECT_EQ(Link.top - Desc.bottom, (Desc.top - Title.bottom) + 10);
+    }
     EXPECT_FALSE(Visible(I.C(IdButtonBack)));
     EXPECT_FALSE(Visible(I.C(IdButtonNext)));
     EXPECT_EQ(TextOf(I.C(IdButtonCancel)), L"Finish");

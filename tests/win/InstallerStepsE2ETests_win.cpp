@@ -609,15 +609,20 @@ TEST_F(InstallerSteps, AnInstallerFileCutShortIsRefusedBeforeAnythingIsUnpacked)
     }
     EXPECT_TRUE(Journal->Lines().empty()) << "nothing ran";
 
-    // Unattended: no box, the reason in the log, the same exit code.
-    const std::wstring Cut = DamagedCopy(L"CorvelCutQuiet", Built, [](std::string& B) { B.pop_back(); });
-    TUnattended Q(L"CorvelCutQuiet", L"/quiet /acceptlicense", Cut);
-    EXPECT_EQ(Q.Program->WaitForExit(), 1620);
-    const auto Log = Q.LogLines();
-    EXPECT_TRUE(std::any_of(Log.begin(), Log.end(), [](const std::string& L) {
-        return L.rfind("Error : The installer file is incomplete or damaged. Please download it again. (", 0) == 0;
-    }));
-    EXPECT_FALSE(FolderExists(LocalAppData() + L"\\CorvelCutQuiet"));
+    // Unattended, /passive included: no box, the reason in the log, the same exit code.
+    for (const std::wstring Mode : {L"/quiet", L"/passive"}) {
+        SCOPED_TRACE(CorvelUtils::WideToUtf8(Mode));
+        const std::wstring Name = L"CorvelCut" + Mode.substr(1);
+        const std::wstring Cut = DamagedCopy(Name, Built, [](std::string& B) { B.pop_back(); });
+        TUnattended Q(Name, Mode + L" /acceptlicense", Cut);
+        EXPECT_EQ(Q.Program->WaitForExit(20000), 1620);
+        EXPECT_EQ(Q.Program->FindTopWindow(L"#32770"), nullptr);
+        const auto Log = Q.LogLines();
+        EXPECT_TRUE(std::any_of(Log.begin(), Log.end(), [](const std::string& L) {
+            return L.rfind("Error : The installer file is incomplete or damaged. Please download it again. (", 0) == 0;
+        }));
+        EXPECT_FALSE(FolderExists(LocalAppData() + L"\\" + Name));
+    }
 }
 
 TEST_F(InstallerSteps, AChangedByteInTheApplianceFailsItsUnpackingAndNothingIsImported)

@@ -301,6 +301,32 @@ TEST(Starter, TheCaptionFollowsTheMachinesRealState)
     EXPECT_EQ(S.Program->WaitForExit(), 0);
 }
 
+// The gateway started from outside after the last poll: Start counts it as started, no box.
+TEST(Starter, AMachineThatTurnedUpRunningBetweenPollsCountsAsStarted)
+{
+    TVirtualBoxStandins Standins;
+    TJournal Journal(L"C:\\corvel-tests\\starter-journal.txt");
+    TStarter S(L"StarterE2E-RunningBetweenPolls");
+    S.StartWithoutPolling(Journal);
+    ASSERT_NE(S.Form, nullptr);
+    EXPECT_EQ(TextOf(S.C(IdButtonStartStop)), L"Start Corvel");
+    WriteBytes(VBOX_FOLDER + L"standin-machines.txt",
+               "Corvel-Gateway-Xfce|11111111-1111-4111-8111-111111111111|running\n"
+               "Corvel-Workstation-Xfce|22222222-2222-4222-8222-222222222222|poweroff\n");
+    Click(S.C(IdButtonStartStop));
+    ASSERT_TRUE(
+        WaitUntil([&] { return TextOf(S.C(IdButtonStartStop)) == L"Stop Corvel" && Enabled(S.C(IdButtonStartStop)); }));
+    EXPECT_EQ(S.Program->FindTopWindow(L"#32770", L"Corvel Starter"), nullptr) << "no error for a running machine";
+    const auto Args = ArgsOf(VBoxManageCalls(Journal));
+    ASSERT_GE(Args.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(Args.end() - 3, Args.end()),
+              (std::vector<std::string>{"startvm Corvel-Workstation-Xfce", "startvm Corvel-Gateway-Xfce",
+                                        "list runningvms"}));
+    EXPECT_EQ(StateOf("Corvel-Workstation-Xfce"), "running");
+    RequestClose(S.Form);
+    EXPECT_EQ(S.Program->WaitForExit(), 0);
+}
+
 TEST(Starter, VBoxManageGoneAfterStartUpShowsTheErrorWindow)
 {
     for (const bool ByCloseBox : {false, true}) {
@@ -322,6 +348,10 @@ TEST(Starter, VBoxManageGoneAfterStartUpShowsTheErrorWindow)
         EXPECT_EQ(Lines[1], L"");
         EXPECT_EQ(Lines[2].rfind(L"https://", 0), 0u);
         EXPECT_EQ(Lines[3], L"binary \"VBoxManage\" not found");
+        // Shown from its first line, which explains the problem; the scroll bar reaches the rest.
+        const HWND Memo = FindControl(Error, IdMemoError);
+        EXPECT_EQ(SendMessageW(Memo, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+        EXPECT_NE(GetWindowLongW(Memo, GWL_STYLE) & WS_VSCROLL, 0);
         EXPECT_EQ(TextOf(FindControl(Error, IdButtonErrorOK)), L"OK");
         EXPECT_FALSE(Enabled(S.Form)) << "the error window is modal";
 

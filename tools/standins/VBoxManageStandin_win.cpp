@@ -131,7 +131,7 @@ int wmain(int Argc, wchar_t** Argv)
         if (!M)
             Code = Fail("Could not find a registered machine named '" + Args[1] + "'");
         else if (M->State == "running")
-            Code = Fail("The machine '" + Args[1] + "' is already locked for a session (or being unlocked)");
+            Code = Fail("The machine '" + Args[1] + "' is already locked by a session (or being locked or unlocked)");
         else {
             M->State = "running";
             std::printf("Waiting for VM \"%s\" to power on...\nVM \"%s\" has been successfully started.\n",

@@ -97,7 +97,7 @@ void ConfigModuleStartUp()
 void LoadAppConfig()
 {
     LoadAppConfigFrom(ConfigIni->Ini, AppConfig, [](std::wstring& Target, const std::wstring& Default) {
-        CorvelUtils::Lenient::EnsureExePath(Target, Default);
+        CorvelUtils::EnsureExePath(Target, Default);
     });
 }
 

@@ -28,8 +28,8 @@ bool Execute(const std::wstring& CommandLine, TStrings& Output);
 bool Execute(const std::wstring& CommandLine, TStrings& Output, std::uint32_t& ExitCode,
              const TOutputSeen& OutputSeen = {});
 
-// Leaves TargetPath naming an existing program file and returns true, or empties it and
-// returns false. A failure of the drive search passes through.
+// Leaves TargetPath naming an existing program file (the given path, the default path or the
+// folder VirtualBox recorded) and returns true, or empties it and returns false.
 bool EnsureExePath(std::wstring& TargetPath, const std::wstring& DefaultPath);
 
 // Free bytes on the volume that holds Fn, or -1 when the system will not tell.
@@ -40,10 +40,9 @@ std::int64_t AppDiskGetFreeSpace(const std::wstring& Fn);
 bool StreamSaveToFile(TStream& Stream, const std::wstring& FileName, TStrings& Output);
 
 // The lenient forms, which the starter uses: the runner raises only when the child cannot be
-// started and logs a failure to collect output; the lookup answers only through TargetPath.
+// started and logs a failure to collect output.
 namespace Lenient {
 bool Execute(const std::wstring& CommandLine, TStrings& Output);
-void EnsureExePath(std::wstring& TargetPath, const std::wstring& DefaultPath);
 } // namespace Lenient
 
 // Execute, with the child running as the signed-in desktop user (the token of the desktop's

@@ -1,8 +1,7 @@
-// Finding a program file: the lookup order of EnsureExePath over the real file system, and the
+// Finding a VirtualBox program: the lookup of EnsureExePath over the real file system, and the
 // folder VirtualBox's installer recorded in the registry.
 #include "CorvelUtils.h"
 #include "ExeLookup.h"
-#include "ExecuteCore.h"
 #include "ProductFacts.h"
 #include "Win32Handle_win.h"
 
@@ -14,45 +13,15 @@ namespace {
 
 class TWin32LookupSystem final : public IExeLookupSystem {
 public:
-    explicit TWin32LookupSystem(TFailurePolicy Policy) : Policy(Policy) {}
-
     bool FileExists(const std::wstring& Path) override { return IsExistingFile(Path); }
-
-    std::wstring FindDefaultExecutablePath(const std::wstring& FileName) override
-    {
-        return FindExecutableInFolders(FileName, CurrentFolder(), EnvironmentVariable(L"PATH"),
-                                       [this](const std::wstring& P) { return FileExists(P); });
-    }
-
-    void RunDriveSearch(const std::wstring& CommandLine, TStrings& SL) override
-    {
-        if (Policy == TFailurePolicy::RaiseEveryFailure)
-            Execute(CommandLine, SL);
-        else
-            Lenient::Execute(CommandLine, SL);
-    }
-
     std::wstring RecordedVirtualBoxFolder() override { return CorvelUtils::RecordedVirtualBoxFolder(); }
-
-private:
-    static std::wstring CurrentFolder()
-    {
-        const DWORD Needed = GetCurrentDirectoryW(0, nullptr);
-        if (Needed == 0)
-            return {};
-        std::wstring Folder(Needed, L'\0');
-        Folder.resize(GetCurrentDirectoryW(Needed, Folder.data()));
-        return Folder;
-    }
-
-    TFailurePolicy Policy;
 };
 
 } // namespace
 
 bool EnsureExePath(std::wstring& TargetPath, const std::wstring& DefaultPath)
 {
-    TWin32LookupSystem System(TFailurePolicy::RaiseEveryFailure);
+    TWin32LookupSystem System;
     return EnsureExePathWith(System, TargetPath, DefaultPath);
 }
 
@@ -67,15 +36,5 @@ std::wstring RecordedVirtualBoxFolder()
         return {};
     return Value;
 }
-
-namespace Lenient {
-
-void EnsureExePath(std::wstring& TargetPath, const std::wstring& DefaultPath)
-{
-    TWin32LookupSystem System(TFailurePolicy::RaiseOnlyWhenNotStarted);
-    EnsureExePathWith(System, TargetPath, DefaultPath, TSearchFailure::NotFound);
-}
-
-} // namespace Lenient
 
 } // namespace CorvelUtils

@@ -387,23 +387,38 @@ TEST(Starter, MissingManagerOnlyAffectsAdvanced)
                           "VBoxManagePath=C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe\r\n");
 }
 
-TEST(Starter, ADriveSearchThatCannotStartCountsAsNotFound)
+// VBoxManage missing from its places: a copy that another account left in the current folder,
+// on PATH or at the top of drive C is never taken, run or written into the settings.
+TEST(Starter, APlantedVBoxManageIsNeverFound)
 {
-    // The manager is missing, so start-up searches the drive; the system's where cannot start.
-    TVirtualBoxStandins Standins(false);
-    WriteBytes(L"C:\\corvel-tests\\not-a-program.exe", "this is not a program");
-    TSystemToolSwap Where(L"where.exe", L"C:\\corvel-tests\\not-a-program.exe");
-    // Wine runs its own where unless told to use the file in the system folder.
-    SetEnvironmentVariableW(L"WINEDLLOVERRIDES", L"where.exe=n");
-    TStarter S(L"StarterE2E-NoWhere");
+    TVirtualBoxStandins Standins;
+    ASSERT_TRUE(DeleteFileW(VBOXMANAGE.c_str()));
+    const std::wstring Planted = L"C:\\0\\";
+    CreateDirectoryW(Planted.c_str(), nullptr);
+    CopyFileOrFail(OwnFolder() + L"corvel_vboxmanage_standin.exe", Planted + L"VBoxManage.exe");
+    const std::wstring Cwd = FreshFolder(L"starter-cwd");
+    CopyFileOrFail(OwnFolder() + L"corvel_vboxmanage_standin.exe", Cwd + L"VBoxManage.exe");
+    TJournal Journal(L"C:\\corvel-tests\\starter-journal.txt");
+    TStarter S(L"StarterE2E-Planted");
     DeleteTree(S.ConfigFolder);
-    S.Start();
-    SetEnvironmentVariableW(L"WINEDLLOVERRIDES", nullptr);
-    ASSERT_NE(S.Form, nullptr) << "the starter opens its window";
-    RequestClose(S.Form);
+    {
+        const std::wstring WithPlanted = Planted + L";" + CorvelUtils::EnvironmentVariable(L"PATH");
+        TEnvironment Path(L"PATH", WithPlanted.c_str());
+        TCurrentFolder Here(Cwd);
+        S.Start();
+    }
+    ASSERT_NE(S.Form, nullptr);
+    Click(S.C(IdButtonStartStop));
+    HWND Error = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (Error = S.ErrorWindow()) != nullptr; }));
+    EXPECT_EQ(SplitCrLf(TextOf(FindControl(Error, IdMemoError))).back(), L"binary \"VBoxManage\" not found");
+    Click(FindControl(Error, IdButtonErrorOK));
     EXPECT_EQ(S.Program->WaitForExit(), 0);
-    EXPECT_EQ(S.Config(), "[AppConfig]\r\nVirtualBoxPath=\r\n"
-                          "VBoxManagePath=C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe\r\n");
+    EXPECT_TRUE(VBoxManageCalls(Journal).empty()) << "no planted copy ran";
+    EXPECT_EQ(S.Config(), "[AppConfig]\r\nVirtualBoxPath=C:\\Program Files\\Oracle\\VirtualBox\\VirtualBox.exe\r\n"
+                          "VBoxManagePath=\r\n");
+    DeleteTree(Planted);
+    DeleteTree(Cwd);
 }
 
 TEST(Starter, AdvancedStartsTheManager)

@@ -38,21 +38,6 @@ public:
     int Count = 0;
 };
 
-class TCurrentFolder {
-public:
-    explicit TCurrentFolder(const std::wstring& Folder)
-    {
-        wchar_t Buffer[MAX_PATH];
-        GetCurrentDirectoryW(MAX_PATH, Buffer);
-        Saved = Buffer;
-        SetCurrentDirectoryW(Folder.c_str());
-    }
-    ~TCurrentFolder() { SetCurrentDirectoryW(Saved.c_str()); }
-
-private:
-    std::wstring Saved;
-};
-
 } // namespace
 
 // What a child writes and how it ends, against the runner's framing: the command line, the
@@ -184,13 +169,13 @@ protected:
     std::wstring SavedPath;
 };
 
-TEST_F(EnsureExePathTest, PathsThatNeedNoDriveSearch)
+TEST_F(EnsureExePathTest, TheSettingOrTheDefaultAndNeverASearch)
 {
     WriteBytes(Root + L"default\\tool-a.exe", "x");
     WriteBytes(Root + L"default\\tool-b.exe", "x");
     WriteBytes(Root + L"onpath\\tool-c.exe", "x");
-    WriteBytes(Root + L"onpath\\tool-d.exe", "x");
     WriteBytes(Root + L"cwd\\tool-e.exe", "x");
+    WriteBytes(Root + L"deep\\a\\tool-f.exe", "x");
     struct TCase {
         const char* Name;
         std::wstring Target;
@@ -203,52 +188,21 @@ TEST_F(EnsureExePathTest, PathsThatNeedNoDriveSearch)
         {"empty target takes the default", L"", Root + L"default\\tool-a.exe", Root + L"default\\tool-a.exe"},
         {"folder at the target path counts as missing", Root + L"dir.exe", Root + L"default\\tool-a.exe",
          Root + L"default\\tool-a.exe"},
-        {"copy on PATH", L"", Root + L"missing\\tool-c.exe", Root + L"onpath\\tool-c.exe"},
-        {"target equal to the missing default", Root + L"missing\\tool-d.exe", Root + L"missing\\tool-d.exe",
-         Root + L"onpath\\tool-d.exe"},
-        {"name without extension found with .exe", L"", Root + L"missing\\tool-c", Root + L"onpath\\tool-c.exe"},
-        {"current folder", L"", Root + L"missing\\tool-e.exe", Root + L"cwd\\tool-e.exe"},
+        // Files that another account could have put there are never found.
+        {"a copy on PATH", L"", Root + L"missing\\tool-c.exe", L""},
+        {"a copy in the current folder", L"", Root + L"missing\\tool-e.exe", L""},
+        {"a copy somewhere on the drive", Root + L"gone\\tool-f.exe", Root + L"missing\\tool-f.exe", L""},
     };
+    TSystemToolSwap Where(L"where.exe", OwnFolder() + L"corvel_where_standin.exe");
+    TJournal Journal(Root + L"journal.txt");
     TCurrentFolder Here(Root + L"cwd");
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
         std::wstring Target = C.Target;
-        EXPECT_TRUE(EnsureExePath(Target, C.Default));
-        // The search hands back the folder as written in PATH; compare without case.
-        EXPECT_EQ(CompareStringOrdinal(Target.c_str(), -1, C.Expected.c_str(), -1, TRUE), CSTR_EQUAL)
-            << std::string(Target.begin(), Target.end());
+        EXPECT_EQ(EnsureExePath(Target, C.Default), !C.Expected.empty());
+        EXPECT_EQ(Target, C.Expected);
     }
-}
-
-TEST_F(EnsureExePathTest, DriveSearchThroughWhere)
-{
-    TSystemToolSwap Where(L"where.exe", OwnFolder() + L"corvel_where_standin.exe");
-    TJournal Journal(Root + L"journal.txt");
-    WriteBytes(Root + L"deep\\a\\corvel-deep-tool.exe", "x");
-    WriteBytes(Root + L"deep\\b\\corvel-deep-tool.exe", "x");
-
-    std::wstring Target = L"C:\\nowhere\\corvel-deep-tool.exe";
-    EXPECT_TRUE(EnsureExePath(Target, L"C:\\Program Files\\Corvel\\corvel-deep-tool.exe"));
-    EXPECT_EQ(Target, Root + L"deep\\a\\corvel-deep-tool.exe");
-    const auto Lines = Journal.Lines();
-    ASSERT_FALSE(Lines.empty());
-    EXPECT_EQ(Lines[0], "where: args /r C:\\ corvel-deep-tool.exe");
-
-    // The starter's build finds the same and returns nothing.
-    std::wstring StarterTarget;
-    Lenient::EnsureExePath(StarterTarget, L"C:\\Program Files\\Corvel\\corvel-deep-tool.exe");
-    EXPECT_EQ(StarterTarget, Root + L"deep\\a\\corvel-deep-tool.exe");
-}
-
-TEST_F(EnsureExePathTest, NothingFoundEmptiesThePath)
-{
-    TSystemToolSwap Where(L"where.exe", OwnFolder() + L"corvel_where_standin.exe");
-    std::wstring Target = Root + L"default\\gone.exe";
-    EXPECT_FALSE(EnsureExePath(Target, L"C:\\Program Files\\Corvel\\corvel-nowhere-at-all.exe"));
-    EXPECT_EQ(Target, L"");
-    std::wstring StarterTarget = L"x";
-    Lenient::EnsureExePath(StarterTarget, L"C:\\Program Files\\Corvel\\corvel-nowhere-at-all.exe");
-    EXPECT_EQ(StarterTarget, L"");
+    EXPECT_TRUE(Journal.Lines().empty()) << "no drive search ran";
 }
 
 TEST(AppDiskGetFreeSpace, DriveLettersRelativePathsAndFailures)

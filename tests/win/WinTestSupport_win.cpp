@@ -162,6 +162,16 @@ bool WaitForNoProcess(const std::wstring& ExeFileName)
     return true;
 }
 
+TCurrentFolder::TCurrentFolder(const std::wstring& Folder)
+{
+    wchar_t Buffer[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, Buffer);
+    Saved = Buffer;
+    SetCurrentDirectoryW(Folder.c_str());
+}
+
+TCurrentFolder::~TCurrentFolder() { SetCurrentDirectoryW(Saved.c_str()); }
+
 TEnvironment::TEnvironment(const std::wstring& Name, const wchar_t* Value) : Name(Name)
 {
     if (const DWORD Needed = GetEnvironmentVariableW(Name.c_str(), nullptr, 0)) {

@@ -43,6 +43,18 @@ private:
     std::optional<std::wstring> Before;
 };
 
+// This process's current folder, for the life of the object.
+class TCurrentFolder {
+public:
+    explicit TCurrentFolder(const std::wstring& Folder);
+    ~TCurrentFolder();
+    TCurrentFolder(const TCurrentFolder&) = delete;
+    TCurrentFolder& operator=(const TCurrentFolder&) = delete;
+
+private:
+    std::wstring Saved;
+};
+
 class TSystemToolSwap {
 public:
     TSystemToolSwap(const std::wstring& ToolFileName, const std::wstring& StandinPath);

@@ -3,6 +3,7 @@
 #include "CommandLineOptions.h"
 #include "CorvelInstaller_Main_win.h"
 #include "CorvelUtils.h"
+#include "SystemDll_win.h"
 #include "InstallationHost_win.h"
 #include "LogFile_win.h"
 #include "MessageDlg_win.h"
@@ -75,7 +76,7 @@ int RunWizard(int ShowCommand, const TInstallerOptions& Options, TStartUpSession
               const std::wstring& LogFilePath)
 {
     INITCOMMONCONTROLSEX Controls{sizeof(Controls), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&Controls);
+    CorvelUtils::SystemFunction<decltype(&InitCommonControlsEx)>(L"comctl32.dll", "InitCommonControlsEx")(&Controls);
     static TInstallerForm Form;
     auto PreTranslate = [](MSG& Msg) { return InstallerForm && InstallerForm->PreTranslateMessage(Msg); };
     CorvelUtils::SetMessagePump([PreTranslate] { CorvelUtils::PumpPendingMessages(PreTranslate); });

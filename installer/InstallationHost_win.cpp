@@ -1,4 +1,5 @@
 #include "InstallationHost_win.h"
+#include "SystemDll_win.h"
 
 #include "CorvelUtils.h"
 #include "ExeLookup.h"
@@ -48,12 +49,21 @@ std::optional<std::wstring> TInstallationHostWin::VirtualBoxInstallDir()
 
 std::optional<std::wstring> TInstallationHostWin::RegisteredStarterPath()
 {
+    using CorvelUtils::SystemFunction;
+    static const auto EnumRelatedProducts =
+        SystemFunction<decltype(&MsiEnumRelatedProductsW)>(L"msi.dll", "MsiEnumRelatedProductsW");
+    // Windows Installer 5's call; MinGW's header declares it for no version.
+    using TGetComponentPathEx = INSTALLSTATE(WINAPI*)(LPCWSTR, LPCWSTR, LPCWSTR, MSIINSTALLCONTEXT, LPWSTR, LPDWORD);
+    static const auto GetComponentPath = SystemFunction<TGetComponentPathEx>(L"msi.dll", "MsiGetComponentPathExW");
     wchar_t Product[39] = {};
-    for (DWORD Index = 0;
-         MsiEnumRelatedProductsW(CorvelFacts::STARTER_UPGRADE_CODE, 0, Index, Product) == ERROR_SUCCESS; ++Index) {
+    for (DWORD Index = 0; EnumRelatedProducts(CorvelFacts::STARTER_UPGRADE_CODE, 0, Index, Product) == ERROR_SUCCESS;
+         ++Index) {
         wchar_t Path[MAX_PATH] = {};
         DWORD Length = MAX_PATH;
-        if (MsiGetComponentPathW(Product, CorvelFacts::STARTER_EXE_COMPONENT, Path, &Length) == INSTALLSTATE_LOCAL)
+        // Only the package installed for the machine, as ours is: a per-user package with the
+        // same codes is any user's to make.
+        if (GetComponentPath(Product, CorvelFacts::STARTER_EXE_COMPONENT, nullptr, MSIINSTALLCONTEXT_MACHINE, Path,
+                             &Length) == INSTALLSTATE_LOCAL)
             return std::wstring(Path);
     }
     return std::nullopt;

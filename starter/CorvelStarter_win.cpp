@@ -3,6 +3,7 @@
 #include "CorvelStarter_Error_win.h"
 #include "CorvelStarter_Main_win.h"
 #include "CorvelUtils.h"
+#include "SystemDll_win.h"
 #include "WinUi_win.h"
 
 #include <windows.h>
@@ -13,7 +14,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int ShowCommand)
 {
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     INITCOMMONCONTROLSEX Controls{sizeof(Controls), ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&Controls);
+    CorvelUtils::SystemFunction<decltype(&InitCommonControlsEx)>(L"comctl32.dll", "InitCommonControlsEx")(&Controls);
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     // The drive search that repairs a path may run while the windows exist.
     CorvelUtils::SetMessagePump([] { CorvelUtils::PumpPendingMessages(); });

@@ -1,4 +1,5 @@
 #include "Sha256_win.h"
+#include "SystemDll_win.h"
 
 #include <windows.h>
 #include <bcrypt.h>
@@ -21,17 +22,38 @@ void Check(NTSTATUS Status, const char* What)
     throw std::runtime_error(std::string(What) + " failed (NTSTATUS 0x" + Code + ")");
 }
 
+// bcrypt's functions, from the system folder.
+struct TBcrypt {
+    decltype(&BCryptOpenAlgorithmProvider) OpenAlgorithmProvider =
+        SystemFunction<decltype(&BCryptOpenAlgorithmProvider)>(L"bcrypt.dll", "BCryptOpenAlgorithmProvider");
+    decltype(&BCryptCloseAlgorithmProvider) CloseAlgorithmProvider =
+        SystemFunction<decltype(&BCryptCloseAlgorithmProvider)>(L"bcrypt.dll", "BCryptCloseAlgorithmProvider");
+    decltype(&BCryptCreateHash) CreateHash =
+        SystemFunction<decltype(&BCryptCreateHash)>(L"bcrypt.dll", "BCryptCreateHash");
+    decltype(&BCryptDestroyHash) DestroyHash =
+        SystemFunction<decltype(&BCryptDestroyHash)>(L"bcrypt.dll", "BCryptDestroyHash");
+    decltype(&BCryptHashData) HashData = SystemFunction<decltype(&BCryptHashData)>(L"bcrypt.dll", "BCryptHashData");
+    decltype(&BCryptFinishHash) FinishHash =
+        SystemFunction<decltype(&BCryptFinishHash)>(L"bcrypt.dll", "BCryptFinishHash");
+};
+
+const TBcrypt& Bcrypt()
+{
+    static const TBcrypt Functions;
+    return Functions;
+}
+
 } // namespace
 
 TSha256::TSha256()
 {
     BCRYPT_ALG_HANDLE A = nullptr;
-    Check(BCryptOpenAlgorithmProvider(&A, BCRYPT_SHA256_ALGORITHM, nullptr, 0), "BCryptOpenAlgorithmProvider");
+    Check(Bcrypt().OpenAlgorithmProvider(&A, BCRYPT_SHA256_ALGORITHM, nullptr, 0), "BCryptOpenAlgorithmProvider");
     Algorithm = A;
     BCRYPT_HASH_HANDLE H = nullptr;
-    const NTSTATUS Status = BCryptCreateHash(A, &H, nullptr, 0, nullptr, 0, 0);
+    const NTSTATUS Status = Bcrypt().CreateHash(A, &H, nullptr, 0, nullptr, 0, 0);
     if (!BCRYPT_SUCCESS(Status)) {
-        BCryptCloseAlgorithmProvider(A, 0);
+        Bcrypt().CloseAlgorithmProvider(A, 0);
         Check(Status, "BCryptCreateHash");
     }
     Hash = H;
@@ -40,9 +62,9 @@ TSha256::TSha256()
 TSha256::~TSha256()
 {
     if (Hash)
-        BCryptDestroyHash(static_cast<BCRYPT_HASH_HANDLE>(Hash));
+        Bcrypt().DestroyHash(static_cast<BCRYPT_HASH_HANDLE>(Hash));
     if (Algorithm)
-        BCryptCloseAlgorithmProvider(static_cast<BCRYPT_ALG_HANDLE>(Algorithm), 0);
+        Bcrypt().CloseAlgorithmProvider(static_cast<BCRYPT_ALG_HANDLE>(Algorithm), 0);
 }
 
 void TSha256::Update(const void* Data, std::size_t Count)
@@ -51,7 +73,7 @@ void TSha256::Update(const void* Data, std::size_t Count)
     // BCryptHashData takes a 32-bit length.
     while (Count > 0) {
         const ULONG Piece = Count > 0x40000000 ? 0x40000000 : static_cast<ULONG>(Count);
-        Check(BCryptHashData(static_cast<BCRYPT_HASH_HANDLE>(Hash), Bytes, Piece, 0), "BCryptHashData");
+        Check(Bcrypt().HashData(static_cast<BCRYPT_HASH_HANDLE>(Hash), Bytes, Piece, 0), "BCryptHashData");
         Bytes += Piece;
         Count -= Piece;
     }
@@ -60,7 +82,7 @@ void TSha256::Update(const void* Data, std::size_t Count)
 std::string TSha256::HexDigest()
 {
     UCHAR Digest[32];
-    Check(BCryptFinishHash(static_cast<BCRYPT_HASH_HANDLE>(Hash), Digest, sizeof Digest, 0), "BCryptFinishHash");
+    Check(Bcrypt().FinishHash(static_cast<BCRYPT_HASH_HANDLE>(Hash), Digest, sizeof Digest, 0), "BCryptFinishHash");
     std::string Text;
     for (UCHAR B : Digest) {
         Text += HEX_DIGITS[B >> 4];

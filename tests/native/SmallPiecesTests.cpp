@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 
 using namespace CorvelUtils;
 
@@ -166,4 +167,26 @@ TEST(TextPieces, WithCrLfAndMilliseconds)
                            {L"99999999999", std::nullopt}};
     for (const auto& C : Cases)
         EXPECT_EQ(CorvelUtils::ParseMilliseconds(C.Text, 2000), C.Value) << CorvelUtils::WideToUtf8(C.Text);
+}
+
+// The build's check of the installer's import table: only KnownDLLs pass, in any letter case.
+TEST(ImportCheck, OnlyKnownDllsPass)
+{
+    struct TCase {
+        const char* Names;
+        bool Passes;
+    };
+    const TCase Cases[] = {
+        {"KERNEL32.dll USER32.dll ADVAPI32.dll SHELL32.dll ole32.dll OLEAUT32.dll msvcrt.dll", true},
+        {"kernel32.dll msi.dll", false},
+        {"bcrypt.dll", false},
+        {"COMCTL32.dll", false},
+        {"version.dll", false},
+        {"gdi32.DLL shlwapi.dll", true},
+    };
+    for (const auto& C : Cases) {
+        const std::string Command = std::string("bash '") + CORVEL_SOURCE_DIR +
+                                    "/tools/release/check-imports.sh' --names " + C.Names + " 2>/dev/null";
+        EXPECT_EQ(std::system(Command.c_str()) == 0, C.Passes) << C.Names;
+    }
 }

@@ -407,6 +407,30 @@ TEST_F(InstallerSteps, QuietFullInstallationWithDisableShowsNoWindowAndAsksForAR
     EXPECT_TRUE(FileExists(STARTER_EXE));
 }
 
+// DLLs that are not KnownDLLs, planted beside the installer (a Downloads folder) with Windows'
+// load order forced on Wine (the file beside the program first): none loads into the installer
+// through a whole installation that uses Windows Installer, hashing and the common controls.
+TEST_F(InstallerSteps, DllsPlantedBesideTheInstallerNeverLoad)
+{
+    RemoveVirtualBox();
+    UninstallStarter();
+    const std::wstring Marker = L"C:\\corvel-tests\\planted-dll-ran.txt";
+    DeleteFileW(Marker.c_str());
+    for (const wchar_t* Dll : {L"msi.dll", L"bcrypt.dll", L"comctl32.dll"})
+        CopyFileOrFail(OwnFolder() + L"corvel_planted_dll.dll", L"C:\\corvel-tests\\e2e\\" + std::wstring(Dll));
+    long Code = -1;
+    {
+        TEnvironment Order(L"WINEDLLOVERRIDES", L"msi,bcrypt,comctl32=n,b;where.exe=n");
+        TUnattended Q(L"CorvelPlantedDlls", L"/quiet /acceptlicense /type=full");
+        Code = Q.Program->WaitForExit(300000);
+    }
+    for (const wchar_t* Dll : {L"msi.dll", L"bcrypt.dll", L"comctl32.dll"})
+        DeleteFileW((L"C:\\corvel-tests\\e2e\\" + std::wstring(Dll)).c_str());
+    EXPECT_FALSE(FileExists(Marker)) << (FileExists(Marker) ? ReadBytes(Marker) : "");
+    EXPECT_EQ(Code, 0);
+    EXPECT_TRUE(FileExists(STARTER_EXE)) << "the starter's package went through Windows Installer";
+}
+
 TEST_F(InstallerSteps, QuietRefusalsRunNothing)
 {
     for (const wchar_t* Arguments : {L"/quiet", L"/quiet /acceptlicense /type=everything",

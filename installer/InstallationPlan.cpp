@@ -13,20 +13,22 @@ using namespace CorvelFacts;
 
 namespace {
 
-// /d: the user's AutoRun command for cmd.exe (HKCU\Software\Microsoft\Command Processor) must
-// never run with the installer's administrator rights.
-const std::wstring CMD = L"cmd.exe /d /c ";
+// Only the scripts go through cmd.exe. /d: the user's AutoRun command for cmd.exe
+// (HKCU\Software\Microsoft\Command Processor) must never run with the installer's rights; /v:off:
+// no !NAME! expansion, even where the registry turns it on. The working folder's path holds
+// none of cmd's special characters, so %NAME% cannot change it either.
+const std::wstring CMD = L"cmd.exe /d /v:off /c ";
 
 } // namespace
 
 std::wstring VcRedistCommand(const std::wstring& UnpackPath)
 {
-    return CMD + L"\"\"" + UnpackPath + VCREDIST.FileName + L"\"\" /install /quiet /norestart";
+    return L"\"" + UnpackPath + VCREDIST.FileName + L"\" /install /quiet /norestart";
 }
 
 std::wstring VirtualBoxInstallerCommand(const std::wstring& UnpackPath)
 {
-    return CMD + L"\"\"" + UnpackPath + VBOX.FileName + L"\"\" --silent --ignore-reboot";
+    return L"\"" + UnpackPath + VBOX.FileName + L"\" --silent --ignore-reboot";
 }
 
 std::wstring ListVmsCommand(const std::wstring& VBoxManagePath) { return L"\"" + VBoxManagePath + L"\" list vms"; }

@@ -26,7 +26,7 @@ TStartUpVerdict TStartUpSession::Begin(const std::wstring& Parent, const std::ws
 {
     for (const auto& Line : FirstLogLines(Mode, Debug))
         Log.Add(Line);
-    AppName = Name;
+    AppName = WorkingFolderName(Name);
     return Take(WorkingFolderIn(Parent, AppName));
 }
 
@@ -39,12 +39,24 @@ TStartUpVerdict TStartUpSession::Picked(const std::wstring& PickedParent)
     return Take(WorkingFolderIn(PickedParent, AppName));
 }
 
-TStartUpVerdict TStartUpSession::PickerCancelled() { return Check(); }
+TStartUpVerdict TStartUpSession::PickerCancelled()
+{
+    // No folder held: the path was refused before anything was made; the question comes again.
+    if (!HoldsFolder)
+        return {TStartUpAction::Ask, CorvelFacts::INSTALLER_TITLE, SPECIAL_CHARACTER_TEXT};
+    return Check();
+}
 
 TStartUpVerdict TStartUpSession::Declined() { return Refuse(EXIT_SUCCESS_CODE, L"", L""); }
 
 TStartUpVerdict TStartUpSession::Take(const std::wstring& Wanted)
 {
+    if (HasCmdSpecialCharacter(Wanted)) {
+        Log.Add(L"Error : the working folder " + Wanted + L" would hold one of the characters % ! ^ & \".");
+        if (Mode != TUiMode::Wizard)
+            return Refuse(EXIT_STEP_FAILED, L"", L"");
+        return {TStartUpAction::Ask, CorvelFacts::INSTALLER_TITLE, SPECIAL_CHARACTER_TEXT};
+    }
     Folder = Folders.Take(Wanted, Log);
     if (Folder.empty()) {
         // Nobody is there to read a box in an unattended run: the exit code says it.

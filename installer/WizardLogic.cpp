@@ -1,4 +1,6 @@
 #include "WizardLogic.h"
+
+#include <string_view>
 #include "TextConv.h"
 #include "PathText.h"
 
@@ -75,6 +77,23 @@ std::wstring ApplicationNameFromPath(const std::wstring& ExePath)
     if (const auto Dot = Name.find_last_of(L'.'); Dot != std::wstring::npos && Dot > 0)
         Name.resize(Dot);
     return Name;
+}
+
+bool HasCmdSpecialCharacter(const std::wstring& Path)
+{
+    return Path.find_first_of(CMD_SPECIAL_CHARACTERS) != std::wstring::npos;
+}
+
+std::wstring WorkingFolderName(const std::wstring& AppName)
+{
+    std::wstring Name = AppName;
+    for (auto& C : Name)
+        if (std::wstring_view(CMD_SPECIAL_CHARACTERS).find(C) != std::wstring_view::npos)
+            C = L'_';
+    // Windows drops trailing dots and spaces: "..." or "." would name the parent itself.
+    while (!Name.empty() && (Name.back() == L'.' || Name.back() == L' '))
+        Name.pop_back();
+    return Name.empty() ? L"CorvelInstaller" : Name;
 }
 
 std::int64_t NeededFreeBytes(std::int64_t ApplianceSize)

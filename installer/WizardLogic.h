@@ -72,6 +72,17 @@ TCloseDecision CloseDecisionFor(TPage Page, bool CancelEnabled);
 // The application name: the executable's file name without its extension.
 std::wstring ApplicationNameFromPath(const std::wstring& ExePath);
 
+// Characters that cmd.exe acts on inside a quoted path (variables, delayed expansion, escapes,
+// command separators, quotes): a path that holds one is never handed to it.
+inline constexpr wchar_t CMD_SPECIAL_CHARACTERS[] = L"%!^&\"";
+bool HasCmdSpecialCharacter(const std::wstring& Path);
+// The working folder's name for an application name: the characters above become "_", and a
+// name that Windows would shorten to nothing (".", "...") becomes "CorvelInstaller".
+std::wstring WorkingFolderName(const std::wstring& AppName);
+inline const std::wstring SPECIAL_CHARACTER_TEXT =
+    L"The selected folder's path holds one of the characters % ! ^ & \" that the installer cannot use for its "
+    L"working folder. do you wish to select directory?";
+
 // UnpackPath for a folder: Folder, one path delimiter, AppName, a path delimiter.
 std::wstring WorkingFolderIn(const std::wstring& Folder, const std::wstring& AppName);
 

@@ -41,3 +41,21 @@ std::optional<std::wstring> SystemToolFileName(const std::wstring& CommandLine)
 }
 
 } // namespace CorvelUtils
+
+namespace CorvelUtils {
+
+std::wstring QuotedFullPathAtStart(const std::wstring& CommandLine)
+{
+    if (CommandLine.size() < 2 || CommandLine[0] != L'"')
+        return {};
+    const auto Close = CommandLine.find(L'"', 1);
+    if (Close == std::wstring::npos || (Close + 1 < CommandLine.size() && CommandLine[Close + 1] != L' '))
+        return {};
+    const std::wstring Path = CommandLine.substr(1, Close - 1);
+    // A drive and a delimiter, or a UNC name: nothing the system would look for anywhere.
+    const bool DrivePath = Path.size() > 3 && Path[1] == L':' && (Path[2] == L'\\' || Path[2] == L'/');
+    const bool UncPath = Path.size() > 2 && Path[0] == L'\\' && Path[1] == L'\\';
+    return DrivePath || UncPath ? Path : std::wstring();
+}
+
+} // namespace CorvelUtils

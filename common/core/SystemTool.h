@@ -10,4 +10,8 @@ namespace CorvelUtils {
 // first, where anybody may have planted a file of that name.
 std::optional<std::wstring> SystemToolFileName(const std::wstring& CommandLine);
 
+// The program of a command line that starts with a quoted full path ("C:\...\x.exe" ...), to be
+// started as exactly that file, with no search and no shell; empty for any other line.
+std::wstring QuotedFullPathAtStart(const std::wstring& CommandLine);
+
 } // namespace CorvelUtils

@@ -117,6 +117,8 @@ public:
         std::wstring ApplicationName;
         if (const auto Tool = SystemToolFileName(CommandLine))
             ApplicationName = SystemDirectory() + L"\\" + *Tool;
+        else
+            ApplicationName = QuotedFullPathAtStart(CommandLine);
 
         std::vector<wchar_t> Writable(CommandLine.begin(), CommandLine.end());
         Writable.push_back(L'\0');

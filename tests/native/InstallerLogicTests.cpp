@@ -205,23 +205,53 @@ TEST(StoredLayout, EveryControlOnceWithItsNameAndFitsItsPage)
 
 #include "InstallationPlan.h"
 
-TEST(InstallationPlan, EveryCmdRunsWithoutTheUsersAutoRun)
+// Programs start by their full path, without a shell; only the scripts need cmd.exe, which then
+// runs without the user's AutoRun and without delayed expansion.
+TEST(InstallationPlan, OnlyTheScriptsGoThroughCmd)
 {
     const std::wstring U = L"C:\\w\\";
-    for (const auto& Line : {VcRedistCommand(U), VirtualBoxInstallerCommand(U), HyperVScriptCommand(U, L"x.bat"),
-                             HyperVScriptCommand(U, L"y.bat")})
-        EXPECT_EQ(Line.rfind(L"cmd.exe /d /c ", 0), 0u) << std::string(Line.begin(), Line.end());
+    for (const auto& Line : {VcRedistCommand(U), VirtualBoxInstallerCommand(U)})
+        EXPECT_EQ(Line.rfind(L"\"C:\\w\\", 0), 0u) << std::string(Line.begin(), Line.end());
+    for (const auto& Line : {HyperVScriptCommand(U, L"x.bat"), HyperVScriptCommand(U, L"y.bat")})
+        EXPECT_EQ(Line.rfind(L"cmd.exe /d /v:off /c ", 0), 0u) << std::string(Line.begin(), Line.end());
+}
+
+// The working folder's name from the installer's file name: nothing cmd.exe would act on, and
+// never a name that Windows shortens to the parent folder itself.
+TEST(WorkingFolderName, SafeForCmdAndNeverTheParent)
+{
+    struct TCase {
+        std::wstring AppName;
+        std::wstring Folder;
+    };
+    const TCase Cases[] = {
+        {L"CorvelInstaller", L"CorvelInstaller"},
+        {L"CorvelInstaller%FOO%", L"CorvelInstaller_FOO_"},
+        {L"Setup!X!^&\"", L"Setup_X____"},
+        {L"..", L"CorvelInstaller"},
+        {L".", L"CorvelInstaller"},
+        {L"", L"CorvelInstaller"},
+        {L"Corvel. .", L"Corvel"},
+        {L"Setup.v2", L"Setup.v2"},
+    };
+    for (const auto& C : Cases) {
+        EXPECT_EQ(WorkingFolderName(C.AppName), C.Folder);
+        EXPECT_FALSE(HasCmdSpecialCharacter(WorkingFolderName(C.AppName)));
+    }
+    EXPECT_EQ(ApplicationNameFromPath(L"C:\\Users\\me\\Downloads\\...exe"), L"..");
+    EXPECT_TRUE(HasCmdSpecialCharacter(L"C:\\A&B\\"));
+    EXPECT_TRUE(HasCmdSpecialCharacter(L"C:\\100%\\"));
+    EXPECT_FALSE(HasCmdSpecialCharacter(L"C:\\Users\\Zoë (work)\\AppData\\Local\\"));
 }
 
 TEST(InstallationPlan, CommandLines)
 {
     const std::wstring U = L"C:\\Users\\me\\AppData\\Local\\CorvelInstaller\\";
     const std::wstring M = L"C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe";
-    EXPECT_EQ(VcRedistCommand(U), L"cmd.exe /d /c \"\"C:\\Users\\me\\AppData\\Local\\CorvelInstaller\\vcredist.exe\"\" "
-                                  L"/install /quiet /norestart");
-    EXPECT_EQ(
-        VirtualBoxInstallerCommand(U),
-        L"cmd.exe /d /c \"\"C:\\Users\\me\\AppData\\Local\\CorvelInstaller\\vbox.exe\"\" --silent --ignore-reboot");
+    EXPECT_EQ(VcRedistCommand(U),
+              L"\"C:\\Users\\me\\AppData\\Local\\CorvelInstaller\\vcredist.exe\" /install /quiet /norestart");
+    EXPECT_EQ(VirtualBoxInstallerCommand(U),
+              L"\"C:\\Users\\me\\AppData\\Local\\CorvelInstaller\\vbox.exe\" --silent --ignore-reboot");
     EXPECT_EQ(ListVmsCommand(M), L"\"C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe\" list vms");
     EXPECT_EQ(ImportCommand(M, U), L"\"C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe\" import "
                                    L"\"C:\\Users\\me\\AppData\\Local\\CorvelInstaller\\corvel.ova\" "
@@ -229,7 +259,7 @@ TEST(InstallationPlan, CommandLines)
     EXPECT_EQ(StarterPackageCommand(U),
               L"msiexec /i \"C:\\Users\\me\\AppData\\Local\\CorvelInstaller\\CorvelStarter.msi\"");
     EXPECT_EQ(HyperVScriptCommand(U, L"DisableHyperV.bat"),
-              L"cmd.exe /d /c \"\"C:\\Users\\me\\AppData\\Local\\CorvelInstaller\\DisableHyperV.bat\"\" /q");
+              L"cmd.exe /d /v:off /c \"\"C:\\Users\\me\\AppData\\Local\\CorvelInstaller\\DisableHyperV.bat\"\" /q");
 }
 
 TEST(InstallationPlan, OnlyAWholeQuotedNameAtTheStartOfALineCounts)

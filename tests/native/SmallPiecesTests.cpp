@@ -34,6 +34,28 @@ TEST(DiskRootOf, Table)
         EXPECT_EQ(DiskRootOf(C.Fn), C.Root) << std::string(C.Fn.begin(), C.Fn.end());
 }
 
+// A program named by its quoted full path is started as exactly that file.
+TEST(QuotedFullPathAtStart, OnlyAQuotedFullPathCounts)
+{
+    struct TCase {
+        std::wstring CommandLine;
+        std::wstring Program;
+    };
+    const TCase Cases[] = {
+        {L"\"C:\\w\\vcredist.exe\" /install /quiet", L"C:\\w\\vcredist.exe"},
+        {L"\"C:\\Program Files\\x.exe\"", L"C:\\Program Files\\x.exe"},
+        {L"\"\\\\server\\share\\x.exe\" /a", L"\\\\server\\share\\x.exe"},
+        {L"\"vcredist.exe\" /install", L""},
+        {L"\"C:vcredist.exe\" /install", L""},
+        {L"C:\\w\\vcredist.exe /install", L""},
+        {L"\"C:\\w\\a.exe\"b /x", L""},
+        {L"\"C:\\w\\unclosed.exe", L""},
+        {L"cmd.exe /d /c x", L""},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(QuotedFullPathAtStart(C.CommandLine), C.Program) << WideToUtf8(C.CommandLine);
+}
+
 TEST(SystemToolFileName, OnlyBareSystemToolsAreRedirected)
 {
     struct TCase {

@@ -201,7 +201,8 @@ TEST_F(InstallerSteps, FullInstallationWithDisableOnAMachineWithoutVirtualBox)
                                  "\\corvel.ova\" --vsys 0 --eula accept --vsys 1 --eula accept");
     EXPECT_TRUE(HasLine(R.Log, L"Execute: msiexec /i \"" + I.WorkingFolder + L"\\CorvelStarter.msi\""));
     EXPECT_TRUE(FileExists(STARTER_EXE));
-    EXPECT_TRUE(HasLine(R.Log, L"Execute: cmd.exe /d /c \"\"" + I.WorkingFolder + L"\\DisableHyperV.bat\"\" /q"));
+    EXPECT_TRUE(
+        HasLine(R.Log, L"Execute: cmd.exe /d /v:off /c \"\"" + I.WorkingFolder + L"\\DisableHyperV.bat\"\" /q"));
     // Wine's ver is not Windows 10's: the unchanged script stops at its version check.
     EXPECT_TRUE(LogMentions(R.Log, L"This system is not running Windows 10 or higher."));
     EXPECT_TRUE(HasLine(R.Log, L"Info: the VC++ Redistributable installer ended with exit code 0: installed."));
@@ -322,8 +323,7 @@ TEST_F(InstallerSteps, APayloadPlantedAndHeldOpenIsNeverRun)
     CloseHandle(Held);
     EXPECT_TRUE(R.Completed);
     EXPECT_TRUE(HasLine(R.Log, L"Info: working in " + Folder + L".1\\ instead."));
-    EXPECT_TRUE(
-        HasLine(R.Log, L"Execute: cmd.exe /d /c \"\"" + Folder + L".1\\vcredist.exe\"\" /install /quiet /norestart"));
+    EXPECT_TRUE(HasLine(R.Log, L"Execute: \"" + Folder + L".1\\vcredist.exe\" /install /quiet /norestart"));
     EXPECT_FALSE(LogMentions(R.Log, L"PLANTED"));
     EXPECT_EQ(ReadBytes(Folder + L"\\vcredist.exe"), Planted) << "left as it was";
     DeleteTree(Folder);
@@ -429,6 +429,26 @@ TEST_F(InstallerSteps, DllsPlantedBesideTheInstallerNeverLoad)
     EXPECT_FALSE(FileExists(Marker)) << (FileExists(Marker) ? ReadBytes(Marker) : "");
     EXPECT_EQ(Code, 0);
     EXPECT_TRUE(FileExists(STARTER_EXE)) << "the starter's package went through Windows Installer";
+}
+
+// An installer renamed so that its name holds a variable that the user's environment defines:
+// cmd.exe must never see it, so the script runs from the working folder and a planted one never.
+TEST_F(InstallerSteps, AVariableInTheInstallersNameNeverReachesCmd)
+{
+    CreateDirectoryW(L"C:\\evil", nullptr);
+    const std::wstring Marker = L"C:\\corvel-tests\\evil-script-ran.txt";
+    DeleteFileW(Marker.c_str());
+    WriteBytes(L"C:\\evil\\DisableHyperV.bat", "@echo PLANTED>" + CorvelUtils::WideToUtf8(Marker) + "\r\n");
+    TEnvironment Variable(L"CORVELFOO", L"\\..\\..\\..\\..\\..\\..\\..\\..\\evil");
+    TUnattended Q(L"CorvelInstaller%CORVELFOO%", L"/quiet /acceptlicense /type=none /hyperv=disable");
+    EXPECT_EQ(Q.Program->WaitForExit(120000), 3010);
+    EXPECT_FALSE(FileExists(Marker)) << "the planted script ran";
+    const auto Log = Q.LogLines();
+    EXPECT_TRUE(std::any_of(Log.begin(), Log.end(), [](const std::string& L) {
+        return L.rfind("Execute: cmd.exe /d /v:off /c \"\"", 0) == 0 &&
+               L.find("\\CorvelInstaller_CORVELFOO_\\DisableHyperV.bat\"\" /q") != std::string::npos;
+    }));
+    DeleteTree(L"C:\\evil");
 }
 
 TEST_F(InstallerSteps, QuietRefusalsRunNothing)

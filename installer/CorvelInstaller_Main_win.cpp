@@ -280,6 +280,7 @@ void TInstallerForm::InstallationBuildIn()
     TInstallationHostWin Host(
         *OutputLines, [this](int Step, const std::wstring& Status) { SetNextStatus(Step, Status); },
         [this] { SetEnabled(IdButtonCancel, true); });
+    Host.WorkIn(UnpackPath);
     const TInstallationChoices Choices = ReadChoices();
     TInstallationEngine Engine(Host, Choices, UnpackPath);
     const bool Completed = Engine.Run();

@@ -137,8 +137,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int ShowCommand)
         TWorkingFolder Folders;
         TStartUpSession Session(Folders, Options.Mode, Options.Debug, Log);
         Session.SetApplianceSize(Check.ApplianceSize);
-        TStartUpVerdict Verdict =
-            Session.Begin(WorkingFolderParent(Options), ApplicationNameFromPath(CorvelUtils::OwnExecutablePath()));
+        TStartUpVerdict Verdict = Session.Begin(WorkingFolderParent(Options));
         Verdict = AskUntilDecided(Session, Verdict);
         if (Verdict.Action == TStartUpAction::Refuse) {
             if (!Verdict.Text.empty())

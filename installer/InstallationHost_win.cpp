@@ -91,8 +91,20 @@ std::string TInstallationHostWin::PayloadText(const std::wstring& ResourceName)
     return std::string(*Data);
 }
 
+void TInstallationHostWin::WorkIn(const std::wstring& Folder)
+{
+    // Made inside the protected working folder, it takes that folder's access list.
+    const std::wstring Temp = Folder + L"temp";
+    CreateDirectoryW(Temp.c_str(), nullptr);
+    Place = CorvelUtils::TChildPlace{CorvelUtils::EnvironmentBlock(CorvelUtils::ChildEnvironment(
+                                         CorvelUtils::SystemEnvironment(), Temp, CorvelUtils::OwnEnvironment())),
+                                     Folder};
+}
+
 bool TInstallationHostWin::Run(const std::wstring& CommandLine, CorvelUtils::TStrings& Output, std::uint32_t& ExitCode)
 {
+    if (Place)
+        return CorvelUtils::ExecuteIn(*Place, CommandLine, Output, ExitCode);
     return CorvelUtils::Execute(CommandLine, Output, ExitCode);
 }
 
@@ -106,6 +118,8 @@ bool TInstallationHostWin::RunAsUser(const std::wstring& CommandLine, CorvelUtil
                       L"installer's rights.");
         ToldRunningAsAdministrator = true;
     }
+    // VirtualBox finds its settings through the user's profile variables, which the system's
+    // environment does not have.
     return CorvelUtils::Execute(CommandLine, Output, ExitCode);
 }
 

@@ -2,6 +2,7 @@
 // The installation run's host on Windows: the installer's own resources and file, the common
 // utilities' program lookup, command runner and stream saving, and the window's status line,
 // log and Cancel button through the callbacks it is given.
+#include "CorvelUtils.h"
 #include "InstallationEngine.h"
 
 #include <functional>
@@ -12,6 +13,11 @@ class TInstallationHostWin final : public TInstallationHost {
 public:
     TInstallationHostWin(CorvelUtils::TStrings& StatusLog, std::function<void(int, const std::wstring&)> ShowStatus,
                          std::function<void()> EnableCancelButton);
+
+    // The programs the run starts with the installer's rights work in Folder (the working
+    // folder, with its delimiter), with a temporary folder inside it and the system's
+    // environment, not the user's.
+    void WorkIn(const std::wstring& Folder);
 
     void SetNextStatus(int Step, const std::wstring& Status) override { ShowStatus(Step, Status); }
     CorvelUtils::TStrings& Log() override { return StatusLog; }
@@ -36,6 +42,7 @@ private:
     std::function<void(int, const std::wstring&)> ShowStatus;
     std::function<void()> EnableCancelButton;
     bool ToldRunningAsAdministrator = false;
+    std::optional<CorvelUtils::TChildPlace> Place;
 };
 
 // Whether the running installer is whole (the check at start-up, before anything is unpacked):

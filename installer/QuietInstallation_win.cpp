@@ -13,6 +13,7 @@ int RunQuietInstallation(const TInstallerOptions& Options, const TStartUpSession
     Choices.UnattendedPackageLog = LogFilePath + L".msi.log";
     TInstallationHostWin Host(
         Log, [&](int Step, const std::wstring& Status) { Log.Add(StatusLine(Step, Status)); }, [] {});
+    Host.WorkIn(Session.UnpackPath());
     TInstallationEngine Engine(Host, Choices, Session.UnpackPath());
     const bool Completed = Engine.Run();
     return UnattendedExitCode(Completed, Engine.RecommendsReboot());

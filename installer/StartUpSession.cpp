@@ -1,5 +1,6 @@
 #include "StartUpSession.h"
 
+#include "FolderSafety.h"
 #include "ProductFacts.h"
 #include "TextConv.h"
 #include "WizardLogic.h"
@@ -22,46 +23,59 @@ TStartUpSession::TStartUpSession(TStartUpFolders& Folders, TUiMode Mode, bool De
 
 TStartUpSession::~TStartUpSession() { End(); }
 
-TStartUpVerdict TStartUpSession::Begin(const std::wstring& Parent, const std::wstring& Name)
+TStartUpVerdict TStartUpSession::Begin(const std::wstring& Parent)
 {
     for (const auto& Line : FirstLogLines(Mode, Debug))
         Log.Add(Line);
-    AppName = WorkingFolderName(Name);
-    return Take(WorkingFolderIn(Parent, AppName));
+    return Take(Parent);
 }
 
 TStartUpVerdict TStartUpSession::Picked(const std::wstring& PickedParent)
 {
-    // The folder given up stays on disk as it is.
-    Folders.Release();
-    HoldsFolder = false;
+    // The folder given up is removed: it is this run's own and nothing was put in it.
+    if (HoldsFolder) {
+        HoldsFolder = false;
+        if (const std::wstring Problem = Folders.Remove(); !Problem.empty())
+            Log.Add(L"Error: " + Problem);
+    }
     PickedFolder = true;
-    return Take(WorkingFolderIn(PickedParent, AppName));
+    return Take(PickedParent);
 }
 
 TStartUpVerdict TStartUpSession::PickerCancelled()
 {
-    // No folder held: the path was refused before anything was made; the question comes again.
+    // No folder held: the parent was refused before anything was made; the question comes again.
     if (!HoldsFolder)
-        return {TStartUpAction::Ask, CorvelFacts::INSTALLER_TITLE, SPECIAL_CHARACTER_TEXT};
+        return LastQuestion;
     return Check();
 }
 
 TStartUpVerdict TStartUpSession::Declined() { return Refuse(EXIT_SUCCESS_CODE, L"", L""); }
 
-TStartUpVerdict TStartUpSession::Take(const std::wstring& Wanted)
+TStartUpVerdict TStartUpSession::Ask(const std::wstring& Title, const std::wstring& Text)
 {
-    if (HasCmdSpecialCharacter(Wanted)) {
-        Log.Add(L"Error : the working folder " + Wanted + L" would hold one of the characters % ! ^ & \".");
-        if (Mode != TUiMode::Wizard)
-            return Refuse(EXIT_STEP_FAILED, L"", L"");
-        return {TStartUpAction::Ask, CorvelFacts::INSTALLER_TITLE, SPECIAL_CHARACTER_TEXT};
+    LastQuestion = {TStartUpAction::Ask, Title, Text};
+    return LastQuestion;
+}
+
+TStartUpVerdict TStartUpSession::Take(const std::wstring& Parent)
+{
+    const bool Unattended = Mode != TUiMode::Wizard;
+    if (HasCmdSpecialCharacter(Parent)) {
+        Log.Add(L"Error : the working folder's parent " + Parent + L" holds one of the characters % ! ^ & \".");
+        return Unattended ? Refuse(EXIT_STEP_FAILED, L"", L"")
+                          : Ask(CorvelFacts::INSTALLER_TITLE, SPECIAL_CHARACTER_TEXT);
     }
-    Folder = Folders.Take(Wanted, Log);
+    if (const std::wstring Why = Folders.Unsafe(Parent); !Why.empty()) {
+        Log.Add(L"Error : " + Why);
+        return Unattended ? Refuse(EXIT_STEP_FAILED, L"", L"")
+                          : Ask(CorvelFacts::INSTALLER_TITLE, Why + UNSAFE_PARENT_QUESTION_END);
+    }
+    Folder = Folders.Take(Parent, Log);
     if (Folder.empty()) {
         // Nobody is there to read a box in an unattended run: the exit code says it.
-        return Mode == TUiMode::Wizard ? Refuse(EXIT_SUCCESS_CODE, FOLDER_NOT_CREATED_TEXT, FOLDER_NOT_CREATED_TEXT)
-                                       : Refuse(EXIT_STEP_FAILED, FOLDER_NOT_CREATED_TEXT, L"");
+        return Unattended ? Refuse(EXIT_STEP_FAILED, FOLDER_NOT_CREATED_TEXT, L"")
+                          : Refuse(EXIT_SUCCESS_CODE, FOLDER_NOT_CREATED_TEXT, FOLDER_NOT_CREATED_TEXT);
     }
     HoldsFolder = true;
     Log.AddToFileOnly(L"Working folder: " + Folder);
@@ -76,7 +90,7 @@ TStartUpVerdict TStartUpSession::Check()
             return Refuse(EXIT_STEP_FAILED,
                           L"Error : " + UNPROTECTED_FOLDER_TEXT.substr(0, UNPROTECTED_FOLDER_TEXT.find(L" do you")),
                           L"");
-        return {TStartUpAction::Ask, CorvelFacts::INSTALLER_TITLE, UNPROTECTED_FOLDER_TEXT};
+        return Ask(CorvelFacts::INSTALLER_TITLE, UNPROTECTED_FOLDER_TEXT);
     }
     const std::int64_t FreeBytes = Folders.FreeSpace(Folder);
     const TSpaceQuestion Question = SpaceQuestionFor(FreeBytes, PickedFolder, NeededBytes);
@@ -87,7 +101,7 @@ TStartUpVerdict TStartUpSession::Check()
                       L"Error : " + SpaceQuestionTitle(NeededBytes) + L": " + CorvelUtils::DecimalText(FreeBytes) +
                           L" bytes free at " + Folder,
                       L"");
-    return {TStartUpAction::Ask, SpaceQuestionTitle(NeededBytes), SpaceQuestionText(Question)};
+    return Ask(SpaceQuestionTitle(NeededBytes), SpaceQuestionText(Question));
 }
 
 TStartUpVerdict TStartUpSession::Refuse(int ExitCode, const std::wstring& LogLine, const std::wstring& BoxText)

@@ -13,13 +13,17 @@
 
 namespace CorvelInstaller {
 
-// What start-up needs of the machine: the working folder and the free space of its volume.
+// What start-up needs of the machine: a fresh working folder inside a parent that no other
+// account can change, and the free space of its volume.
 class TStartUpFolders {
 public:
     virtual ~TStartUpFolders() = default;
-    // Takes UnpackPath (or the first fresh folder beside it that can be had), writing to Log
-    // what it left alone. The folder taken, with its delimiter, or empty.
-    virtual std::wstring Take(const std::wstring& UnpackPath, CorvelUtils::TStrings& Log) = 0;
+    // Empty when no account but the administrators' can replace, rename or redirect Parent or
+    // any folder on the way to it; otherwise why, in a sentence.
+    virtual std::wstring Unsafe(const std::wstring& Parent) = 0;
+    // Makes a new folder with an unpredictable name inside Parent, protected and held, writing to
+    // Log what went wrong. The folder, with its delimiter, or empty.
+    virtual std::wstring Take(const std::wstring& Parent, CorvelUtils::TStrings& Log) = 0;
     // False where the file system keeps no access lists: anybody could swap a payload there.
     virtual bool Protected() const = 0;
     // Free bytes on the volume that holds Folder, -1 when the system will not tell.
@@ -55,8 +59,8 @@ public:
     // The appliance's size, known from the installer's record before Begin: the room the
     // working folder needs follows from it.
     void SetApplianceSize(std::int64_t Bytes) { NeededBytes = NeededFreeBytes(Bytes); }
-    // Writes the first log lines and takes the default working folder, Parent\AppName\.
-    TStartUpVerdict Begin(const std::wstring& Parent, const std::wstring& AppName);
+    // Writes the first log lines and makes the working folder inside Parent.
+    TStartUpVerdict Begin(const std::wstring& Parent);
     // The answers to Ask: a folder picked, the picker cancelled (the question comes again), the
     // question declined (start-up ends with exit code 0).
     TStartUpVerdict Picked(const std::wstring& Folder);
@@ -72,7 +76,8 @@ public:
     void End();
 
 private:
-    TStartUpVerdict Take(const std::wstring& UnpackPath);
+    TStartUpVerdict Take(const std::wstring& Parent);
+    TStartUpVerdict Ask(const std::wstring& Title, const std::wstring& Text);
     TStartUpVerdict Check();
     TStartUpVerdict Refuse(int ExitCode, const std::wstring& LogLine, const std::wstring& BoxText);
 
@@ -80,8 +85,8 @@ private:
     const TUiMode Mode;
     const bool Debug;
     TLogSink& Log;
-    std::wstring AppName;
     std::wstring Folder;
+    TStartUpVerdict LastQuestion; // asked again when the picker is cancelled with no folder held
     bool HoldsFolder = false;
     bool PickedFolder = false;
     bool Ended = false;

@@ -70,30 +70,9 @@ TCloseDecision CloseDecisionFor(TPage Page, bool CancelEnabled)
     return TCloseDecision::Ask;
 }
 
-std::wstring ApplicationNameFromPath(const std::wstring& ExePath)
-{
-    const auto Sep = ExePath.find_last_of(L"\\/:");
-    std::wstring Name = Sep == std::wstring::npos ? ExePath : ExePath.substr(Sep + 1);
-    if (const auto Dot = Name.find_last_of(L'.'); Dot != std::wstring::npos && Dot > 0)
-        Name.resize(Dot);
-    return Name;
-}
-
 bool HasCmdSpecialCharacter(const std::wstring& Path)
 {
     return Path.find_first_of(CMD_SPECIAL_CHARACTERS) != std::wstring::npos;
-}
-
-std::wstring WorkingFolderName(const std::wstring& AppName)
-{
-    std::wstring Name = AppName;
-    for (auto& C : Name)
-        if (std::wstring_view(CMD_SPECIAL_CHARACTERS).find(C) != std::wstring_view::npos)
-            C = L'_';
-    // Windows drops trailing dots and spaces: "..." or "." would name the parent itself.
-    while (!Name.empty() && (Name.back() == L'.' || Name.back() == L' '))
-        Name.pop_back();
-    return Name.empty() ? L"CorvelInstaller" : Name;
 }
 
 std::int64_t NeededFreeBytes(std::int64_t ApplianceSize)
@@ -122,40 +101,6 @@ std::wstring SpaceQuestionText(TSpaceQuestion Question)
     if (Question == TSpaceQuestion::CannotMeasure)
         return L"the free disk space of the selected directory cannot be measured. do you wish to select directory?";
     return L"do you wish to select directory?";
-}
-
-std::wstring WorkingFolderIn(const std::wstring& Folder, const std::wstring& AppName)
-{
-    // No folder at all: the root of the current drive.
-    return (Folder.empty() ? L"\\" : CorvelUtils::IncludeTrailingPathDelimiter(Folder)) + AppName + L'\\';
-}
-
-TFolderChoice ChooseWorkingFolder(const std::wstring& UnpackPath,
-                                  const std::function<TFolderUse(const std::wstring&)>& Try)
-{
-    TFolderChoice Choice;
-    const std::wstring Base = CorvelUtils::ExcludeTrailingPathDelimiter(UnpackPath);
-    for (int N = 0; N < MAX_FOLDER_CANDIDATES; ++N) {
-        const std::wstring Candidate = (N == 0 ? Base : Base + L"." + CorvelUtils::DecimalText(N)) + L"\\";
-        switch (Try(Candidate)) {
-        case TFolderUse::Used:
-            if (N > 0)
-                Choice.InfoLines.push_back(L"Info: working in " + Candidate + L" instead.");
-            Choice.Folder = Candidate;
-            return Choice;
-        case TFolderUse::NotOurs:
-            Choice.InfoLines.push_back(L"Info: " + Candidate +
-                                       L" is not the installer's own working folder; it is left as it is.");
-            break;
-        case TFolderUse::CouldNotEmpty:
-            Choice.InfoLines.push_back(L"Info: " + Candidate +
-                                       L" could not be emptied completely; it is left as it is.");
-            break;
-        case TFolderUse::CouldNotCreate:
-            return Choice;
-        }
-    }
-    return Choice;
 }
 
 std::wstring WorkingFolderSecurity(const std::wstring& UserSid)

@@ -69,37 +69,16 @@ TPageState PageStateFor(TPage Page, bool LicenseTicked, bool DebugMode);
 enum class TCloseDecision { Close, Refuse, Ask };
 TCloseDecision CloseDecisionFor(TPage Page, bool CancelEnabled);
 
-// The application name: the executable's file name without its extension.
-std::wstring ApplicationNameFromPath(const std::wstring& ExePath);
-
 // Characters that cmd.exe acts on inside a quoted path (variables, delayed expansion, escapes,
 // command separators, quotes): a path that holds one is never handed to it.
 inline constexpr wchar_t CMD_SPECIAL_CHARACTERS[] = L"%!^&\"";
 bool HasCmdSpecialCharacter(const std::wstring& Path);
-// The working folder's name for an application name: the characters above become "_", and a
-// name that Windows would shorten to nothing (".", "...") becomes "CorvelInstaller".
-std::wstring WorkingFolderName(const std::wstring& AppName);
 inline const std::wstring SPECIAL_CHARACTER_TEXT =
     L"The selected folder's path holds one of the characters % ! ^ & \" that the installer cannot use for its "
     L"working folder. do you wish to select directory?";
 
-// UnpackPath for a folder: Folder, one path delimiter, AppName, a path delimiter.
-std::wstring WorkingFolderIn(const std::wstring& Folder, const std::wstring& AppName);
-
-// Choosing the working folder among UnpackPath and the fresh folders beside it ("<name>.1\",
-// "<name>.2\", ...). Try takes each candidate in turn: it makes a missing one, or takes one
-// that carries the installer's mark and can be emptied; anything else is left exactly as it is.
-enum class TFolderUse { Used, NotOurs, CouldNotEmpty, CouldNotCreate };
-struct TFolderChoice {
-    std::wstring Folder; // with its trailing delimiter; empty when none could be had
-    std::vector<std::wstring> InfoLines;
-};
-constexpr int MAX_FOLDER_CANDIDATES = 100;
-
 // The security of a working folder, as SDDL: owned by the Administrators group, full control
 // for Administrators and SYSTEM, read and execute for the user, nothing inherited from above.
 std::wstring WorkingFolderSecurity(const std::wstring& UserSid);
-TFolderChoice ChooseWorkingFolder(const std::wstring& UnpackPath,
-                                  const std::function<TFolderUse(const std::wstring&)>& Try);
 
 } // namespace CorvelInstaller

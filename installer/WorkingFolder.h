@@ -1,8 +1,9 @@
 #pragma once
-// The installer's working folder: made by the installer itself, already protected and owned by
-// the Administrators group, marked as its own, held open for the whole run so that it cannot
-// be renamed or replaced, and emptied and removed through handles without ever following a
-// link. Operations answer with an empty text on success, else with a sentence for the log.
+// The installer's working folder: made new for each run with an unpredictable name, inside a
+// parent that only administrators can change (by default the Windows folder's Temp), already
+// protected and owned by the Administrators group, checked on its handle to be where it was
+// made, held open for the whole run so that it cannot be renamed or replaced, and emptied and
+// removed through handles without ever following a link. Nothing is ever adopted or reused.
 #include "CommandLineOptions.h"
 #include "StartUpSession.h"
 #include "WizardLogic.h"
@@ -19,13 +20,8 @@ public:
     TWorkingFolder(const TWorkingFolder&) = delete;
     TWorkingFolder& operator=(const TWorkingFolder&) = delete;
 
-    // Takes Folder (with its trailing delimiter): makes it when missing; when it exists and
-    // carries the installer's mark, holds it and empties it. A folder without the mark, a link
-    // or a file is never touched.
-    TFolderUse Use(const std::wstring& Folder);
-    // Takes UnpackPath, or the first fresh folder beside it that can be had, and writes to Log
-    // what was left alone and the last problem met. The folder taken, or empty.
-    std::wstring Take(const std::wstring& UnpackPath, CorvelUtils::TStrings& Log) override;
+    std::wstring Unsafe(const std::wstring& Parent) override;
+    std::wstring Take(const std::wstring& Parent, CorvelUtils::TStrings& Log) override;
     const std::wstring& Path() const { return FolderPath; }
     bool Protected() const override { return IsProtected; }
     std::int64_t FreeSpace(const std::wstring& Folder) override;
@@ -39,10 +35,10 @@ private:
     std::unique_ptr<THandles> Held;
     std::wstring FolderPath;
     bool IsProtected = false;
-    std::wstring LastProblem;
 };
 
-// The working folder's parent: the /folder option, or the user's local application-data folder.
+// The working folder's parent: the /folder option, or the Windows folder's Temp (from the
+// system, never from a variable the user can set).
 std::wstring WorkingFolderParent(const TInstallerOptions& Options);
 
 } // namespace CorvelInstaller

@@ -1,5 +1,8 @@
 #include "WorkingFolder.h"
 
+#include "FolderSafety.h"
+#include "SystemDll_win.h"
+
 #include "CorvelUtils.h"
 #include "PathText.h"
 #include "ProductFacts.h"
@@ -7,8 +10,10 @@
 
 #include <windows.h>
 #include <aclapi.h>
+#include <bcrypt.h>
 #include <sddl.h>
 
+#include <stdexcept>
 #include <vector>
 
 namespace CorvelInstaller {
@@ -138,74 +143,166 @@ bool VolumeKeepsAccessLists(HANDLE Folder)
            (Flags & FILE_PERSISTENT_ACLS);
 }
 
+std::wstring FullPath(const std::wstring& Path)
+{
+    const DWORD Needed = GetFullPathNameW(Path.c_str(), 0, nullptr, nullptr);
+    if (Needed == 0)
+        return Path;
+    std::wstring Full(Needed, L'\0');
+    Full.resize(GetFullPathNameW(Path.c_str(), Needed, Full.data(), nullptr));
+    return CorvelUtils::ExcludeTrailingPathDelimiter(Full);
+}
+
+// The path the system reports for an open handle, in the ordinary form ("C:\...", "\\server\...").
+std::wstring FinalPathOf(HANDLE H)
+{
+    std::wstring Final(MAX_PATH, L'\0');
+    DWORD Length = GetFinalPathNameByHandleW(H, Final.data(), static_cast<DWORD>(Final.size()), FILE_NAME_NORMALIZED);
+    if (Length >= Final.size()) {
+        Final.resize(Length + 1);
+        Length = GetFinalPathNameByHandleW(H, Final.data(), static_cast<DWORD>(Final.size()), FILE_NAME_NORMALIZED);
+    }
+    Final.resize(Length < Final.size() ? Length : 0);
+    if (Final.rfind(L"\\\\?\\UNC\\", 0) == 0)
+        return L"\\\\" + Final.substr(8);
+    if (Final.rfind(L"\\\\?\\", 0) == 0)
+        return Final.substr(4);
+    return Final;
+}
+
+std::wstring RandomHex()
+{
+    using TGenRandom = NTSTATUS(WINAPI*)(BCRYPT_ALG_HANDLE, PUCHAR, ULONG, ULONG);
+    static const auto GenRandom = CorvelUtils::SystemFunction<TGenRandom>(L"bcrypt.dll", "BCryptGenRandom");
+    unsigned char Bytes[8] = {};
+    if (!BCRYPT_SUCCESS(GenRandom(nullptr, Bytes, sizeof Bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+        throw std::runtime_error("BCryptGenRandom failed");
+    static const wchar_t Digits[] = L"0123456789abcdef";
+    std::wstring Text;
+    for (unsigned char B : Bytes) {
+        Text += Digits[B >> 4];
+        Text += Digits[B & 15];
+    }
+    return Text;
+}
+
+std::wstring SidText(PSID Sid)
+{
+    TLocalMemory<LPWSTR> Text;
+    if (!Sid || !ConvertSidToStringSidW(Sid, Text.Put()))
+        return L"";
+    return Text.Get();
+}
+
+TFolderSecurity ReadFolderSecurity(const std::wstring& Path)
+{
+    TFolderSecurity Folder;
+    Folder.Path = Path;
+    const TFileHandle H = OpenEntry(Path, READ_CONTROL | FILE_READ_ATTRIBUTES);
+    const DWORD Attributes = H ? AttributesOf(H.Get()) : INVALID_FILE_ATTRIBUTES;
+    PSID Owner = nullptr;
+    PACL Dacl = nullptr;
+    TLocalMemory<PSECURITY_DESCRIPTOR> Descriptor;
+    if (Attributes == INVALID_FILE_ATTRIBUTES ||
+        GetSecurityInfo(H.Get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &Owner,
+                        nullptr, &Dacl, nullptr, Descriptor.Put()) != ERROR_SUCCESS) {
+        Folder.Readable = false;
+        return Folder;
+    }
+    // The path's own attributes too: Wine opens a host link as what it points to.
+    const DWORD ByPath = GetFileAttributesW(Path.c_str());
+    Folder.IsLink = IsLink(Attributes) || (ByPath != INVALID_FILE_ATTRIBUTES && IsLink(ByPath));
+    Folder.Owner = SidText(Owner);
+    Folder.HasAccessList = Dacl != nullptr;
+    for (DWORD I = 0; Dacl && I < Dacl->AceCount; ++I) {
+        void* Ace = nullptr;
+        if (!GetAce(Dacl, I, &Ace))
+            continue;
+        const auto* Header = static_cast<const ACE_HEADER*>(Ace);
+        TAccessEntry Entry;
+        Entry.InheritOnly = (Header->AceFlags & INHERIT_ONLY_ACE) != 0;
+        Entry.Allows = Header->AceType != ACCESS_DENIED_ACE_TYPE;
+        if (Header->AceType == ACCESS_ALLOWED_ACE_TYPE || Header->AceType == ACCESS_DENIED_ACE_TYPE) {
+            const auto* Allowed = static_cast<const ACCESS_ALLOWED_ACE*>(Ace);
+            Entry.Mask = Allowed->Mask;
+            Entry.Sid = SidText(const_cast<DWORD*>(&Allowed->SidStart));
+        } else {
+            // An entry of another kind is not read: it counts as letting a stranger do anything.
+            Entry.Mask = GENERIC_ALL_RIGHT;
+        }
+        Folder.Entries.push_back(Entry);
+    }
+    return Folder;
+}
+
 } // namespace
 
 TWorkingFolder::TWorkingFolder() : Held(std::make_unique<THandles>()) {}
 
 TWorkingFolder::~TWorkingFolder() = default;
 
-TFolderUse TWorkingFolder::Use(const std::wstring& Folder)
+std::wstring TWorkingFolder::Unsafe(const std::wstring& Parent)
+{
+    std::vector<TFolderSecurity> Chain;
+    for (const auto& Folder : FoldersOnTheWay(FullPath(Parent))) {
+        // What is missing yet is made by the installer, protected like the working folder.
+        if (GetFileAttributesW(Folder.c_str()) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND)
+            break;
+        Chain.push_back(ReadFolderSecurity(Folder));
+    }
+    return UnsafeBecause(Chain, CurrentUserSid());
+}
+
+std::wstring TWorkingFolder::Take(const std::wstring& Parent, CorvelUtils::TStrings& Log)
 {
     Release();
-    const std::wstring Path = CorvelUtils::ExcludeTrailingPathDelimiter(Folder);
-    const std::wstring Mark = Path + L"\\" + CorvelFacts::WORKING_FOLDER_MARK;
+    auto Fail = [&Log](const std::wstring& Problem) {
+        Log.Add(L"Error: " + Problem);
+        return std::wstring();
+    };
     const std::wstring Sid = CurrentUserSid();
     TLocalMemory<PSECURITY_DESCRIPTOR> Security;
-    if (Sid.empty() || !ConvertStringSecurityDescriptorToSecurityDescriptorW(
-                           WorkingFolderSecurity(Sid).c_str(), SDDL_REVISION_1, Security.Put(), nullptr)) {
-        LastProblem = DescribeWin32Failure("ConvertStringSecurityDescriptorToSecurityDescriptorW", GetLastError(),
-                                           L"The working folder's access list could not be made.");
-        return TFolderUse::CouldNotCreate;
-    }
+    if (Sid.empty() || !ConvertStringSecurityDescriptorToSecurityDescriptorW(WorkingFolderSecurity(Sid).c_str(),
+                                                                             SDDL_REVISION_1, Security.Put(), nullptr))
+        return Fail(DescribeWin32Failure("ConvertStringSecurityDescriptorToSecurityDescriptorW", GetLastError(),
+                                         L"The working folder's access list could not be made."));
+    SECURITY_ATTRIBUTES Attributes{sizeof(Attributes), Security.Get(), FALSE};
 
-    bool Made = false;
-    if (GetFileAttributesW(Path.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        // Made in one call with its access list and owner: there is no moment in which another
-        // program could open it first.
-        SECURITY_ATTRIBUTES Attributes{sizeof(Attributes), Security.Get(), FALSE};
-        if (!CreateDirectoryW(Path.c_str(), &Attributes)) {
-            const DWORD Code = GetLastError();
-            if (Code == ERROR_ALREADY_EXISTS)
-                return TFolderUse::NotOurs; // somebody else made it in the meantime
-            if (!CorvelUtils::ForceDirectories(Path.substr(0, Path.find_last_of(L'\\'))) ||
-                !CreateDirectoryW(Path.c_str(), &Attributes)) {
-                LastProblem = DescribeWin32Failure("CreateDirectoryW", GetLastError(),
-                                                   L"\"" + Path + L"\" could not be created.");
-                return GetLastError() == ERROR_ALREADY_EXISTS ? TFolderUse::NotOurs : TFolderUse::CouldNotCreate;
-            }
-        }
-        Made = true;
+    // Missing folders on the way are made with the working folder's own protection.
+    const std::wstring Base = FullPath(Parent);
+    for (const auto& Folder : FoldersOnTheWay(Base))
+        if (GetFileAttributesW(Folder.c_str()) == INVALID_FILE_ATTRIBUTES &&
+            !CreateDirectoryW(Folder.c_str(), &Attributes))
+            return Fail(
+                DescribeWin32Failure("CreateDirectoryW", GetLastError(), L"\"" + Folder + L"\" could not be created."));
+
+    // A new name each time: made in one call with its access list and owner, so there is no
+    // moment in which another program could open it first, and nothing at that place is adopted.
+    std::wstring Path;
+    for (int Attempt = 0; Path.empty() && Attempt < 8; ++Attempt) {
+        const std::wstring Candidate = CorvelUtils::IncludeTrailingPathDelimiter(Base) +
+                                       std::wstring(CorvelFacts::WORKING_FOLDER_PREFIX) + RandomHex();
+        if (CreateDirectoryW(Candidate.c_str(), &Attributes))
+            Path = Candidate;
+        else if (GetLastError() != ERROR_ALREADY_EXISTS)
+            return Fail(DescribeWin32Failure("CreateDirectoryW", GetLastError(),
+                                             L"\"" + Candidate + L"\" could not be created."));
     }
+    if (Path.empty())
+        return Fail(L"No new working folder could be made in \"" + Base + L"\".");
 
     TFileHandle Handle = OpenEntry(Path, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL | WRITE_DAC |
                                              WRITE_OWNER | SYNCHRONIZE);
-    const DWORD Attributes = Handle ? AttributesOf(Handle.Get()) : INVALID_FILE_ATTRIBUTES;
-    if (!Handle || !(Attributes & FILE_ATTRIBUTE_DIRECTORY) || IsLink(Attributes))
-        return TFolderUse::NotOurs;
-
-    if (Made) {
-        const TFileHandle MarkFile(
-            CreateFileW(Mark.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!MarkFile) {
-            LastProblem = DescribeWin32Failure("CreateFileW", GetLastError(), L"\"" + Mark + L"\" could not be made.");
-            return TFolderUse::CouldNotCreate;
-        }
-    } else {
-        // Only a folder the installer made itself is emptied: the mark must be a plain file.
-        const TFileHandle MarkFile = OpenEntry(Mark, FILE_READ_ATTRIBUTES);
-        const DWORD MarkAttributes = MarkFile ? AttributesOf(MarkFile.Get()) : INVALID_FILE_ATTRIBUTES;
-        if (MarkAttributes == INVALID_FILE_ATTRIBUTES || (MarkAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
-            IsLink(MarkAttributes))
-            return TFolderUse::NotOurs;
-        if (std::wstring Problem = EmptyFolder(Handle.Get(), Path, CorvelFacts::WORKING_FOLDER_MARK);
-            !Problem.empty()) {
-            LastProblem = Problem;
-            return TFolderUse::CouldNotEmpty;
-        }
-    }
+    const DWORD Found = Handle ? AttributesOf(Handle.Get()) : INVALID_FILE_ATTRIBUTES;
+    if (Found == INVALID_FILE_ATTRIBUTES || !(Found & FILE_ATTRIBUTE_DIRECTORY) || IsLink(Found))
+        return Fail(L"\"" + Path + L"\" could not be opened as the folder the installer made.");
+    // Nothing is written into it before its handle shows it where it was made.
+    if (const std::wstring Final = FinalPathOf(Handle.Get());
+        CompareStringOrdinal(Final.c_str(), -1, Path.c_str(), -1, TRUE) != CSTR_EQUAL)
+        return Fail(L"The working folder \"" + Path + L"\" turned out to be at \"" + Final + L"\".");
     {
-        // Set again through the handle: the folder of an earlier run gets them anew, and a file
-        // system that took no access list at creation says so here.
+        // Set again through the handle: a file system that took no access list at creation
+        // says so here.
         BOOL Present = FALSE, Defaulted = FALSE;
         PACL Dacl = nullptr;
         PSID Owner = nullptr;
@@ -216,31 +313,24 @@ TFolderUse TWorkingFolder::Use(const std::wstring& Folder)
                                                  PROTECTED_DACL_SECURITY_INFORMATION,
                                              Owner, nullptr, Dacl, nullptr);
         if (Result != ERROR_SUCCESS)
-            LastProblem = DescribeWin32Failure("SetSecurityInfo", Result,
-                                               L"The working folder \"" + Path + L"\" could not be protected.");
+            Log.Add(L"Error: " + DescribeWin32Failure("SetSecurityInfo", Result,
+                                                      L"The working folder \"" + Path + L"\" could not be protected."));
     }
     IsProtected = VolumeKeepsAccessLists(Handle.Get());
     Held->Folder = std::move(Handle);
     FolderPath = Path + L"\\";
-    return TFolderUse::Used;
-}
-
-std::wstring TWorkingFolder::Take(const std::wstring& UnpackPath, CorvelUtils::TStrings& Log)
-{
-    const TFolderChoice Choice =
-        ChooseWorkingFolder(UnpackPath, [this](const std::wstring& Folder) { return Use(Folder); });
-    for (const auto& Line : Choice.InfoLines)
-        Log.Add(Line);
-    if (!LastProblem.empty())
-        Log.Add(L"Error: " + LastProblem);
-    return Choice.Folder;
+    return FolderPath;
 }
 
 std::int64_t TWorkingFolder::FreeSpace(const std::wstring& Folder) { return CorvelUtils::AppDiskGetFreeSpace(Folder); }
 
 std::wstring WorkingFolderParent(const TInstallerOptions& Options)
 {
-    return Options.Folder ? *Options.Folder : CorvelUtils::LocalAppDataFolder();
+    if (Options.Folder)
+        return *Options.Folder;
+    wchar_t Windows[MAX_PATH] = {};
+    const UINT Length = GetSystemWindowsDirectoryW(Windows, MAX_PATH);
+    return (Length > 0 && Length < MAX_PATH ? std::wstring(Windows, Length) : std::wstring(L"C:\\Windows")) + L"\\Temp";
 }
 
 void TWorkingFolder::Release()

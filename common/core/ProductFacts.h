@@ -54,9 +54,8 @@ inline constexpr TPayload SCRIPT{L"SCRIPT", L"Script.txt"};
 inline constexpr std::array<TPayload, 8> CARRIED_PAYLOADS = {VCREDIST,          VBOX,    STARTER,     DISABLEHYPERV,
                                                              UNDODISABLEHYPERV, OVAINFO, BANNERLINUX, SCRIPT};
 
-// The file that marks a working folder as the installer's own: only such a folder is ever
-// emptied or removed.
-inline constexpr wchar_t WORKING_FOLDER_MARK[] = L"CorvelInstaller-working-folder.mark";
+// The start of each run's working folder name; random hex digits follow.
+inline constexpr wchar_t WORKING_FOLDER_PREFIX[] = L"CorvelInstaller-";
 
 // The appended appliance: the file it is copied to, and the record of its length.
 inline constexpr wchar_t APPLIANCE_FILE[] = L"corvel.ova";

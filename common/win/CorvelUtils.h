@@ -3,6 +3,7 @@
 // output, finding a program file, free disk space, saving a stream to a file.
 #include "CorvelErrors.h"
 #include "CorvelStream.h"
+#include "ChildEnvironment.h"
 #include "CorvelStrings.h"
 #include "TextFile.h"
 #include "ExecuteCore.h"
@@ -44,6 +45,18 @@ bool StreamSaveToFile(TStream& Stream, const std::wstring& FileName, TStrings& O
 namespace Lenient {
 bool Execute(const std::wstring& CommandLine, TStrings& Output);
 } // namespace Lenient
+
+// Where a child runs: its environment block (EnvironmentBlock) and current folder.
+struct TChildPlace {
+    std::wstring Environment;
+    std::wstring CurrentFolder;
+};
+// Execute, with the child running in Place rather than in this process's environment and folder.
+bool ExecuteIn(const TChildPlace& Place, const std::wstring& CommandLine, TStrings& Output, std::uint32_t& ExitCode);
+
+// The system's folders and the machine's variables; this process's own variables.
+TSystemEnvironment SystemEnvironment();
+TVariables OwnEnvironment();
 
 // Execute, with the child running as the signed-in desktop user (the token of the desktop's
 // shell) rather than with this process's rights. False, with nothing run, when there is no

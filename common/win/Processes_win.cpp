@@ -89,6 +89,8 @@ public:
     TWin32Launcher() = default;
     // Children run with Token (a primary token) instead of this process's own.
     explicit TWin32Launcher(HANDLE Token) : Token(Token) {}
+    // Children run in Place instead of this process's environment and current folder.
+    explicit TWin32Launcher(const TChildPlace* Place) : Place(Place) {}
 
     std::unique_ptr<IChildProcess> Start(const std::wstring& CommandLine) override
     {
@@ -124,11 +126,14 @@ public:
         Writable.push_back(L'\0');
         PROCESS_INFORMATION Info{};
         const wchar_t* Application = ApplicationName.empty() ? nullptr : ApplicationName.c_str();
-        const bool Started = !CommandLine.empty() &&
-                             (Token ? CreateProcessWithTokenW(Token, 0, Application, Writable.data(), CREATE_NO_WINDOW,
-                                                              nullptr, nullptr, &StartupInfo, &Info)
-                                    : CreateProcessW(Application, Writable.data(), nullptr, nullptr, TRUE,
-                                                     CREATE_NO_WINDOW, nullptr, nullptr, &StartupInfo, &Info));
+        const bool Started =
+            !CommandLine.empty() &&
+            (Token ? CreateProcessWithTokenW(Token, 0, Application, Writable.data(), CREATE_NO_WINDOW, nullptr, nullptr,
+                                             &StartupInfo, &Info)
+                   : CreateProcessW(Application, Writable.data(), nullptr, nullptr, TRUE,
+                                    CREATE_NO_WINDOW | (Place ? CREATE_UNICODE_ENVIRONMENT : 0),
+                                    Place ? const_cast<wchar_t*>(Place->Environment.c_str()) : nullptr,
+                                    Place ? Place->CurrentFolder.c_str() : nullptr, &StartupInfo, &Info));
         if (!Started) {
             const DWORD Code = CommandLine.empty() ? ERROR_INVALID_PARAMETER : GetLastError();
             throw EProcessError(Win32Failure(Token ? "CreateProcessWithTokenW" : "CreateProcessW", Code,
@@ -140,6 +145,7 @@ public:
 
 private:
     HANDLE Token = nullptr;
+    const TChildPlace* Place = nullptr;
 
     std::wstring BytesToText(const std::string& Bytes) override { return AnsiToWide(Bytes); }
 };
@@ -171,6 +177,12 @@ bool Execute(const std::wstring& CommandLine, TStrings& Output, std::uint32_t& E
     TWin32Launcher Launcher;
     return ExecuteWith(Launcher, InstalledPump(), CommandLine, Output, TFailurePolicy::RaiseEveryFailure, &ExitCode,
                        OutputSeen);
+}
+
+bool ExecuteIn(const TChildPlace& Place, const std::wstring& CommandLine, TStrings& Output, std::uint32_t& ExitCode)
+{
+    TWin32Launcher Launcher(&Place);
+    return ExecuteWith(Launcher, InstalledPump(), CommandLine, Output, TFailurePolicy::RaiseEveryFailure, &ExitCode);
 }
 
 bool ExecuteAsDesktopUser(const std::wstring& CommandLine, TStrings& Output, std::uint32_t& ExitCode,

@@ -166,16 +166,6 @@ TEST(CloseRules, InOrder)
         EXPECT_EQ(CloseDecisionFor(P, true), TCloseDecision::Ask);
 }
 
-TEST(WorkingFolder, NamesAndDelimiters)
-{
-    EXPECT_EQ(ApplicationNameFromPath(L"C:\\Users\\me\\Downloads\\CorvelInstaller.exe"), L"CorvelInstaller");
-    EXPECT_EQ(ApplicationNameFromPath(L"C:\\x\\Setup.v2.exe"), L"Setup.v2");
-    EXPECT_EQ(ApplicationNameFromPath(L"plain"), L"plain");
-    EXPECT_EQ(WorkingFolderIn(L"C:\\Users\\me\\AppData\\Local", L"CorvelInstaller"),
-              L"C:\\Users\\me\\AppData\\Local\\CorvelInstaller\\");
-    EXPECT_EQ(WorkingFolderIn(L"D:\\", L"CorvelInstaller"), L"D:\\CorvelInstaller\\");
-}
-
 TEST(StoredLayout, EveryControlOnceWithItsNameAndFitsItsPage)
 {
     const auto& L = InstallerLayout();
@@ -216,31 +206,12 @@ TEST(InstallationPlan, OnlyTheScriptsGoThroughCmd)
         EXPECT_EQ(Line.rfind(L"cmd.exe /d /v:off /c ", 0), 0u) << std::string(Line.begin(), Line.end());
 }
 
-// The working folder's name from the installer's file name: nothing cmd.exe would act on, and
-// never a name that Windows shortens to the parent folder itself.
-TEST(WorkingFolderName, SafeForCmdAndNeverTheParent)
+TEST(WorkingFolder, CmdSpecialCharactersInAPath)
 {
-    struct TCase {
-        std::wstring AppName;
-        std::wstring Folder;
-    };
-    const TCase Cases[] = {
-        {L"CorvelInstaller", L"CorvelInstaller"},
-        {L"CorvelInstaller%FOO%", L"CorvelInstaller_FOO_"},
-        {L"Setup!X!^&\"", L"Setup_X____"},
-        {L"..", L"CorvelInstaller"},
-        {L".", L"CorvelInstaller"},
-        {L"", L"CorvelInstaller"},
-        {L"Corvel. .", L"Corvel"},
-        {L"Setup.v2", L"Setup.v2"},
-    };
-    for (const auto& C : Cases) {
-        EXPECT_EQ(WorkingFolderName(C.AppName), C.Folder);
-        EXPECT_FALSE(HasCmdSpecialCharacter(WorkingFolderName(C.AppName)));
-    }
-    EXPECT_EQ(ApplicationNameFromPath(L"C:\\Users\\me\\Downloads\\...exe"), L"..");
     EXPECT_TRUE(HasCmdSpecialCharacter(L"C:\\A&B\\"));
     EXPECT_TRUE(HasCmdSpecialCharacter(L"C:\\100%\\"));
+    EXPECT_TRUE(HasCmdSpecialCharacter(L"C:\\Hi!\\"));
+    EXPECT_TRUE(HasCmdSpecialCharacter(L"C:\\a^b"));
     EXPECT_FALSE(HasCmdSpecialCharacter(L"C:\\Users\\Zoë (work)\\AppData\\Local\\"));
 }
 
@@ -309,54 +280,6 @@ TEST(InstallationPlan, HyperVChoice)
     EXPECT_EQ(Undo->Resource, L"UNDODISABLEHYPERV");
     EXPECT_EQ(Undo->File, L"UndoDisableHyperV.bat");
     EXPECT_EQ(Undo->Type, L"Hyper-V undo-disable");
-}
-
-TEST(WorkingFolder, OnlyTheInstallersOwnFolderIsUsedOtherwiseAFreshOneBeside)
-{
-    const std::wstring Base = L"C:\\Users\\me\\AppData\\Local\\Google\\";
-    struct TCase {
-        const char* Name;
-        std::vector<TFolderUse> Answers; // for Base, Base.1, Base.2, ...
-        std::wstring Chosen;
-        std::vector<std::wstring> Info;
-    };
-    const TCase Cases[] = {
-        {"missing or our own", {TFolderUse::Used}, Base, {}},
-        {"somebody else's folder",
-         {TFolderUse::NotOurs, TFolderUse::Used},
-         L"C:\\Users\\me\\AppData\\Local\\Google.1\\",
-         {L"Info: C:\\Users\\me\\AppData\\Local\\Google\\ is not the installer's own working folder; it is left as it "
-          L"is.",
-          L"Info: working in C:\\Users\\me\\AppData\\Local\\Google.1\\ instead."}},
-        {"ours, but a file in it is held open",
-         {TFolderUse::CouldNotEmpty, TFolderUse::NotOurs, TFolderUse::Used},
-         L"C:\\Users\\me\\AppData\\Local\\Google.2\\",
-         {L"Info: C:\\Users\\me\\AppData\\Local\\Google\\ could not be emptied completely; it is left as it is.",
-          L"Info: C:\\Users\\me\\AppData\\Local\\Google.1\\ is not the installer's own working folder; it is left as "
-          L"it is.",
-          L"Info: working in C:\\Users\\me\\AppData\\Local\\Google.2\\ instead."}},
-        {"no folder can be made at all", {TFolderUse::CouldNotCreate}, L"", {}},
-    };
-    for (const auto& C : Cases) {
-        SCOPED_TRACE(C.Name);
-        std::vector<std::wstring> Tried;
-        const TFolderChoice Choice = ChooseWorkingFolder(Base, [&](const std::wstring& Folder) {
-            Tried.push_back(Folder);
-            return C.Answers.at(Tried.size() - 1);
-        });
-        EXPECT_EQ(Choice.Folder, C.Chosen);
-        EXPECT_EQ(Choice.InfoLines, C.Info);
-        EXPECT_EQ(Tried.size(), C.Answers.size());
-    }
-
-    // Nothing but strangers' folders: it gives up after a bounded number of tries.
-    int Tries = 0;
-    const TFolderChoice None = ChooseWorkingFolder(Base, [&](const std::wstring&) {
-        ++Tries;
-        return TFolderUse::NotOurs;
-    });
-    EXPECT_EQ(None.Folder, L"");
-    EXPECT_EQ(Tries, MAX_FOLDER_CANDIDATES);
 }
 
 TEST(WorkingFolder, ItsSecurityKeepsUnelevatedProgramsOut)

@@ -18,6 +18,7 @@ struct TFakeFolders final : TStartUpFolders {
         bool CanTake = true;
         bool IsProtected = true;
         std::int64_t Free = 8LL << 30;
+        std::wstring UnsafeWhy; // its parent can be changed by other accounts
     };
     std::map<std::wstring, TFolder> Known; // by the folder asked for; others can be had as default
     std::wstring Held;
@@ -30,12 +31,15 @@ struct TFakeFolders final : TStartUpFolders {
         const auto It = Known.find(Folder);
         return It == Known.end() ? Default : It->second;
     }
-    std::wstring Take(const std::wstring& UnpackPath, CorvelUtils::TStrings&) override
+    // Known by the folder made in a parent: the parent and the fresh name below.
+    static std::wstring FolderIn(const std::wstring& Parent) { return Parent + L"\\CorvelInstaller-0001\\"; }
+    std::wstring Unsafe(const std::wstring& Parent) override { return Of(FolderIn(Parent)).UnsafeWhy; }
+    std::wstring Take(const std::wstring& Parent, CorvelUtils::TStrings&) override
     {
-        Calls.push_back(L"take " + UnpackPath);
-        if (!Of(UnpackPath).CanTake)
+        Calls.push_back(L"take " + FolderIn(Parent));
+        if (!Of(FolderIn(Parent)).CanTake)
             return L"";
-        Held = UnpackPath;
+        Held = FolderIn(Parent);
         return Held;
     }
     bool Protected() const override { return Of(Held).IsProtected; }
@@ -59,8 +63,9 @@ struct TSessionRun {
     TLogSink Log{[this](const std::wstring& S) { FileLines.push_back(S); }};
 };
 
-const std::wstring DEFAULT = L"C:\\Users\\u\\AppData\\Local\\CorvelInstaller\\";
-const std::wstring PICKED = L"D:\\Scratch\\CorvelInstaller\\";
+const std::wstring DEFAULT_PARENT = L"C:\\Windows\\Temp";
+const std::wstring DEFAULT = TFakeFolders::FolderIn(DEFAULT_PARENT);
+const std::wstring PICKED = TFakeFolders::FolderIn(L"D:\\Scratch");
 
 } // namespace
 
@@ -114,7 +119,7 @@ TEST(StartUpSession, VerdictsByModeAndFolder)
         TSessionRun Run;
         Run.Folders.Known[DEFAULT] = C.Default;
         TStartUpSession Session(Run.Folders, C.Mode, C.Debug, Run.Log);
-        const TStartUpVerdict V = Session.Begin(L"C:\\Users\\u\\AppData\\Local", L"CorvelInstaller");
+        const TStartUpVerdict V = Session.Begin(DEFAULT_PARENT);
         EXPECT_EQ(V.Action, C.Action) << C.Name;
         EXPECT_EQ(V.ExitCode, C.ExitCode) << C.Name;
         EXPECT_EQ(V.Title, C.Title) << C.Name;
@@ -133,7 +138,7 @@ TEST(StartUpSession, ALargeApplianceNeedsItsOwnRoom)
         Run.Folders.Known[DEFAULT] = {true, true, 8LL << 30};
         TStartUpSession Session(Run.Folders, Mode, false, Run.Log);
         Session.SetApplianceSize(9LL << 30);
-        const TStartUpVerdict V = Session.Begin(L"C:\\Users\\u\\AppData\\Local", L"CorvelInstaller");
+        const TStartUpVerdict V = Session.Begin(DEFAULT_PARENT);
         const std::wstring Title = L"no free disk space for temp data! ( 10GB needed )";
         if (Mode == TUiMode::Wizard) {
             EXPECT_EQ(V.Action, TStartUpAction::Ask);
@@ -142,6 +147,38 @@ TEST(StartUpSession, ALargeApplianceNeedsItsOwnRoom)
             EXPECT_EQ(V.ExitCode, 112);
             EXPECT_EQ(Run.Log.Get(Run.Log.Count() - 1), L"Error : " + Title + L": 8589934592 bytes free at " + DEFAULT);
         }
+    }
+}
+
+// A parent that other accounts could change, or whose path cmd.exe would change, is refused
+// before anything is made in it: the wizard asks for another (and asks again when the picker is
+// cancelled), unattended runs end with 1603.
+TEST(StartUpSession, AParentOthersCanChangeIsRefusedBeforeAnythingIsMade)
+{
+    const std::wstring Why = L"\"D:\\Shared\" may be renamed, replaced or given other rights by accounts that are not "
+                             L"administrators.";
+    const std::wstring Shared = L"D:\\Shared";
+    for (TUiMode Mode : {TUiMode::Wizard, TUiMode::Quiet}) {
+        SCOPED_TRACE(static_cast<int>(Mode));
+        TSessionRun Run;
+        Run.Folders.Known[TFakeFolders::FolderIn(Shared)].UnsafeWhy = Why;
+        TStartUpSession Session(Run.Folders, Mode, false, Run.Log);
+        const TStartUpVerdict V = Session.Begin(Shared);
+        EXPECT_TRUE(Run.Folders.Calls.empty()) << "nothing made";
+        EXPECT_EQ(Run.Log.Get(Run.Log.Count() - 1), L"Error : " + Why);
+        if (Mode == TUiMode::Quiet) {
+            EXPECT_EQ(V.Action, TStartUpAction::Refuse);
+            EXPECT_EQ(V.ExitCode, 1603);
+            continue;
+        }
+        EXPECT_EQ(V.Action, TStartUpAction::Ask);
+        EXPECT_EQ(V.Text, Why + L" do you wish to select directory?");
+        EXPECT_EQ(Session.PickerCancelled().Text, V.Text);
+        EXPECT_EQ(Session.Picked(L"D:\\100%").Text, SPECIAL_CHARACTER_TEXT);
+        EXPECT_EQ(Session.PickerCancelled().Text, SPECIAL_CHARACTER_TEXT);
+        EXPECT_EQ(Session.Picked(L"D:\\Scratch").Action, TStartUpAction::Proceed);
+        EXPECT_EQ(Session.UnpackPath(), PICKED);
+        EXPECT_EQ(Run.Folders.Calls, std::vector<std::wstring>{L"take " + PICKED});
     }
 }
 
@@ -166,7 +203,7 @@ TEST(StartUpSession, TheWizardsAnswers)
     Run.Folders.Known[DEFAULT] = {true, true, 100};
     Run.Folders.Known[PICKED] = {true, true, -1};
     TStartUpSession Session(Run.Folders, TUiMode::Wizard, false, Run.Log);
-    EXPECT_EQ(Session.Begin(L"C:\\Users\\u\\AppData\\Local", L"CorvelInstaller").Action, TStartUpAction::Ask);
+    EXPECT_EQ(Session.Begin(DEFAULT_PARENT).Action, TStartUpAction::Ask);
 
     TStartUpVerdict V = Session.PickerCancelled();
     EXPECT_EQ(V.Action, TStartUpAction::Ask);
@@ -181,8 +218,9 @@ TEST(StartUpSession, TheWizardsAnswers)
     EXPECT_EQ(V.Action, TStartUpAction::Refuse);
     EXPECT_EQ(V.ExitCode, 0);
     EXPECT_TRUE(V.Text.empty());
-    EXPECT_EQ(Run.Folders.Calls, (std::vector<std::wstring>{L"take " + DEFAULT, L"release " + DEFAULT,
-                                                            L"take " + PICKED, L"remove " + PICKED}));
+    // The folder given up is this run's own and empty: it is removed, not left behind.
+    EXPECT_EQ(Run.Folders.Calls, (std::vector<std::wstring>{L"take " + DEFAULT, L"remove " + DEFAULT, L"take " + PICKED,
+                                                            L"remove " + PICKED}));
 }
 
 TEST(StartUpSession, APickedFolderWithRoomProceedsThere)
@@ -190,8 +228,8 @@ TEST(StartUpSession, APickedFolderWithRoomProceedsThere)
     TSessionRun Run;
     Run.Folders.Known[DEFAULT] = {true, true, 100};
     TStartUpSession Session(Run.Folders, TUiMode::Wizard, false, Run.Log);
-    Session.Begin(L"C:\\Users\\u\\AppData\\Local", L"CorvelInstaller");
-    EXPECT_EQ(Session.Picked(L"D:\\Scratch\\").Action, TStartUpAction::Proceed);
+    Session.Begin(DEFAULT_PARENT);
+    EXPECT_EQ(Session.Picked(L"D:\\Scratch").Action, TStartUpAction::Proceed);
     EXPECT_EQ(Session.UnpackPath(), PICKED);
     // The log file names each folder taken; the window's log does not.
     EXPECT_EQ(Run.FileLines.back(), L"Working folder: " + PICKED);
@@ -207,8 +245,7 @@ TEST(StartUpSession, TheCleanUpRunsOnceAndLogsItsProblem)
         Run.Folders.RemoveProblem = L"\"x\" could not be deleted.";
         {
             TStartUpSession Session(Run.Folders, TUiMode::Quiet, Debug, Run.Log);
-            ASSERT_EQ(Session.Begin(L"C:\\Users\\u\\AppData\\Local", L"CorvelInstaller").Action,
-                      TStartUpAction::Proceed);
+            ASSERT_EQ(Session.Begin(DEFAULT_PARENT).Action, TStartUpAction::Proceed);
             Session.End();
             Session.End();
         }
@@ -221,7 +258,7 @@ TEST(StartUpSession, TheCleanUpRunsOnceAndLogsItsProblem)
     Run.Folders.Known[DEFAULT] = {false};
     {
         TStartUpSession Session(Run.Folders, TUiMode::Quiet, false, Run.Log);
-        Session.Begin(L"C:\\Users\\u\\AppData\\Local", L"CorvelInstaller");
+        Session.Begin(DEFAULT_PARENT);
     }
     EXPECT_EQ(Run.Folders.Calls, std::vector<std::wstring>{L"take " + DEFAULT});
 }

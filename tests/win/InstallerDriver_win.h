@@ -96,11 +96,42 @@ inline bool FolderExists(const std::wstring& Path)
     return A != INVALID_FILE_ATTRIBUTES && (A & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// The installer's working folder for this run, as its log file names it, without the delimiter.
+inline std::wstring WorkingFolderOfLog(const std::wstring& LogPath)
+{
+    const std::string Text = FileExists(LogPath) ? ReadBytes(LogPath) : "";
+    const std::string Mark = "\r\nWorking folder: ";
+    const auto At = Text.find(Mark);
+    if (At == std::string::npos)
+        return L"";
+    const auto End = Text.find("\r\n", At + Mark.size());
+    std::wstring Folder = CorvelUtils::Utf8ToWide(Text.substr(At + Mark.size(), End - At - Mark.size()));
+    if (!Folder.empty() && Folder.back() == L'\\')
+        Folder.pop_back();
+    return Folder;
+}
+
+// The working folders of runs that exist now: every run makes one in the Windows folder's Temp.
+inline std::vector<std::wstring> WorkingFoldersNow()
+{
+    wchar_t Windows[MAX_PATH] = {};
+    GetSystemWindowsDirectoryW(Windows, MAX_PATH);
+    const std::wstring Temp = std::wstring(Windows) + L"\\Temp\\";
+    std::vector<std::wstring> Folders;
+    WIN32_FIND_DATAW Found;
+    const HANDLE Find = FindFirstFileW((Temp + L"CorvelInstaller-*").c_str(), &Found);
+    if (Find == INVALID_HANDLE_VALUE)
+        return Folders;
+    do
+        Folders.push_back(Temp + Found.cFileName);
+    while (FindNextFileW(Find, &Found));
+    FindClose(Find);
+    return Folders;
+}
+
 class TInstaller {
 public:
-    // Prepare, when given, sees the working folder's path before the program starts.
-    TInstaller(const std::wstring& Name, const std::wstring& Arguments = L"",
-               const std::function<void(const std::wstring&)>& Prepare = {}, const std::wstring& SourceExe = L"")
+    TInstaller(const std::wstring& Name, const std::wstring& Arguments = L"", const std::wstring& SourceExe = L"")
         : Name(Name)
     {
         const std::wstring Folder = L"C:\\corvel-tests\\e2e\\";
@@ -108,11 +139,13 @@ public:
         CreateDirectoryW(Folder.c_str(), nullptr);
         Exe = Folder + Name + L".exe";
         CopyFileOrFail(SourceExe.empty() ? OwnFolder() + L"CorvelInstaller.exe" : SourceExe, Exe);
-        WorkingFolder = LocalAppData() + L"\\" + Name;
-        if (Prepare)
-            Prepare(WorkingFolder);
         Program = std::make_unique<TProgram>(Exe, Arguments, Folder);
         Form = Program->WaitForWindow(L"TInstallerForm");
+        if (Form) {
+            const std::wstring Shown = TextOf(C(IdLabelCompleteLogFile));
+            LogPath = Shown.rfind(L"Log file: ", 0) == 0 ? Shown.substr(10) : L"";
+            WorkingFolder = WorkingFolderOfLog(LogPath);
+        }
     }
 
     HWND C(TControlId Id) const { return FindControl(Form, Id); }
@@ -151,7 +184,7 @@ public:
         ASSERT_TRUE(WaitUntil([&] { return Completed(); }, 120000));
     }
 
-    std::wstring Name, Exe, WorkingFolder;
+    std::wstring Name, Exe, LogPath, WorkingFolder;
     std::unique_ptr<TProgram> Program;
     HWND Form = nullptr;
 };

@@ -275,86 +275,93 @@ bool HasLogLine(const TInstaller& I, const std::wstring& Line)
     return std::find(Log.begin(), Log.end(), Line) != Log.end();
 }
 
-TEST(InstallerWizard, AnEarlierRunsFolderIsEmptiedAtStart)
+// Each run works in a folder of its own, new, with an unpredictable name in the Windows folder's
+// Temp: a folder of the user's with a copy of an old installer's mark, at the place that once
+// was the working folder, is never adopted or touched, and neither is an installer saved as
+// "....exe" able to make the run work in its parent.
+TEST(InstallerWizard, EachRunWorksInAFolderOfItsOwn)
 {
-    TInstaller I(L"CorvelE2E-EarlierRun", L"", [&](const std::wstring& Folder) {
-        // What an earlier run left: its folder carries the installer's mark.
-        DeleteTree(Folder);
-        DeleteTree(Folder + L".1");
-        CreateDirectoryW(Folder.c_str(), nullptr);
-        WriteBytes(Folder + L"\\CorvelInstaller-working-folder.mark", "");
-        WriteBytes(Folder + L"\\vbox.exe", "old payload");
-        CreateDirectoryW((Folder + L"\\sub").c_str(), nullptr);
-        WriteBytes(Folder + L"\\sub\\deep.txt", "old");
-    });
-    ASSERT_NE(I.Form, nullptr);
-    EXPECT_TRUE(FolderExists(I.WorkingFolder));
-    EXPECT_FALSE(FileExists(I.WorkingFolder + L"\\vbox.exe"));
-    EXPECT_FALSE(FolderExists(I.WorkingFolder + L"\\sub"));
-    EXPECT_TRUE(FileExists(I.WorkingFolder + L"\\CorvelInstaller-working-folder.mark"));
-    EXPECT_FALSE(FolderExists(I.WorkingFolder + L".1"));
-    CloseWizard(I);
-    EXPECT_FALSE(FolderExists(I.WorkingFolder)) << "removed at the end";
+    const std::map<std::wstring, std::string> Documents = {
+        {L"\\CorvelInstaller-working-folder.mark", ""}, {L"\\letter.txt", "my letter"}, {L"\\vbox.exe", "not ours"}};
+    const std::wstring Forged = LocalAppData() + L"\\CorvelE2E-Forged";
+    DeleteTree(Forged);
+    CreateDirectoryW(Forged.c_str(), nullptr);
+    for (const auto& [Name, Bytes] : Documents)
+        WriteBytes(Forged + Name, Bytes);
+    const auto Before = WorkingFoldersNow();
+    for (const wchar_t* Name : {L"CorvelE2E-Forged", L"..."}) {
+        SCOPED_TRACE(CorvelUtils::WideToUtf8(Name));
+        TInstaller I(Name);
+        ASSERT_NE(I.Form, nullptr);
+        wchar_t Windows[MAX_PATH] = {};
+        GetSystemWindowsDirectoryW(Windows, MAX_PATH);
+        const std::wstring Prefix = std::wstring(Windows) + L"\\Temp\\CorvelInstaller-";
+        ASSERT_EQ(I.WorkingFolder.rfind(Prefix, 0), 0u) << CorvelUtils::WideToUtf8(I.WorkingFolder);
+        EXPECT_EQ(I.WorkingFolder.size(), Prefix.size() + 16);
+        EXPECT_EQ(I.WorkingFolder.find_first_not_of(L"0123456789abcdef", Prefix.size()), std::wstring::npos);
+        EXPECT_TRUE(FolderExists(I.WorkingFolder));
+        // While the wizard runs, nobody can rename the folder it works in.
+        EXPECT_FALSE(MoveFileW(I.WorkingFolder.c_str(), (I.WorkingFolder + L".moved").c_str()));
+        // Its access list and owner were set without a failure. (Wine answers the calls but keeps
+        // neither and enforces no access list; the list itself is tested natively.)
+        for (const auto& Line : I.Log())
+            EXPECT_EQ(Line.find(L"could not be protected"), std::wstring::npos) << CorvelUtils::WideToUtf8(Line);
+        CloseWizard(I);
+        EXPECT_FALSE(FolderExists(I.WorkingFolder)) << "removed at the end";
+    }
+    for (const auto& [Name, Bytes] : Documents)
+        EXPECT_EQ(ReadBytes(Forged + Name), Bytes) << CorvelUtils::WideToUtf8(Name);
+    EXPECT_EQ(WorkingFoldersNow(), Before) << "nothing left behind";
+    DeleteTree(Forged);
 }
 
+// A link planted in the working folder during the run: the removal at the end never follows it.
 TEST(InstallerWizard, ALinkInTheWorkingFolderIsNeverFollowed)
 {
     // A new target each run: a link left by an earlier run cannot be removed under Wine.
     const std::wstring Target = FreshFolder(L"link-target-" + std::to_wstring(GetTickCount64()));
     WriteBytes(Target + L"precious.txt", "must survive");
-    TInstaller I(L"CorvelE2E-Link", L"", [&](const std::wstring& Folder) {
-        DeleteTree(Folder);
-        DeleteTree(Folder + L".1");
-        CreateDirectoryW(Folder.c_str(), nullptr);
-        WriteBytes(Folder + L"\\CorvelInstaller-working-folder.mark", "");
-        MakeHostLink(Target, Folder + L"\\zz-link");
-        ASSERT_TRUE(IsReparsePoint(Folder + L"\\zz-link"));
-    });
+    TInstaller I(L"CorvelE2E-Link");
     ASSERT_NE(I.Form, nullptr);
-    EXPECT_EQ(ReadBytes(Target + L"precious.txt"), "must survive");
-    // Wine opens a host link as what it points to even when asked not to: the installer sees
-    // that the handle is not the listed entry, leaves the folder and works beside it. (Windows
-    // opens the link itself, and deletes it as a link.)
-    EXPECT_TRUE(HasLogLine(I, L"Info: working in " + I.WorkingFolder + L".1\\ instead."));
+    MakeHostLink(Target, I.WorkingFolder + L"\\zz-link");
+    ASSERT_TRUE(IsReparsePoint(I.WorkingFolder + L"\\zz-link"));
     CloseWizard(I);
     EXPECT_EQ(ReadBytes(Target + L"precious.txt"), "must survive");
-    DeleteTree(I.WorkingFolder + L".1");
 }
 
-TEST(InstallerWizard, AFolderThatIsNotTheInstallersOwnIsLeftAsItIs)
+// A parent whose way passes through a link, given with /folder: refused before anything is made
+// there, in the wizard with a question, unattended with its exit code.
+TEST(InstallerWizard, AParentReachedThroughALinkIsRefused)
 {
-    // An installer saved as "Browser.exe" meets the browser's profile folder of that name.
-    const std::map<std::wstring, std::string> Profile = {
-        {L"\\Bookmarks", "my bookmarks"}, {L"\\Default\\History", "my history"}, {L"\\vbox.exe", "not ours"}};
-    TInstaller I(L"CorvelE2E-Foreign", L"--debug", [&](const std::wstring& Folder) {
-        DeleteTree(Folder);
-        DeleteTree(Folder + L".1");
-        CreateDirectoryW(Folder.c_str(), nullptr);
-        CreateDirectoryW((Folder + L"\\Default").c_str(), nullptr);
-        for (const auto& [Name, Bytes] : Profile)
-            WriteBytes(Folder + Name, Bytes);
-    });
-    ASSERT_NE(I.Form, nullptr);
-    const std::wstring Fresh = I.WorkingFolder + L".1\\";
-    EXPECT_TRUE(HasLogLine(I, L"Info: " + I.WorkingFolder +
-                                  L"\\ is not the installer's own working folder; it is left as it is."));
-    EXPECT_TRUE(HasLogLine(I, L"Info: working in " + Fresh + L" instead."));
-    EXPECT_TRUE(FileExists(Fresh + L"CorvelInstaller-working-folder.mark"));
+    const std::wstring Target = FreshFolder(L"parent-target-" + std::to_wstring(GetTickCount64()));
+    const std::wstring Link = L"C:\\corvel-tests\\parent-link-" + std::to_wstring(GetTickCount64());
+    MakeHostLink(Target, Link);
+    ASSERT_TRUE(IsReparsePoint(Link));
+    const auto Before = WorkingFoldersNow();
+    {
+        CreateDirectoryW(L"C:\\corvel-tests\\e2e", nullptr);
+        const std::wstring Exe = L"C:\\corvel-tests\\e2e\\CorvelE2E-LinkedParent.exe";
+        CopyFileOrFail(OwnFolder() + L"CorvelInstaller.exe", Exe);
+        TProgram Wizard(Exe, L"/folder=" + Link + L"\\sub");
+        HWND Question = Wizard.WaitForWindow(L"#32770", L"Corvel Installer", 10000);
+        ASSERT_NE(Question, nullptr);
+        const std::wstring Text = TextOfControls(Question);
+        EXPECT_NE(Text.find(L"is a link to another place"), std::wstring::npos) << CorvelUtils::WideToUtf8(Text);
+        EXPECT_EQ(Wizard.FindTopWindow(L"TInstallerForm"), nullptr);
+        Click(FindControl(Question, IDCLOSE));
+        EXPECT_EQ(Wizard.WaitForExit(), 0);
 
-    // While the wizard runs, nobody can rename the folder it works in.
-    EXPECT_FALSE(MoveFileW((I.WorkingFolder + L".1").c_str(), (I.WorkingFolder + L".moved").c_str()));
-    EXPECT_TRUE(FolderExists(Fresh));
-    // Its access list and owner were set without a failure. (Wine answers the calls but keeps
-    // neither, and enforces no access list, so another process of the user could still create
-    // a file in it here; the list itself is tested natively.)
-    for (const auto& Line : I.Log())
-        EXPECT_EQ(Line.find(L"could not be protected"), std::wstring::npos) << CorvelUtils::WideToUtf8(Line);
-
-    CloseWizard(I);
-    for (const auto& [Name, Bytes] : Profile)
-        EXPECT_EQ(ReadBytes(I.WorkingFolder + Name), Bytes) << CorvelUtils::WideToUtf8(Name);
-    DeleteTree(I.WorkingFolder);
-    DeleteTree(I.WorkingFolder + L".1");
+        const std::wstring Log = L"C:\\corvel-tests\\e2e\\CorvelE2E-LinkedParent.log";
+        DeleteFileW(Log.c_str());
+        TProgram Quiet(Exe, L"/quiet /acceptlicense /folder=" + Link + L"\\sub /log=" + Log);
+        EXPECT_EQ(Quiet.WaitForExit(20000), 1603);
+        const std::string Logged = ReadBytes(Log);
+        EXPECT_NE(Logged.find("is a link to another place, which can be pointed elsewhere."), std::string::npos)
+            << Logged;
+        EXPECT_EQ(Logged.find("Step "), std::string::npos) << "no step ran";
+    }
+    EXPECT_FALSE(FolderExists(Target + L"sub")) << "nothing made through the link";
+    EXPECT_EQ(WorkingFoldersNow(), Before);
 }
 
 TEST(InstallerWizard, ALinkOpensThroughTheDesktopShellNotWithTheInstallersRights)

@@ -1,4 +1,4 @@
-// The installer's free-space question, with its working folder on a 16 MiB drive Q:.
+// The installer's free-space question, with its working folder's parent on a 16 MiB drive Q:.
 #include "CorvelUtils.h"
 #include "InstallerLayout.h"
 #include "TextConv.h"
@@ -15,36 +15,7 @@ using namespace WinTest;
 
 namespace {
 
-const wchar_t* const SHELL_FOLDERS = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
 const std::wstring QUESTION_TITLE = L"no free disk space for temp data! ( 4GB needed )";
-
-// Points the user's local application-data folder at Q: while it lives.
-class TLocalAppDataOnQ {
-public:
-    TLocalAppDataOnQ()
-    {
-        RegOpenKeyExW(HKEY_CURRENT_USER, SHELL_FOLDERS, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &Key);
-        wchar_t Old[MAX_PATH] = {};
-        DWORD Size = sizeof(Old), Type = 0;
-        if (RegQueryValueExW(Key, L"Local AppData", nullptr, &Type, reinterpret_cast<BYTE*>(Old), &Size) == 0)
-            Saved = Old;
-        Set(L"Q:\\AppData");
-    }
-    ~TLocalAppDataOnQ()
-    {
-        Set(Saved.empty() ? L"%USERPROFILE%\\AppData\\Local" : Saved);
-        RegCloseKey(Key);
-    }
-
-private:
-    void Set(const std::wstring& Value)
-    {
-        RegSetValueExW(Key, L"Local AppData", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(Value.c_str()),
-                       static_cast<DWORD>((Value.size() + 1) * sizeof(wchar_t)));
-    }
-    HKEY Key = nullptr;
-    std::wstring Saved;
-};
 
 HWND FindOtherDialog(const TProgram& P, HWND Except)
 {
@@ -68,11 +39,10 @@ TEST(InstallerFreeSpace, QuestionPickerCancelledAndClose)
         GTEST_SKIP() << "no small drive Q: in this prefix (mounting a tmpfs needs root)";
     ASSERT_LT(TotalFree.QuadPart, 4294967296ULL);
 
-    TLocalAppDataOnQ OnQ;
     CreateDirectoryW(L"C:\\corvel-tests", nullptr);
     const std::wstring Exe = L"C:\\corvel-tests\\CorvelE2E-Space.exe";
     CopyFileOrFail(OwnFolder() + L"CorvelInstaller.exe", Exe);
-    TProgram P(Exe, L"");
+    TProgram P(Exe, L"/folder=Q:\\");
 
     HWND Question = P.WaitForWindow(L"#32770", QUESTION_TITLE);
     ASSERT_NE(Question, nullptr);

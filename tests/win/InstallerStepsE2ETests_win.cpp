@@ -302,15 +302,14 @@ TEST_F(InstallerSteps, VBoxManageWhereVirtualBoxRecordedItsFolder)
     DeleteTree(Elsewhere);
 }
 
-// An unelevated program puts its own file where a payload goes, in an earlier run's folder, and
-// holds it open so that it cannot be deleted: the installer leaves that folder and works in a
-// fresh one beside it, and the planted file never runs.
+// An unelevated program puts its own file where a payload went in older versions' folder, with
+// their mark, and holds it open: the run works in a folder of its own that nobody could know in
+// advance, and the planted file never runs and is left as it was.
 TEST_F(InstallerSteps, APayloadPlantedAndHeldOpenIsNeverRun)
 {
     RemoveVirtualBox();
     const std::wstring Folder = LocalAppData() + L"\\CorvelSteps-HeldOpen";
     DeleteTree(Folder);
-    DeleteTree(Folder + L".1");
     CreateDirectoryW(Folder.c_str(), nullptr);
     WriteBytes(Folder + L"\\CorvelInstaller-working-folder.mark", "");
     const std::string Planted = "@echo PLANTED ran\r\n";
@@ -322,8 +321,7 @@ TEST_F(InstallerSteps, APayloadPlantedAndHeldOpenIsNeverRun)
     const TRunResult R = RunInstallation(I, IdRadioButtonConfigMinimal, IdRadioButtonHyperVDoNothing);
     CloseHandle(Held);
     EXPECT_TRUE(R.Completed);
-    EXPECT_TRUE(HasLine(R.Log, L"Info: working in " + Folder + L".1\\ instead."));
-    EXPECT_TRUE(HasLine(R.Log, L"Execute: \"" + Folder + L".1\\vcredist.exe\" /install /quiet /norestart"));
+    EXPECT_TRUE(HasLine(R.Log, L"Execute: \"" + I.WorkingFolder + L"\\vcredist.exe\" /install /quiet /norestart"));
     EXPECT_FALSE(LogMentions(R.Log, L"PLANTED"));
     EXPECT_EQ(ReadBytes(Folder + L"\\vcredist.exe"), Planted) << "left as it was";
     DeleteTree(Folder);
@@ -444,11 +442,35 @@ TEST_F(InstallerSteps, AVariableInTheInstallersNameNeverReachesCmd)
     EXPECT_EQ(Q.Program->WaitForExit(120000), 3010);
     EXPECT_FALSE(FileExists(Marker)) << "the planted script ran";
     const auto Log = Q.LogLines();
-    EXPECT_TRUE(std::any_of(Log.begin(), Log.end(), [](const std::string& L) {
-        return L.rfind("Execute: cmd.exe /d /v:off /c \"\"", 0) == 0 &&
-               L.find("\\CorvelInstaller_CORVELFOO_\\DisableHyperV.bat\"\" /q") != std::string::npos;
-    }));
+    const std::string Script = "Execute: cmd.exe /d /v:off /c \"\"" +
+                               CorvelUtils::WideToUtf8(WorkingFolderOfLog(Q.LogPath)) + "\\DisableHyperV.bat\"\" /q";
+    EXPECT_NE(std::find(Log.begin(), Log.end(), Script), Log.end()) << Script;
     DeleteTree(L"C:\\evil");
+}
+
+// The programs the installer starts see the system's environment and a temporary folder inside
+// the protected working folder, and work in that folder: not the user's TEMP, PATH or folder.
+TEST_F(InstallerSteps, ChildrenSeeTheSystemsEnvironmentAndTheWorkingFolder)
+{
+    RemoveVirtualBox();
+    const std::wstring UserTemp = FreshFolder(L"user-temp");
+    const std::wstring UserPath = L"C:\\corvel-tests\\user-bin;" + CorvelUtils::EnvironmentVariable(L"PATH");
+    TEnvironment Temp(L"TEMP", UserTemp.c_str());
+    TEnvironment Tmp(L"TMP", UserTemp.c_str());
+    TEnvironment Path(L"PATH", UserPath.c_str());
+    TUnattended Q(L"CorvelChildPlace", L"/quiet /acceptlicense /type=minimal");
+    EXPECT_EQ(Q.Program->WaitForExit(120000), 0);
+    const std::wstring Folder = WorkingFolderOfLog(Q.LogPath);
+    ASSERT_FALSE(Folder.empty());
+    const auto Lines = JournalOf(*Journal, "vcredist");
+    ASSERT_GE(Lines.size(), 2u);
+    const std::string Place = Lines[1];
+    const std::string Expected = "place temp=" + CorvelUtils::WideToUtf8(Folder) +
+                                 "\\temp|tmp=" + CorvelUtils::WideToUtf8(Folder) +
+                                 "\\temp|cwd=" + CorvelUtils::WideToUtf8(Folder);
+    EXPECT_EQ(Place.rfind(Expected, 0), 0u) << Place;
+    EXPECT_EQ(Place.find("user-bin"), std::string::npos) << Place;
+    EXPECT_EQ(Place.find("user-temp"), std::string::npos) << Place;
 }
 
 TEST_F(InstallerSteps, QuietRefusalsRunNothing)
@@ -597,8 +619,7 @@ struct TStartUp {
 TStartUp StartUp(const std::wstring& Name, const std::wstring& Exe)
 {
     TStartUp S;
-    const std::wstring WorkingFolder = LocalAppData() + L"\\" + Name;
-    DeleteTree(WorkingFolder);
+    const auto Before = WorkingFoldersNow();
     TProgram Program(Exe, L"", DAMAGED);
     HWND Seen = nullptr;
     WaitUntil(
@@ -613,7 +634,7 @@ TStartUp StartUp(const std::wstring& Name, const std::wstring& Exe)
         PostMessageW(Seen, WM_COMMAND, IDOK, 0);
         S.ExitCode = Program.WaitForExit();
     }
-    S.Unpacked = FolderExists(WorkingFolder);
+    S.Unpacked = WorkingFoldersNow() != Before;
     return S;
 }
 
@@ -658,6 +679,7 @@ TEST_F(InstallerSteps, AnInstallerFileCutShortIsRefusedBeforeAnythingIsUnpacked)
         SCOPED_TRACE(CorvelUtils::WideToUtf8(Mode));
         const std::wstring Name = L"CorvelCut" + Mode.substr(1);
         const std::wstring Cut = DamagedCopy(Name, Built, [](std::string& B) { B.pop_back(); });
+        const auto Before = WorkingFoldersNow();
         TUnattended Q(Name, Mode + L" /acceptlicense", Cut);
         EXPECT_EQ(Q.Program->WaitForExit(20000), 1620);
         EXPECT_EQ(Q.Program->FindTopWindow(L"#32770"), nullptr);
@@ -665,7 +687,7 @@ TEST_F(InstallerSteps, AnInstallerFileCutShortIsRefusedBeforeAnythingIsUnpacked)
         EXPECT_TRUE(std::any_of(Log.begin(), Log.end(), [](const std::string& L) {
             return L.rfind("Error : The installer file is incomplete or damaged. Please download it again. (", 0) == 0;
         }));
-        EXPECT_FALSE(FolderExists(LocalAppData() + L"\\" + Name));
+        EXPECT_EQ(WorkingFoldersNow(), Before) << "nothing unpacked";
     }
 }
 
@@ -675,7 +697,7 @@ TEST_F(InstallerSteps, AChangedByteInTheApplianceFailsItsUnpackingAndNothingIsIm
     const std::size_t Appliance = ReadBytes(OwnFolder() + L"appended.ova").size();
     const std::wstring Exe = DamagedCopy(L"CorvelFlipped", OwnFolder() + L"CorvelInstaller.exe",
                                          [&](std::string& B) { B[B.size() - Appliance / 2] ^= 0x20; });
-    TInstaller I(L"CorvelFlipped", L"", {}, Exe);
+    TInstaller I(L"CorvelFlipped", L"", Exe);
     const TRunResult R = RunInstallation(I, IdRadioButtonConfigMinimal, IdRadioButtonHyperVDoNothing);
     EXPECT_FALSE(R.Completed);
     EXPECT_EQ(
@@ -697,7 +719,7 @@ TEST_F(InstallerSteps, AnOlderBuildsRecordStillInstallsUnverified)
     const std::wstring Exe =
         AssembledInstaller(L"CorvelOlder", Appliance, "[general]\nsize=" + std::to_string(Appliance.size()) + "\n");
 
-    TInstaller I(L"CorvelOlder", L"--debug", {}, Exe);
+    TInstaller I(L"CorvelOlder", L"--debug", Exe);
     const TRunResult R = RunInstallation(I, IdRadioButtonConfigMinimal, IdRadioButtonHyperVDoNothing);
     EXPECT_TRUE(R.Completed);
     EXPECT_TRUE(HasLine(R.Log, L"Info: the installer records no SHA-256 for the appliance (an older build): it could "
@@ -725,7 +747,7 @@ TEST_F(InstallerSteps, ASignedInstallerUnpacksTheApplianceByteForByte)
     ASSERT_TRUE(FileExists(Signed));
     const std::wstring Appended = Signed.substr(0, Signed.find_last_of(L'\\') + 1) + L"appended.ova";
     InstallVirtualBox("");
-    TInstaller I(L"CorvelSigned", L"--debug", {}, Signed);
+    TInstaller I(L"CorvelSigned", L"--debug", Signed);
     const TRunResult R = RunInstallation(I, IdRadioButtonConfigMinimal, IdRadioButtonHyperVDoNothing);
     EXPECT_TRUE(R.Completed);
     EXPECT_TRUE(HasLine(R.Log, L"Info: the appliance's SHA-256 matches the build's record."));
@@ -757,7 +779,7 @@ TEST_F(InstallerSteps, AnApplianceBesideTheInstallerIsInstalledAndCheckedAtStart
     InstallVirtualBox("");
     // The driver runs its own copy from C:\corvel-tests\e2e: the companion goes beside that.
     WriteBytes(L"C:\\corvel-tests\\e2e\\CorvelPair.ova", Appliance);
-    TInstaller I(L"CorvelPair", L"--debug", {}, Pair(L"CorvelPair", [](std::string&) {}));
+    TInstaller I(L"CorvelPair", L"--debug", Pair(L"CorvelPair", [](std::string&) {}));
     const TRunResult R = RunInstallation(I, IdRadioButtonConfigMinimal, IdRadioButtonHyperVDoNothing);
     EXPECT_TRUE(R.Completed);
     EXPECT_TRUE(HasLine(R.Log, L"Step 7 / 14 : Unpacking Corvel ova..."));

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Gives the test prefix a 16 MiB drive Q: (a tmpfs), for the installer's free-space question.
 #   tools/dev/small-drive.sh up|down      (inside tools/dev/wine-env.sh, which sets WINEPREFIX)
-# Without the right to mount, "up" leaves Q: absent and the test that needs it is skipped.
+# Without the right to mount, "up" leaves Q: absent and the test that needs it is skipped. The
+# drive is writable by its owner only (not the usual world-writable tmpfs), as a volume that only
+# administrators can change, so that the installer accepts it as a parent.
 set -uo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 mountpoint="$here/build/smalldrive"
@@ -9,7 +11,7 @@ link="$WINEPREFIX/dosdevices/q:"
 case "${1:-}" in
 up)
     mkdir -p "$mountpoint"
-    mountpoint -q "$mountpoint" || mount -t tmpfs -o size=16m corvel-smalldrive "$mountpoint" 2>/dev/null || {
+    mountpoint -q "$mountpoint" || mount -t tmpfs -o size=16m,mode=0755 corvel-smalldrive "$mountpoint" 2>/dev/null || {
         echo "small-drive: cannot mount a tmpfs here; the free-space test will be skipped"
         exit 0
     }

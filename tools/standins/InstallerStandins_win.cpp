@@ -6,7 +6,8 @@
 //                                   VirtualBox-manager stand-ins it carries into
 //                                   C:\Program Files\Oracle\VirtualBox\; exits with the code in
 //                                   CORVEL_STANDIN_VBOX_EXIT (0 when unset; then nothing is put)
-// Other switches are refused with exit code 87, as a real installer would refuse them.
+// Other switches are refused with exit code 87, as a real installer would refuse them. Each call
+// journals its arguments, then its TEMP, TMP, current folder and PATH.
 #include "RcData_win.h"
 #include "StandinJournal.h"
 
@@ -58,6 +59,16 @@ int wmain()
     const DWORD Code = ExitCodeFrom(L"CORVEL_STANDIN_VCREDIST_EXIT");
 #endif
     JournalAppend(Tool, L"args " + Args);
+    // Where it runs, for tests of what the installer lets its children see.
+    auto Variable = [](const wchar_t* Name) {
+        wchar_t Value[4096] = {};
+        const DWORD N = GetEnvironmentVariableW(Name, Value, 4096);
+        return N < 4096 ? std::wstring(Value, N) : std::wstring();
+    };
+    wchar_t Here[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, Here);
+    JournalAppend(Tool, L"place temp=" + Variable(L"TEMP") + L"|tmp=" + Variable(L"TMP") + L"|cwd=" + Here + L"|path=" +
+                            Variable(L"PATH"));
     if (Args != Expected) {
         std::fwprintf(stderr, L"%ls stand-in: expected the switches \"%ls\"\n", Tool, Expected.c_str());
         JournalAppend(Tool, L"refused");

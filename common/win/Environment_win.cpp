@@ -1,0 +1,97 @@
+// What the system says about its own environment: its folders and the machine's variables,
+// for the environment that the elevated installer gives its children.
+#include "CorvelUtils.h"
+#include "Win32Handle_win.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+namespace CorvelUtils {
+
+namespace {
+
+std::wstring KnownFolder(REFKNOWNFOLDERID Id)
+{
+    TCoTaskMemory<PWSTR> Path;
+    if (FAILED(SHGetKnownFolderPath(Id, 0, nullptr, Path.Put())) || !Path)
+        return L"";
+    return Path.Get();
+}
+
+TVariables MachineVariables()
+{
+    TVariables Variables;
+    HKEY Key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment", 0,
+                      KEY_QUERY_VALUE | KEY_WOW64_64KEY, &Key) != ERROR_SUCCESS)
+        return Variables;
+    for (DWORD Index = 0;; ++Index) {
+        wchar_t Name[256];
+        DWORD NameLength = 256, Type = 0, Size = 0;
+        const LONG Result = RegEnumValueW(Key, Index, Name, &NameLength, nullptr, &Type, nullptr, &Size);
+        if (Result == ERROR_NO_MORE_ITEMS)
+            break;
+        if (Result != ERROR_SUCCESS || (Type != REG_SZ && Type != REG_EXPAND_SZ))
+            continue;
+        std::wstring Value(Size / sizeof(wchar_t) + 1, L'\0');
+        DWORD Bytes = static_cast<DWORD>(Value.size() * sizeof(wchar_t));
+        NameLength = 256;
+        if (RegEnumValueW(Key, Index, Name, &NameLength, nullptr, &Type, reinterpret_cast<BYTE*>(Value.data()),
+                          &Bytes) != ERROR_SUCCESS)
+            continue;
+        Value.resize(wcsnlen(Value.c_str(), Bytes / sizeof(wchar_t)));
+        Variables.emplace_back(std::wstring(Name, NameLength), Value);
+    }
+    RegCloseKey(Key);
+    return Variables;
+}
+
+} // namespace
+
+TSystemEnvironment SystemEnvironment()
+{
+    TSystemEnvironment System;
+    wchar_t Buffer[MAX_PATH] = {};
+    UINT Length = GetSystemWindowsDirectoryW(Buffer, MAX_PATH);
+    System.WindowsFolder = Length > 0 && Length < MAX_PATH ? std::wstring(Buffer, Length) : L"C:\\Windows";
+    Length = GetSystemDirectoryW(Buffer, MAX_PATH);
+    System.SystemFolder =
+        Length > 0 && Length < MAX_PATH ? std::wstring(Buffer, Length) : System.WindowsFolder + L"\\System32";
+    System.MachineVariables = MachineVariables();
+    auto Add = [&](const wchar_t* Name, const std::wstring& Value) {
+        if (!Value.empty())
+            System.Folders.emplace_back(Name, Value);
+    };
+    Add(L"SystemDrive", System.WindowsFolder.substr(0, 2));
+    Add(L"ProgramFiles", KnownFolder(FOLDERID_ProgramFiles));
+    Add(L"ProgramW6432", KnownFolder(FOLDERID_ProgramFiles));
+    Add(L"ProgramFiles(x86)", KnownFolder(FOLDERID_ProgramFilesX86));
+    Add(L"CommonProgramFiles", KnownFolder(FOLDERID_ProgramFilesCommon));
+    Add(L"CommonProgramW6432", KnownFolder(FOLDERID_ProgramFilesCommon));
+    Add(L"CommonProgramFiles(x86)", KnownFolder(FOLDERID_ProgramFilesCommonX86));
+    Add(L"ProgramData", KnownFolder(FOLDERID_ProgramData));
+    Add(L"ALLUSERSPROFILE", KnownFolder(FOLDERID_ProgramData));
+    Add(L"PUBLIC", KnownFolder(FOLDERID_Public));
+    DWORD Size = MAX_PATH;
+    if (GetComputerNameW(Buffer, &Size))
+        Add(L"COMPUTERNAME", std::wstring(Buffer, Size));
+    return System;
+}
+
+TVariables OwnEnvironment()
+{
+    TVariables Variables;
+    wchar_t* Block = GetEnvironmentStringsW();
+    if (!Block)
+        return Variables;
+    for (const wchar_t* Entry = Block; *Entry; Entry += wcslen(Entry) + 1) {
+        const std::wstring Text = Entry;
+        const auto Eq = Text.find(L'=', 1);
+        if (Eq != std::wstring::npos)
+            Variables.emplace_back(Text.substr(0, Eq), Text.substr(Eq + 1));
+    }
+    FreeEnvironmentStringsW(Block);
+    return Variables;
+}
+
+} // namespace CorvelUtils

@@ -1,0 +1,95 @@
+#include "FolderSafety.h"
+
+#include "PathText.h"
+
+#include <cwctype>
+
+namespace CorvelInstaller {
+
+namespace {
+
+const wchar_t* const ADMINISTRATOR_SIDS[] = {
+    L"S-1-5-18",                                                       // SYSTEM
+    L"S-1-5-32-544",                                                   // BUILTIN\Administrators
+    L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464", // TrustedInstaller
+};
+const std::wstring OWNER_RIGHTS_SID = L"S-1-3-4";
+
+bool SameSid(const std::wstring& A, const std::wstring& B)
+{
+    if (A.size() != B.size())
+        return false;
+    for (std::size_t I = 0; I < A.size(); ++I)
+        if (std::towupper(A[I]) != std::towupper(B[I]))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool IsTrustedSid(const std::wstring& Sid, const std::wstring& OwnSid)
+{
+    for (const wchar_t* Admin : ADMINISTRATOR_SIDS)
+        if (SameSid(Sid, Admin))
+            return true;
+    return !OwnSid.empty() && SameSid(Sid, OwnSid);
+}
+
+std::vector<std::wstring> FoldersOnTheWay(const std::wstring& Folder)
+{
+    const std::wstring Path = CorvelUtils::ExcludeTrailingPathDelimiter(Folder);
+    std::size_t RootEnd = 0;
+    if (Path.size() >= 2 && Path[1] == L':' && std::iswalpha(Path[0]))
+        RootEnd = 2;
+    else if (Path.rfind(L"\\\\", 0) == 0 && Path.rfind(L"\\\\?\\", 0) != 0 && Path.rfind(L"\\\\.\\", 0) != 0) {
+        // \\server\share
+        const auto Server = Path.find(L'\\', 2);
+        if (Server == std::wstring::npos || Server == 2)
+            return {};
+        const auto Share = Path.find(L'\\', Server + 1);
+        RootEnd = Share == std::wstring::npos ? Path.size() : Share;
+        if (RootEnd == Server + 1)
+            return {};
+    } else {
+        return {};
+    }
+    std::vector<std::wstring> Folders{Path.substr(0, RootEnd) + L"\\"};
+    for (std::size_t Start = RootEnd + 1; Start < Path.size();) {
+        auto End = Path.find(L'\\', Start);
+        if (End == std::wstring::npos)
+            End = Path.size();
+        if (End > Start)
+            Folders.push_back(Path.substr(0, End));
+        Start = End + 1;
+    }
+    return Folders;
+}
+
+std::wstring UnsafeBecause(const std::vector<TFolderSecurity>& Chain, const std::wstring& OwnSid)
+{
+    if (Chain.empty())
+        return L"The selected folder is not on a drive or share that the installer can check.";
+    for (const auto& Folder : Chain) {
+        const std::wstring Named = L"\"" + Folder.Path + L"\"";
+        if (!Folder.Readable)
+            return L"The access rights of " + Named + L" could not be read.";
+        // A drive's or share's root is the volume itself, never a link that can be re-pointed.
+        if (Folder.IsLink && &Folder != &Chain.front())
+            return Named + L" is a link to another place, which can be pointed elsewhere.";
+        if (!IsTrustedSid(Folder.Owner, OwnSid))
+            return Named + L" belongs to an account that is not an administrator.";
+        if (!Folder.HasAccessList)
+            return Named + L" has no access list: every account may change it.";
+        for (const auto& Entry : Folder.Entries) {
+            if (!Entry.Allows || Entry.InheritOnly || (Entry.Mask & REPLACING_RIGHTS) == 0)
+                continue;
+            if (IsTrustedSid(Entry.Sid, OwnSid) || SameSid(Entry.Sid, OWNER_RIGHTS_SID))
+                continue;
+            return Named + L" may be renamed, replaced or given other rights by accounts that are not "
+                           L"administrators.";
+        }
+    }
+    return L"";
+}
+
+} // namespace CorvelInstaller

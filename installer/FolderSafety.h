@@ -1,0 +1,49 @@
+#pragma once
+// Whether a folder is a safe parent for the elevated installer's working folder: no account but
+// the administrators' may replace, rename or redirect any folder on the way to it, or the
+// installer's folder inside it. Decided from owners and access lists read as data, so that the
+// rule is tested without Windows.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace CorvelInstaller {
+
+struct TAccessEntry {
+    std::wstring Sid;
+    std::uint32_t Mask = 0;
+    bool Allows = true;       // an allowing entry; denying ones take nothing away from this rule
+    bool InheritOnly = false; // for what is made inside the folder, not the folder itself
+};
+
+struct TFolderSecurity {
+    std::wstring Path;
+    bool Readable = true; // its owner and access list could be read
+    bool IsLink = false;  // a junction, symbolic link or other reparse point
+    std::wstring Owner;
+    bool HasAccessList = true; // none at all lets everybody do everything
+    std::vector<TAccessEntry> Entries;
+};
+
+// Rights that let an account rename, delete or replace a folder or a folder inside it, or give
+// itself those rights.
+constexpr std::uint32_t DELETE_RIGHT = 0x00010000, WRITE_DAC_RIGHT = 0x00040000, WRITE_OWNER_RIGHT = 0x00080000,
+                        DELETE_CHILD_RIGHT = 0x00000040, GENERIC_ALL_RIGHT = 0x10000000;
+constexpr std::uint32_t REPLACING_RIGHTS =
+    DELETE_RIGHT | WRITE_DAC_RIGHT | WRITE_OWNER_RIGHT | DELETE_CHILD_RIGHT | GENERIC_ALL_RIGHT;
+
+// Accounts the rule trusts: SYSTEM, the Administrators group, TrustedInstaller, the owner of
+// whatever it owns, and the installer's own account (an administrator, as it runs elevated).
+bool IsTrustedSid(const std::wstring& Sid, const std::wstring& OwnSid);
+
+// The folders from the drive's root down to Folder: "C:\", "C:\Windows", "C:\Windows\Temp".
+// Empty for a path that names no drive or share.
+std::vector<std::wstring> FoldersOnTheWay(const std::wstring& Folder);
+
+// Empty when every folder of Chain (root first) is safe; otherwise a sentence naming the first
+// folder that is not and why.
+std::wstring UnsafeBecause(const std::vector<TFolderSecurity>& Chain, const std::wstring& OwnSid);
+
+inline const std::wstring UNSAFE_PARENT_QUESTION_END = L" do you wish to select directory?";
+
+} // namespace CorvelInstaller

@@ -1,0 +1,133 @@
+// Which folders may hold the elevated installer's working folder, decided from owners and
+// access lists given as data.
+#include "FolderSafety.h"
+
+#include <gtest/gtest.h>
+
+using namespace CorvelInstaller;
+
+namespace {
+
+const std::wstring SYSTEM = L"S-1-5-18", ADMINS = L"S-1-5-32-544", USERS = L"S-1-5-32-545", AUTHENTICATED = L"S-1-5-11",
+                   CREATOR_OWNER = L"S-1-3-0", OWNER_RIGHTS = L"S-1-3-4",
+                   TRUSTED_INSTALLER = L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464",
+                   ELEVATING_ADMIN = L"S-1-5-21-1-2-3-500", DESKTOP_USER = L"S-1-5-21-1-2-3-1001";
+constexpr std::uint32_t FULL = 0x1F01FF, MODIFY = 0x1301BF, READ_EXECUTE = 0x1200A9, APPEND = 0x4, ADD_FILE = 0x2;
+
+TAccessEntry Allow(const std::wstring& Sid, std::uint32_t Mask, bool InheritOnly = false)
+{
+    return {Sid, Mask, true, InheritOnly};
+}
+
+// The drive's root, the Windows folder and its Temp as Windows sets them up.
+TFolderSecurity Root()
+{
+    return {L"C:\\",
+            true,
+            false,
+            SYSTEM,
+            true,
+            {Allow(ADMINS, FULL), Allow(SYSTEM, FULL), Allow(USERS, READ_EXECUTE), Allow(AUTHENTICATED, APPEND),
+             Allow(AUTHENTICATED, MODIFY, true), Allow(CREATOR_OWNER, 0x10000000, true)}};
+}
+TFolderSecurity WindowsFolder()
+{
+    return {L"C:\\Windows",
+            true,
+            false,
+            TRUSTED_INSTALLER,
+            true,
+            {Allow(TRUSTED_INSTALLER, FULL), Allow(ADMINS, MODIFY), Allow(SYSTEM, MODIFY), Allow(USERS, READ_EXECUTE)}};
+}
+TFolderSecurity WindowsTemp()
+{
+    return {L"C:\\Windows\\Temp",
+            true,
+            false,
+            SYSTEM,
+            true,
+            {Allow(ADMINS, FULL), Allow(SYSTEM, FULL), Allow(USERS, ADD_FILE | APPEND | 0x20),
+             Allow(CREATOR_OWNER, FULL, true), Allow(OWNER_RIGHTS, FULL)}};
+}
+
+} // namespace
+
+TEST(FolderSafety, OwnersAndAccessListsOnTheWay)
+{
+    struct TCase {
+        const char* Name;
+        std::vector<TFolderSecurity> Chain;
+        std::wstring Problem; // empty: safe
+    };
+    auto With = [](TFolderSecurity F, auto Change) {
+        Change(F);
+        return F;
+    };
+    const TFolderSecurity UsersOwn = {L"C:\\X",     true, false,
+                                      DESKTOP_USER, true, {Allow(DESKTOP_USER, FULL), Allow(ADMINS, FULL)}};
+    const std::wstring RenamedBy = L" may be renamed, replaced or given other rights by accounts that are not "
+                                   L"administrators.";
+    const TCase Cases[] = {
+        {"the default: the Windows folder's Temp", {Root(), WindowsFolder(), WindowsTemp()}, L""},
+        {"a drive's root: users may add folders but not rename them", {Root()}, L""},
+        {"a folder the elevating administrator owns",
+         {Root(),
+          With(UsersOwn, [](auto& F) { F.Owner = ELEVATING_ADMIN, F.Entries = {Allow(ELEVATING_ADMIN, FULL)}; })},
+         L""},
+        {"a folder any user made at the top of the drive",
+         {Root(), UsersOwn},
+         L"\"C:\\X\" belongs to an account that is not an administrator."},
+        {"an administrators' folder that users may modify",
+         {Root(), With(WindowsFolder(), [](auto& F) { F.Entries.push_back(Allow(USERS, MODIFY)); })},
+         L"\"C:\\Windows\"" + RenamedBy},
+        {"users may delete what is inside",
+         {Root(), With(WindowsFolder(), [](auto& F) { F.Entries.push_back(Allow(USERS, 0x40)); })},
+         L"\"C:\\Windows\"" + RenamedBy},
+        {"users may change the access list",
+         {With(Root(), [](auto& F) { F.Entries.push_back(Allow(AUTHENTICATED, 0x40000)); })},
+         L"\"C:\\\"" + RenamedBy},
+        {"a denying entry takes nothing away",
+         {With(Root(),
+               [](auto& F) {
+                   F.Entries.push_back({USERS, FULL, false, false});
+               })},
+         L""},
+        {"no access list at all",
+         {Root(), With(WindowsFolder(), [](auto& F) { F.HasAccessList = false; })},
+         L"\"C:\\Windows\" has no access list: every account may change it."},
+        {"a junction on the way",
+         {Root(), With(WindowsFolder(), [](auto& F) { F.IsLink = true; })},
+         L"\"C:\\Windows\" is a link to another place, which can be pointed elsewhere."},
+        {"a drive's root that Wine maps to a folder elsewhere", {With(Root(), [](auto& F) { F.IsLink = true; })}, L""},
+        {"rights that cannot be read",
+         {Root(), With(WindowsTemp(), [](auto& F) { F.Readable = false; })},
+         L"The access rights of \"C:\\Windows\\Temp\" could not be read."},
+        {"nothing to check", {}, L"The selected folder is not on a drive or share that the installer can check."},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(UnsafeBecause(C.Chain, ELEVATING_ADMIN), C.Problem) << C.Name;
+    // Letter case does not matter; the desktop user is a stranger to the elevated installer.
+    EXPECT_TRUE(IsTrustedSid(L"s-1-5-32-544", L""));
+    EXPECT_FALSE(IsTrustedSid(DESKTOP_USER, ELEVATING_ADMIN));
+}
+
+TEST(FolderSafety, TheFoldersOnTheWay)
+{
+    struct TCase {
+        std::wstring Folder;
+        std::vector<std::wstring> Way;
+    };
+    const TCase Cases[] = {
+        {L"C:\\Windows\\Temp", {L"C:\\", L"C:\\Windows", L"C:\\Windows\\Temp"}},
+        {L"C:\\Windows\\Temp\\", {L"C:\\", L"C:\\Windows", L"C:\\Windows\\Temp"}},
+        {L"D:\\", {L"D:\\"}},
+        {L"D:", {L"D:\\"}},
+        {L"\\\\server\\share\\Corvel", {L"\\\\server\\share\\", L"\\\\server\\share\\Corvel"}},
+        {L"\\\\server", {}},
+        {L"\\\\?\\C:\\x", {}},
+        {L"relative\\path", {}},
+        {L"", {}},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(FoldersOnTheWay(C.Folder), C.Way) << std::string(C.Folder.begin(), C.Folder.end());
+}

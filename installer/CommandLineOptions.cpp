@@ -35,7 +35,8 @@ std::wstring OptionsHelpText()
         L"/hyperv=" +
         ChoiceWords(HYPERV_CHOICES) +
         L": the Hyper-V choice (default nothing)\r\n"
-        L"/log=<file> or /log <file>: where the log goes (default %TEMP%\\CorvelInstaller_<time>.log)\r\n"
+        L"/log=<file> or /log <file>: where the log goes, in a folder only administrators can change (default "
+        L"%TEMP%\\CorvelInstaller_<time>_<random>.log)\r\n"
         L"/folder=<folder>: the folder the working folder is made in\r\n"
         L"/norestart: accepted; the installer never restarts the PC itself\r\n"
         L"/? or /help: this text\r\n"
@@ -111,11 +112,12 @@ int UnattendedExitCode(bool Completed, bool RestartNeeded)
     return RestartNeeded ? EXIT_RESTART_NEEDED : EXIT_SUCCESS_CODE;
 }
 
-std::wstring DefaultLogFileName(int Year, int Month, int Day, int Hour, int Minute, int Second)
+std::wstring DefaultLogFileName(int Year, int Month, int Day, int Hour, int Minute, int Second,
+                                const std::wstring& Unique)
 {
     using CorvelUtils::DecimalText;
     return L"CorvelInstaller_" + DecimalText(Year, 4) + DecimalText(Month, 2) + DecimalText(Day, 2) +
-           DecimalText(Hour, 2) + DecimalText(Minute, 2) + DecimalText(Second, 2) + L".log";
+           DecimalText(Hour, 2) + DecimalText(Minute, 2) + DecimalText(Second, 2) + L"_" + Unique + L".log";
 }
 
 } // namespace CorvelInstaller

@@ -42,6 +42,8 @@ enum TExitCode : int {
     EXIT_STEP_FAILED = 1603,
     // The installer file is not whole (a download cut short or damaged): nothing was changed.
     EXIT_DAMAGED_INSTALLER = 1620,
+    // The log file could not be created where it should go (Windows Installer's own code).
+    EXIT_LOG_FAILED = 1622,
     EXIT_RESTART_NEEDED = 3010,
 };
 
@@ -51,6 +53,7 @@ inline const std::pair<int, const wchar_t*> EXIT_CODES[] = {
     {EXIT_RESTART_NEEDED, L"installed; Windows needs a restart"},
     {EXIT_STEP_FAILED, L"an installation step failed; the log says which"},
     {EXIT_DAMAGED_INSTALLER, L"the installer file or its appliance is incomplete or damaged; nothing was changed"},
+    {EXIT_LOG_FAILED, L"the log file could not be created; nothing was changed"},
     {EXIT_BAD_COMMAND_LINE, L"bad command line"},
     {EXIT_NOT_ENOUGH_SPACE, L"not enough disk space"},
 };
@@ -59,7 +62,9 @@ inline const std::pair<int, const wchar_t*> EXIT_CODES[] = {
 // started asked for a restart.
 int UnattendedExitCode(bool Completed, bool RestartNeeded);
 
-// The log file's name for a run started at the given local time: CorvelInstaller_<yyyyMMddHHmmss>.log.
-std::wstring DefaultLogFileName(int Year, int Month, int Day, int Hour, int Minute, int Second);
+// The log file's name for a run started at the given local time, with a part nobody can guess:
+// CorvelInstaller_<yyyyMMddHHmmss>_<Unique>.log.
+std::wstring DefaultLogFileName(int Year, int Month, int Day, int Hour, int Minute, int Second,
+                                const std::wstring& Unique);
 
 } // namespace CorvelInstaller

@@ -110,9 +110,24 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int ShowCommand)
         return EXIT_SUCCESS_CODE;
     }
 
-    // Every run writes its log, for support.
+    // Every run writes its log, for support; a run that cannot does not start.
     TLogFile LogFile;
-    LogFile.Open(Options.LogFile ? *Options.LogFile : DefaultLogFilePath());
+    std::wstring LogProblem;
+    if (Options.LogFile) {
+        LogProblem = LogFile.OpenGiven(*Options.LogFile);
+    } else if (LogProblem = LogFile.OpenNew(UserTempFolder()); !LogProblem.empty()) {
+        // The user's temporary folder could not take it (full, or a folder on the way
+        // re-pointed): the Windows folder's Temp, which only administrators can change.
+        if (const std::wstring Second = LogFile.OpenNew(WindowsTempFolder()); Second.empty())
+            LogProblem.clear();
+        else
+            LogProblem += L" " + Second;
+    }
+    if (!LogProblem.empty()) {
+        if (ShowsBoxes)
+            ErrorBox(L"The log file could not be created, so the installer does not start.\r\n\r\n" + LogProblem);
+        return EXIT_LOG_FAILED;
+    }
     LogFile.WriteHeader(GetCommandLineW());
     TLogSink Log([&LogFile](const std::wstring& Line) { LogFile.Add(Line); });
 
@@ -144,7 +159,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int ShowCommand)
                 ShowMessage(nullptr, CorvelFacts::INSTALLER_TITLE, Verdict.Text);
             ExitCode = Verdict.ExitCode;
         } else if (Options.Mode == TUiMode::Quiet) {
-            ExitCode = RunQuietInstallation(Options, Session, Log, LogFile.Path());
+            ExitCode = RunQuietInstallation(Options, Session, Log);
         } else {
             ExitCode = RunWizard(ShowCommand, Options, Session, Log, LogFile.Path());
         }

@@ -233,11 +233,14 @@ bool TInstallationEngine::InstallationBuildInStarter()
                     [this] { return Host.UnpackPayload(STARTER.Resource, UnpackPath + STARTER.FileName); }) &&
            RunStage(INSTALL_STARTER,
                     [this] {
-                        if (!Choices.UnattendedPackageLog)
+                        if (!Choices.Unattended)
                             return RunInstaller(StarterPackageCommand(UnpackPath));
-                        Host.Log().Add(L"Info: the starter's package installs without its dialogs; its own log is " +
-                                       *Choices.UnattendedPackageLog + L".");
-                        return RunInstaller(UnattendedStarterPackageCommand(UnpackPath, *Choices.UnattendedPackageLog));
+                        Host.Log().Add(L"Info: the starter's package installs without its dialogs; its own log follows "
+                                       L"its output.");
+                        const std::wstring PackageLog = UnpackPath + STARTER.FileName + L".log";
+                        const bool Installed = RunInstaller(UnattendedStarterPackageCommand(UnpackPath, PackageLog));
+                        Host.KeepLogText(PackageLog);
+                        return Installed;
                     }) &&
            RunStage(FIND_INSTALLED_STARTER, [&] { return !FindStarter().empty(); });
 }

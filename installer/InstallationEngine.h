@@ -21,8 +21,9 @@ enum class THyperVChoice { DoNothing, Disable, ReEnable };
 struct TInstallationChoices {
     TInstallationType Type = TInstallationType::Full;
     THyperVChoice HyperV = THyperVChoice::DoNothing;
-    // An unattended run: the starter's package installs without its dialogs, logging here.
-    std::optional<std::wstring> UnattendedPackageLog;
+    // An unattended run: the starter's package installs without its dialogs, logging into the
+    // working folder, and its log is kept in the run's own log.
+    bool Unattended = false;
 };
 
 // A SHA-256 digest of the bytes given to Update, in lower-case hex when finished.
@@ -66,6 +67,8 @@ public:
     virtual std::unique_ptr<TDigest> NewSha256() = 0;
     // Removes a file this run wrote and must not leave behind; false when it could not.
     virtual bool DeleteWrittenFile(const std::wstring& FileName) = 0;
+    // Adds the text of a log that a program wrote to the run's log; says so when there is none.
+    virtual void KeepLogText(const std::wstring& FileName) = 0;
 };
 
 class TInstallationEngine {

@@ -9,6 +9,7 @@
 #include "Sha256_win.h"
 #include "StreamSave.h"
 #include "TextConv.h"
+#include "TextFile.h"
 
 #include <windows.h>
 #include <msi.h>
@@ -209,6 +210,35 @@ std::unique_ptr<TDigest> TInstallationHostWin::NewSha256() { return std::make_un
 bool TInstallationHostWin::DeleteWrittenFile(const std::wstring& FileName)
 {
     return DeleteFileW(FileName.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+void TInstallationHostWin::KeepLogText(const std::wstring& FileName)
+{
+    std::string Bytes;
+    try {
+        CorvelUtils::TFileStream File(FileName);
+        Bytes.resize(static_cast<std::size_t>(File.Size()));
+        if (!Bytes.empty())
+            File.ReadBuffer(Bytes.data(), Bytes.size());
+    } catch (const std::exception&) {
+        StatusLog.Add(L"Info: no log was written at " + FileName + L".");
+        return;
+    }
+    // Windows Installer writes its log as UTF-16 or in the ANSI code page.
+    const auto Text = CorvelUtils::DecodeTextFile(Bytes, CorvelUtils::SystemAnsiCodePage());
+    if (!Text) {
+        StatusLog.Add(L"Info: the log at " + FileName + L" is not text; it is left out.");
+        return;
+    }
+    std::string Utf8 = Text->Utf8;
+    if (Utf8.rfind("\xEF\xBB\xBF", 0) == 0)
+        Utf8.erase(0, 3);
+    StatusLog.Add(L"Info: the log of " + FileName + L" follows:");
+    for (std::wstring Line : CorvelUtils::SplitText(CorvelUtils::Utf8ToWide(Utf8), L'\n')) {
+        if (!Line.empty() && Line.back() == L'\r')
+            Line.pop_back();
+        StatusLog.Add(L"  " + Line);
+    }
 }
 
 } // namespace CorvelInstaller

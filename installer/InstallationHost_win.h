@@ -36,6 +36,7 @@ public:
     bool SaveStream(CorvelUtils::TStream& Source, const std::wstring& FileName) override;
     std::unique_ptr<TDigest> NewSha256() override;
     bool DeleteWrittenFile(const std::wstring& FileName) override;
+    void KeepLogText(const std::wstring& FileName) override;
 
 private:
     CorvelUtils::TStrings& StatusLog;

@@ -1,6 +1,9 @@
 #include "LogFile_win.h"
 
 #include "CommandLineOptions.h"
+#include "CorvelUtils.h"
+#include "PathText.h"
+#include "SafePaths_win.h"
 #include "ProductSettings.h"
 #include "TextConv.h"
 
@@ -8,15 +11,74 @@
 
 namespace CorvelInstaller {
 
-bool TLogFile::Open(const std::wstring& Path)
+namespace {
+
+bool SamePath(const std::wstring& A, const std::wstring& B)
 {
-    CorvelUtils::TFileHandle H(CreateFileW(Path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    return CompareStringOrdinal(A.c_str(), -1, B.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+// The folder with its long names, as a handle's final path spells it.
+std::wstring LongFolder(const std::wstring& Folder)
+{
+    const std::wstring Full = FullPath(Folder);
+    wchar_t Long[MAX_PATH] = {};
+    const DWORD N = GetLongPathNameW(Full.c_str(), Long, MAX_PATH);
+    return N > 0 && N < MAX_PATH ? CorvelUtils::ExcludeTrailingPathDelimiter(std::wstring(Long, N)) : Full;
+}
+
+} // namespace
+
+std::wstring TLogFile::OpenNew(const std::wstring& Folder)
+{
+    SYSTEMTIME Now{};
+    GetLocalTime(&Now);
+    const std::wstring Path = LongFolder(Folder) + L"\\" +
+                              DefaultLogFileName(Now.wYear, Now.wMonth, Now.wDay, Now.wHour, Now.wMinute, Now.wSecond,
+                                                 RandomHex().substr(0, 8));
+    // Readers (support staff, an editor) share reading and writing only: no delete right is held.
+    CorvelUtils::TFileHandle H(CreateFileW(Path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!H)
-        return false;
+        return CorvelUtils::DescribeWin32Failure("CreateFileW", GetLastError(),
+                                                 L"\"" + Path + L"\" could not be created.");
+    // A folder on the way re-pointed elsewhere: nothing is written there (the new, empty file
+    // with its unguessable name is all that is left).
+    if (const std::wstring Final = FinalPathOf(H.Get()); !SamePath(Final, Path))
+        return L"\"" + Path + L"\" turned out to be at \"" + Final + L"\".";
     File = std::move(H);
     FilePath = Path;
-    return true;
+    return L"";
+}
+
+std::wstring TLogFile::OpenGiven(const std::wstring& Given)
+{
+    const std::wstring Path = FullPath(Given);
+    const auto Slash = Path.find_last_of(L'\\');
+    if (Slash == std::wstring::npos || Slash + 1 == Path.size())
+        return L"\"" + Given + L"\" does not name a file.";
+    const std::wstring Folder = Path.substr(0, Slash);
+    if (const std::wstring Why = UnsafeFolder(Folder); !Why.empty())
+        return L"The log file's folder can be changed by other users: " + Why;
+    // Missing folders are made inside a folder only administrators can change, and inherit that.
+    for (std::size_t P = Path.find(L'\\', 3); P != std::wstring::npos && P <= Slash; P = Path.find(L'\\', P + 1))
+        CreateDirectoryW(Path.substr(0, P).c_str(), nullptr);
+    CorvelUtils::TFileHandle H(CreateFileW(Path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!H)
+        return CorvelUtils::DescribeWin32Failure("CreateFileW", GetLastError(),
+                                                 L"\"" + Path + L"\" could not be opened.");
+    BY_HANDLE_FILE_INFORMATION Info{};
+    if (!GetFileInformationByHandle(H.Get(), &Info) ||
+        (Info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) ||
+        (GetFileAttributesW(Path.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT))
+        return L"\"" + Path + L"\" is a link or a folder, not a file the log can go to.";
+    if (const std::wstring Final = FinalPathOf(H.Get()); !SamePath(Final, LongFolder(Folder) + Path.substr(Slash)))
+        return L"\"" + Path + L"\" turned out to be at \"" + Final + L"\".";
+    SetEndOfFile(H.Get());
+    File = std::move(H);
+    FilePath = Path;
+    return L"";
 }
 
 void TLogFile::Add(const std::wstring& Line)
@@ -44,14 +106,18 @@ void TLogFile::WriteHeader(const std::wstring& CommandLine)
     Add(L"Command line: " + CommandLine);
 }
 
-std::wstring DefaultLogFilePath()
+std::wstring UserTempFolder()
 {
     wchar_t Temp[MAX_PATH + 1] = {};
     const DWORD N = GetTempPathW(MAX_PATH + 1, Temp);
-    SYSTEMTIME Now{};
-    GetLocalTime(&Now);
-    return std::wstring(Temp, N) +
-           DefaultLogFileName(Now.wYear, Now.wMonth, Now.wDay, Now.wHour, Now.wMinute, Now.wSecond);
+    return N > 0 && N <= MAX_PATH ? std::wstring(Temp, N) : WindowsTempFolder();
+}
+
+std::wstring WindowsTempFolder()
+{
+    wchar_t Windows[MAX_PATH] = {};
+    const UINT N = GetSystemWindowsDirectoryW(Windows, MAX_PATH);
+    return (N > 0 && N < MAX_PATH ? std::wstring(Windows, N) : std::wstring(L"C:\\Windows")) + L"\\Temp";
 }
 
 } // namespace CorvelInstaller

@@ -13,8 +13,12 @@ class TLogFile {
 public:
     TLogFile() = default;
 
-    // Creates (or empties) Path; false when it cannot.
-    bool Open(const std::wstring& Path);
+    // A new file with a name nobody can guess in Folder, created new (never an existing file
+    // or a link) and checked on its handle to be there. Empty on success, else why.
+    std::wstring OpenNew(const std::wstring& Folder);
+    // The file the /log option names, in a folder that only administrators can change (missing
+    // folders are made): created or emptied, never through a link. Empty on success, else why.
+    std::wstring OpenGiven(const std::wstring& Path);
     void Add(const std::wstring& Line);
     const std::wstring& Path() const { return FilePath; }
 
@@ -26,8 +30,10 @@ private:
     std::wstring FilePath;
 };
 
-// %TEMP%\CorvelInstaller_<yyyyMMddHHmmss>.log for now.
-std::wstring DefaultLogFilePath();
+// The folders a log goes to when /log names none: the user's temporary folder, and the Windows
+// folder's Temp when that one cannot take it.
+std::wstring UserTempFolder();
+std::wstring WindowsTempFolder();
 
 // The lines of an unattended run: kept, and written to the log file as they come.
 class TLogLines final : public CorvelUtils::TStrings {

@@ -4,13 +4,12 @@
 
 namespace CorvelInstaller {
 
-int RunQuietInstallation(const TInstallerOptions& Options, const TStartUpSession& Session, TLogSink& Log,
-                         const std::wstring& LogFilePath)
+int RunQuietInstallation(const TInstallerOptions& Options, const TStartUpSession& Session, TLogSink& Log)
 {
     TInstallationChoices Choices;
     Choices.Type = Options.Type.value_or(TInstallationType::Full);
     Choices.HyperV = Options.HyperV.value_or(THyperVChoice::DoNothing);
-    Choices.UnattendedPackageLog = LogFilePath + L".msi.log";
+    Choices.Unattended = true;
     TInstallationHostWin Host(
         Log, [&](int Step, const std::wstring& Status) { Log.Add(StatusLine(Step, Status)); }, [] {});
     Host.WorkIn(Session.UnpackPath());

@@ -7,9 +7,7 @@
 
 namespace CorvelInstaller {
 
-// Runs the installation in Session's working folder; LogFilePath names the run's log file, beside
-// which the starter's package writes its own.
-int RunQuietInstallation(const TInstallerOptions& Options, const TStartUpSession& Session, TLogSink& Log,
-                         const std::wstring& LogFilePath);
+// Runs the installation in Session's working folder.
+int RunQuietInstallation(const TInstallerOptions& Options, const TStartUpSession& Session, TLogSink& Log);
 
 } // namespace CorvelInstaller

@@ -1,4 +1,5 @@
 #include "WorkingFolder.h"
+#include "SafePaths_win.h"
 
 #include "FolderSafety.h"
 #include "SystemDll_win.h"
@@ -83,16 +84,15 @@ bool ListFolder(HANDLE Folder, std::vector<TListedEntry>& Entries)
 // Empties the folder Path through its handle Folder, which the caller holds, so that the
 // folder cannot be renamed or replaced meanwhile. Each entry is opened without following
 // links, judged by what its own handle says, and deleted through that handle; a link is
-// deleted as a link. Keep, when given, is a name left in place.
-std::wstring EmptyFolder(HANDLE Folder, const std::wstring& Path, const std::wstring& Keep)
+// deleted as a link.
+std::wstring EmptyFolder(HANDLE Folder, const std::wstring& Path)
 {
     std::vector<TListedEntry> Listed;
-    if (!ListFolder(Folder, Listed))
+    BY_HANDLE_FILE_INFORMATION Here{};
+    if (!ListFolder(Folder, Listed) || !GetFileInformationByHandle(Folder, &Here))
         return DescribeWin32Failure("GetFileInformationByHandleEx", GetLastError(),
                                     L"\"" + Path + L"\" could not be listed.");
     for (const auto& Item : Listed) {
-        if (Item.Name == Keep)
-            continue;
         const std::wstring Entry = Path + L"\\" + Item.Name;
         const TFileHandle H =
             OpenEntry(Entry, DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE);
@@ -104,15 +104,19 @@ std::wstring EmptyFolder(HANDLE Folder, const std::wstring& Path, const std::wst
         const LONGLONG OpenedId = (static_cast<LONGLONG>(Opened.nFileIndexHigh) << 32) | Opened.nFileIndexLow;
         // The handle must be the entry the folder lists, itself: a link that the system followed
         // anyway, or an entry swapped since the listing, is neither entered nor deleted.
-        if (OpenedId != Item.FileId || (IsLink(Item.Attributes) && !IsLink(Attributes)))
+        // A file index is only unique on its volume: the entry must be on the folder's own.
+        if (OpenedId != Item.FileId || Opened.dwVolumeSerialNumber != Here.dwVolumeSerialNumber ||
+            (IsLink(Item.Attributes) && !IsLink(Attributes)))
             return L"\"" + Entry + L"\" could not be told apart from what it points to; it is left as it is.";
-        if (Attributes & FILE_ATTRIBUTE_READONLY) {
+        // The read-only flag belongs to the file, not to this name: with other hard links to it
+        // elsewhere, clearing it would change those too, so such a file keeps it.
+        if ((Attributes & FILE_ATTRIBUTE_READONLY) && Opened.nNumberOfLinks <= 1) {
             FILE_BASIC_INFO Basic{};
             Basic.FileAttributes = (Attributes & ~FILE_ATTRIBUTE_READONLY) | FILE_ATTRIBUTE_NORMAL;
             SetFileInformationByHandle(H.Get(), FileBasicInfo, &Basic, sizeof(Basic));
         }
         if ((Attributes & FILE_ATTRIBUTE_DIRECTORY) && !IsLink(Attributes))
-            if (std::wstring Problem = EmptyFolder(H.Get(), Entry, L""); !Problem.empty())
+            if (std::wstring Problem = EmptyFolder(H.Get(), Entry); !Problem.empty())
                 return Problem;
         if (std::wstring Problem = DeleteThroughHandle(H.Get(), Entry); !Problem.empty())
             return Problem;
@@ -141,49 +145,6 @@ bool VolumeKeepsAccessLists(HANDLE Folder)
     DWORD Flags = 0;
     return GetVolumeInformationByHandleW(Folder, nullptr, 0, nullptr, nullptr, &Flags, nullptr, 0) &&
            (Flags & FILE_PERSISTENT_ACLS);
-}
-
-std::wstring FullPath(const std::wstring& Path)
-{
-    const DWORD Needed = GetFullPathNameW(Path.c_str(), 0, nullptr, nullptr);
-    if (Needed == 0)
-        return Path;
-    std::wstring Full(Needed, L'\0');
-    Full.resize(GetFullPathNameW(Path.c_str(), Needed, Full.data(), nullptr));
-    return CorvelUtils::ExcludeTrailingPathDelimiter(Full);
-}
-
-// The path the system reports for an open handle, in the ordinary form ("C:\...", "\\server\...").
-std::wstring FinalPathOf(HANDLE H)
-{
-    std::wstring Final(MAX_PATH, L'\0');
-    DWORD Length = GetFinalPathNameByHandleW(H, Final.data(), static_cast<DWORD>(Final.size()), FILE_NAME_NORMALIZED);
-    if (Length >= Final.size()) {
-        Final.resize(Length + 1);
-        Length = GetFinalPathNameByHandleW(H, Final.data(), static_cast<DWORD>(Final.size()), FILE_NAME_NORMALIZED);
-    }
-    Final.resize(Length < Final.size() ? Length : 0);
-    if (Final.rfind(L"\\\\?\\UNC\\", 0) == 0)
-        return L"\\\\" + Final.substr(8);
-    if (Final.rfind(L"\\\\?\\", 0) == 0)
-        return Final.substr(4);
-    return Final;
-}
-
-std::wstring RandomHex()
-{
-    using TGenRandom = NTSTATUS(WINAPI*)(BCRYPT_ALG_HANDLE, PUCHAR, ULONG, ULONG);
-    static const auto GenRandom = CorvelUtils::SystemFunction<TGenRandom>(L"bcrypt.dll", "BCryptGenRandom");
-    unsigned char Bytes[8] = {};
-    if (!BCRYPT_SUCCESS(GenRandom(nullptr, Bytes, sizeof Bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
-        throw std::runtime_error("BCryptGenRandom failed");
-    static const wchar_t Digits[] = L"0123456789abcdef";
-    std::wstring Text;
-    for (unsigned char B : Bytes) {
-        Text += Digits[B >> 4];
-        Text += Digits[B & 15];
-    }
-    return Text;
 }
 
 std::wstring SidText(PSID Sid)
@@ -237,21 +198,66 @@ TFolderSecurity ReadFolderSecurity(const std::wstring& Path)
 
 } // namespace
 
+std::wstring FullPath(const std::wstring& Path)
+{
+    const DWORD Needed = GetFullPathNameW(Path.c_str(), 0, nullptr, nullptr);
+    if (Needed == 0)
+        return Path;
+    std::wstring Full(Needed, L'\0');
+    Full.resize(GetFullPathNameW(Path.c_str(), Needed, Full.data(), nullptr));
+    return CorvelUtils::ExcludeTrailingPathDelimiter(Full);
+}
+
+// The path the system reports for an open handle, in the ordinary form ("C:\...", "\\server\...").
+std::wstring FinalPathOf(void* H)
+{
+    std::wstring Final(MAX_PATH, L'\0');
+    DWORD Length = GetFinalPathNameByHandleW(H, Final.data(), static_cast<DWORD>(Final.size()), FILE_NAME_NORMALIZED);
+    if (Length >= Final.size()) {
+        Final.resize(Length + 1);
+        Length = GetFinalPathNameByHandleW(H, Final.data(), static_cast<DWORD>(Final.size()), FILE_NAME_NORMALIZED);
+    }
+    Final.resize(Length < Final.size() ? Length : 0);
+    if (Final.rfind(L"\\\\?\\UNC\\", 0) == 0)
+        return L"\\\\" + Final.substr(8);
+    if (Final.rfind(L"\\\\?\\", 0) == 0)
+        return Final.substr(4);
+    return Final;
+}
+
+std::wstring RandomHex()
+{
+    using TGenRandom = NTSTATUS(WINAPI*)(BCRYPT_ALG_HANDLE, PUCHAR, ULONG, ULONG);
+    static const auto GenRandom = CorvelUtils::SystemFunction<TGenRandom>(L"bcrypt.dll", "BCryptGenRandom");
+    unsigned char Bytes[8] = {};
+    if (!BCRYPT_SUCCESS(GenRandom(nullptr, Bytes, sizeof Bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+        throw std::runtime_error("BCryptGenRandom failed");
+    static const wchar_t Digits[] = L"0123456789abcdef";
+    std::wstring Text;
+    for (unsigned char B : Bytes) {
+        Text += Digits[B >> 4];
+        Text += Digits[B & 15];
+    }
+    return Text;
+}
+
+std::wstring UnsafeFolder(const std::wstring& Folder)
+{
+    std::vector<TFolderSecurity> Chain;
+    for (const auto& Step : FoldersOnTheWay(FullPath(Folder))) {
+        // What is missing yet is made by the installer, protected like the working folder.
+        if (GetFileAttributesW(Step.c_str()) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND)
+            break;
+        Chain.push_back(ReadFolderSecurity(Step));
+    }
+    return UnsafeBecause(Chain, CurrentUserSid());
+}
+
 TWorkingFolder::TWorkingFolder() : Held(std::make_unique<THandles>()) {}
 
 TWorkingFolder::~TWorkingFolder() = default;
 
-std::wstring TWorkingFolder::Unsafe(const std::wstring& Parent)
-{
-    std::vector<TFolderSecurity> Chain;
-    for (const auto& Folder : FoldersOnTheWay(FullPath(Parent))) {
-        // What is missing yet is made by the installer, protected like the working folder.
-        if (GetFileAttributesW(Folder.c_str()) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND)
-            break;
-        Chain.push_back(ReadFolderSecurity(Folder));
-    }
-    return UnsafeBecause(Chain, CurrentUserSid());
-}
+std::wstring TWorkingFolder::Unsafe(const std::wstring& Parent) { return UnsafeFolder(Parent); }
 
 std::wstring TWorkingFolder::Take(const std::wstring& Parent, CorvelUtils::TStrings& Log)
 {
@@ -345,7 +351,7 @@ std::wstring TWorkingFolder::Remove()
     if (!Held->Folder)
         return L"";
     const std::wstring Path = CorvelUtils::ExcludeTrailingPathDelimiter(FolderPath);
-    std::wstring Problem = EmptyFolder(Held->Folder.Get(), Path, L"");
+    std::wstring Problem = EmptyFolder(Held->Folder.Get(), Path);
     // The held handle shares no delete: it goes first, and the folder is opened again, as
     // itself and never through a link, to be deleted through that handle.
     Release();

@@ -89,7 +89,7 @@ TEST(CommandLineOptions, ExitCodesAndTheLogFileName)
     EXPECT_EQ(UnattendedExitCode(true, true), 3010);
     EXPECT_EQ(UnattendedExitCode(false, true), 1603);
     EXPECT_EQ(UnattendedExitCode(false, false), 1603);
-    EXPECT_EQ(DefaultLogFileName(2026, 12, 4, 9, 5, 7), L"CorvelInstaller_20261204090507.log");
+    EXPECT_EQ(DefaultLogFileName(2026, 12, 4, 9, 5, 7, L"0a1b2c3d"), L"CorvelInstaller_20261204090507_0a1b2c3d.log");
 }
 
 // The help box uses a proportional font: one option to a line, no padding that would come out
@@ -98,9 +98,10 @@ TEST(CommandLineOptions, HelpTextListsEveryOptionAndExitCodeOnItsOwnLine)
 {
     const std::wstring Help = OptionsHelpText();
     EXPECT_EQ(Help.find(L"  "), std::wstring::npos);
-    for (const wchar_t* Line : {L"\r\n/quiet: ", L"\r\n/passive: ", L"\r\n/acceptlicense: ", L"\r\n/norestart: ",
-                                L"\r\n/log=<file> or /log <file>: ", L"\r\n/folder=<folder>: ", L"\r\n--debug: ",
-                                L"\r\n0: ", L"\r\n3010: ", L"\r\n1603: ", L"\r\n1620: ", L"\r\n87: ", L"\r\n112: "})
+    for (const wchar_t* Line :
+         {L"\r\n/quiet: ", L"\r\n/passive: ", L"\r\n/acceptlicense: ", L"\r\n/norestart: ",
+          L"\r\n/log=<file> or /log <file>: ", L"\r\n/folder=<folder>: ", L"\r\n--debug: ", L"\r\n0: ", L"\r\n3010: ",
+          L"\r\n1603: ", L"\r\n1620: ", L"\r\n1622: ", L"\r\n87: ", L"\r\n112: "})
         EXPECT_NE(Help.find(Line), std::wstring::npos) << std::string(Line, Line + std::wcslen(Line));
     EXPECT_EQ(Help.find(L"1602"), std::wstring::npos) << "nothing ends a run with 1602";
     EXPECT_EQ(Help.find(L"licence"), std::wstring::npos);

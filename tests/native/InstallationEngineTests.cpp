@@ -63,6 +63,7 @@ public:
     std::set<std::wstring> Programs;              // program files that exist
     std::map<std::wstring, std::string> Payloads; // what the installer carries
     std::map<TProgram, TReply> Replies;           // how each program ends
+    std::vector<std::wstring> KeptLogs;           // logs of programs added to the run's log
     std::string InstallerFile;                    // the installer's own file
     std::optional<std::string> CompanionFile;     // the file beside it, when there is one
     bool InstallerFileUnreadable = false;
@@ -119,6 +120,7 @@ public:
         return Run(CommandLine, Output, ExitCode);
     }
 
+    void KeepLogText(const std::wstring& FileName) override { KeptLogs.push_back(FileName); }
     bool Run(const std::wstring& CommandLine, CorvelUtils::TStrings& Output, std::uint32_t& ExitCode) override
     {
         Commands.push_back(CommandLine);
@@ -221,7 +223,7 @@ private:
 
 bool RunInstallation(TFakeMachine& Machine, TInstallationType Type, THyperVChoice HyperV)
 {
-    TInstallationEngine Engine(Machine, {Type, HyperV, std::nullopt}, UNPACK);
+    TInstallationEngine Engine(Machine, {Type, HyperV, false}, UNPACK);
     return Engine.Run();
 }
 
@@ -296,7 +298,7 @@ TEST(InstallationRun, ChoicesDecideTheSteps)
     for (const auto& C : Cases) {
         SCOPED_TRACE(static_cast<int>(C.Type) * 10 + static_cast<int>(C.HyperV));
         TFakeMachine M;
-        TInstallationEngine Engine(M, {C.Type, C.HyperV, std::nullopt}, UNPACK);
+        TInstallationEngine Engine(M, {C.Type, C.HyperV, false}, UNPACK);
         EXPECT_TRUE(Engine.Run());
         EXPECT_EQ(M.Steps(), C.Steps);
         EXPECT_EQ(Engine.RecommendsReboot(), C.Reboot);
@@ -362,7 +364,7 @@ TEST(InstallationRun, ARestartAskedForByAnyProgramIsCarriedToTheEnd)
         SCOPED_TRACE(std::to_string(static_cast<int>(C.Program)) + " " + std::to_string(C.Code));
         TFakeMachine M;
         M.Replies[C.Program].ExitCode = C.Code;
-        TInstallationEngine Engine(M, {TInstallationType::Full, THyperVChoice::DoNothing, std::nullopt}, UNPACK);
+        TInstallationEngine Engine(M, {TInstallationType::Full, THyperVChoice::DoNothing, false}, UNPACK);
         EXPECT_EQ(Engine.Run(), C.Completed);
         EXPECT_EQ(Engine.RecommendsReboot(), C.Reboot);
         EXPECT_EQ(UnattendedExitCode(C.Completed, Engine.RecommendsReboot()),
@@ -716,15 +718,20 @@ TEST(InstallationRun, TheStarterCountsAsInstalledAtItsPlaceOrWhereItsPackageIsRe
     }
 }
 
-TEST(InstallationRun, UnattendedTheStartersPackageHasNoDialogsAndItsOwnLog)
+TEST(InstallationRun, UnattendedTheStartersPackageHasNoDialogsAndItsLogIsKept)
 {
-    TFakeMachine M;
-    TInstallationChoices Choices{TInstallationType::Full, THyperVChoice::DoNothing, L"C:\\Logs\\corvel.log.msi.log"};
-    TInstallationEngine Engine(M, Choices, UNPACK);
-    EXPECT_TRUE(Engine.Run());
-    EXPECT_NE(std::find(M.Commands.begin(), M.Commands.end(),
-                        L"msiexec /i \"" + UNPACK + L"CorvelStarter.msi\" /qn /l*v \"C:\\Logs\\corvel.log.msi.log\""),
-              M.Commands.end());
-    EXPECT_TRUE(M.Logged(L"Info: the starter's package installs without its dialogs; its own log is "
-                         L"C:\\Logs\\corvel.log.msi.log."));
+    for (const std::uint32_t Code : {0u, 1603u}) {
+        TFakeMachine M;
+        M.Replies[TProgram::Msiexec].ExitCode = Code;
+        TInstallationChoices Choices{TInstallationType::Full, THyperVChoice::DoNothing, true};
+        TInstallationEngine Engine(M, Choices, UNPACK);
+        EXPECT_EQ(Engine.Run(), Code == 0);
+        // The package's log is written inside the protected working folder, never by a path
+        // the user could redirect, and kept whether the package installed or not.
+        const std::wstring PackageLog = UNPACK + L"CorvelStarter.msi.log";
+        EXPECT_NE(std::find(M.Commands.begin(), M.Commands.end(),
+                            L"msiexec /i \"" + UNPACK + L"CorvelStarter.msi\" /qn /l*v \"" + PackageLog + L"\""),
+                  M.Commands.end());
+        EXPECT_EQ(M.KeptLogs, std::vector<std::wstring>{PackageLog});
+    }
 }

@@ -341,7 +341,7 @@ struct TUnattended {
         CopyFileOrFail(SourceExe.empty() ? OwnFolder() + L"CorvelInstaller.exe" : SourceExe, Exe);
         LogPath = L"C:\\corvel-tests\\e2e\\" + Name + L".log";
         DeleteFileW(LogPath.c_str());
-        DeleteFileW((LogPath + L".msi.log").c_str());
+        DeleteFileW((LogPath + L".msi.log").c_str()); // where older versions put the package's log
         Program = std::make_unique<TProgram>(Exe, Arguments + L" /log=" + LogPath, L"C:\\corvel-tests\\e2e\\");
     }
     std::vector<std::string> LogLines() const
@@ -397,11 +397,17 @@ TEST_F(InstallerSteps, QuietFullInstallationWithDisableShowsNoWindowAndAsksForAR
     EXPECT_EQ(Log[0], CORVEL_INSTALLER_TITLE " " CORVEL_VERSION_TEXT);
     EXPECT_EQ(Log[1].rfind("Windows ", 0), 0u);
     EXPECT_NE(Log[2].find("/QUIET /acceptlicense /type=full -HyperV=Disable"), std::string::npos);
-    const std::string PackageLog = CorvelUtils::WideToUtf8(Q.LogPath) + ".msi.log";
+    // The package's own log went into the protected working folder and is kept in the run's log.
     EXPECT_NE(std::find(Log.begin(), Log.end(),
-                        "Info: the starter's package installs without its dialogs; its own log is " + PackageLog + "."),
+                        "Info: the starter's package installs without its dialogs; its own log follows its output."),
               Log.end());
-    EXPECT_TRUE(FileExists(Q.LogPath + L".msi.log"));
+    const std::string Kept = "Info: the log of " + CorvelUtils::WideToUtf8(WorkingFolderOfLog(Q.LogPath)) +
+                             "\\CorvelStarter.msi.log follows:";
+    const auto At = std::find(Log.begin(), Log.end(), Kept);
+    ASSERT_NE(At, Log.end()) << Kept;
+    ASSERT_NE(At + 1, Log.end());
+    EXPECT_EQ((At + 1)->rfind("  ", 0), 0u) << "its text follows";
+    EXPECT_FALSE(FileExists(Q.LogPath + L".msi.log")) << "nothing beside the log file";
     EXPECT_TRUE(FileExists(STARTER_EXE));
 }
 
@@ -471,6 +477,64 @@ TEST_F(InstallerSteps, ChildrenSeeTheSystemsEnvironmentAndTheWorkingFolder)
     EXPECT_EQ(Place.rfind(Expected, 0), 0u) << Place;
     EXPECT_EQ(Place.find("user-bin"), std::string::npos) << Place;
     EXPECT_EQ(Place.find("user-temp"), std::string::npos) << Place;
+}
+
+// The log file is never written through a link, goes only where administrators alone can change
+// the folder, and two runs never share one.
+TEST_F(InstallerSteps, TheLogFileGoesOnlyWhereNobodyCanRedirectIt)
+{
+    // A link planted at the name /log gives, pointing at a file the user wants destroyed.
+    const std::wstring Victim = FreshFolder(L"log-victim") + L"protected.txt";
+    WriteBytes(Victim, "keep these bytes");
+    const std::wstring Planted = L"C:\\corvel-tests\\e2e\\planted-" + std::to_wstring(GetTickCount64()) + L".log";
+    MakeHostLink(Victim, Planted);
+    const std::wstring Exe = L"C:\\corvel-tests\\e2e\\CorvelLogs.exe";
+    CopyFileOrFail(OwnFolder() + L"CorvelInstaller.exe", Exe);
+    {
+        TProgram Q(Exe, L"/quiet /acceptlicense /type=none /log " + Planted);
+        EXPECT_EQ(Q.WaitForExit(20000), 1622);
+    }
+    EXPECT_EQ(ReadBytes(Victim), "keep these bytes");
+
+    // A folder that does not exist yet, inside one only administrators can change: made.
+    const std::wstring NewFolder = L"C:\\corvel-tests\\e2e\\logs-" + std::to_wstring(GetTickCount64());
+    {
+        TProgram Q(Exe, L"/quiet /acceptlicense /type=none /log=" + NewFolder + L"\\run.log");
+        EXPECT_EQ(Q.WaitForExit(20000), 0);
+    }
+    EXPECT_NE(ReadBytes(NewFolder + L"\\run.log").find("Step 14 / 14 : Installation completed!"), std::string::npos);
+
+    // Two runs at the same moment without /log: a log file each, with names nobody could guess.
+    const std::wstring Temp = CorvelUtils::EnvironmentVariable(L"TEMP") + L"\\";
+    auto Logs = [&] {
+        std::vector<std::wstring> Names;
+        WIN32_FIND_DATAW Found;
+        const HANDLE Find = FindFirstFileW((Temp + L"CorvelInstaller_*.log").c_str(), &Found);
+        if (Find != INVALID_HANDLE_VALUE) {
+            do
+                Names.push_back(Found.cFileName);
+            while (FindNextFileW(Find, &Found));
+            FindClose(Find);
+        }
+        return Names;
+    };
+    const auto Before = Logs();
+    {
+        TProgram A(Exe, L"/quiet /acceptlicense /type=none");
+        TProgram B(Exe, L"/quiet /acceptlicense /type=none");
+        EXPECT_EQ(A.WaitForExit(20000), 0);
+        EXPECT_EQ(B.WaitForExit(20000), 0);
+    }
+    std::vector<std::wstring> New;
+    for (const auto& Name : Logs())
+        if (std::find(Before.begin(), Before.end(), Name) == Before.end())
+            New.push_back(Name);
+    ASSERT_EQ(New.size(), 2u);
+    for (const auto& Name : New) {
+        // CorvelInstaller_<14 digits>_<8 hex digits>.log
+        EXPECT_EQ(Name.size(), 16u + 14u + 1u + 8u + 4u) << CorvelUtils::WideToUtf8(Name);
+        EXPECT_NE(ReadBytes(Temp + Name).find("Step 14 / 14 : Installation completed!"), std::string::npos);
+    }
 }
 
 TEST_F(InstallerSteps, QuietRefusalsRunNothing)

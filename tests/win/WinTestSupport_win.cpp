@@ -162,6 +162,46 @@ bool WaitForNoProcess(const std::wstring& ExeFileName)
     return true;
 }
 
+std::wstring UnixPathOf(const std::wstring& WindowsPath)
+{
+    using TGetUnixName = char*(CDECL*)(LPCWSTR);
+    static const auto Get = reinterpret_cast<TGetUnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    std::wstring Path = WindowsPath;
+    while (!Path.empty() && Path.back() == L'\\')
+        Path.pop_back();
+    if (!Get)
+        return Path;
+    char* Unix = Get(Path.c_str());
+    std::wstring Result;
+    for (const char* P = Unix; P && *P; ++P)
+        Result += static_cast<wchar_t>(static_cast<unsigned char>(*P));
+    HeapFree(GetProcessHeap(), 0, Unix);
+    return Result;
+}
+
+// Wine shows a host symbolic link as a reparse point, and only the host can make one.
+void MakeHostLink(const std::wstring& Target, const std::wstring& Link)
+{
+    std::wstring Line = L"Z:\\bin\\ln -sfn " + UnixPathOf(Target) + L" " + UnixPathOf(Link);
+    STARTUPINFOW Si{};
+    Si.cb = sizeof(Si);
+    PROCESS_INFORMATION Pi{};
+    if (CreateProcessW(nullptr, Line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Si, &Pi)) {
+        CloseHandle(Pi.hProcess);
+        CloseHandle(Pi.hThread);
+    }
+    // Wine does not let us wait for a host process; wait for its work instead.
+    for (int Tries = 0; Tries < 500 && GetFileAttributesW(Link.c_str()) == INVALID_FILE_ATTRIBUTES; ++Tries)
+        Sleep(20);
+}
+
+bool IsReparsePoint(const std::wstring& Path)
+{
+    const DWORD A = GetFileAttributesW(Path.c_str());
+    return A != INVALID_FILE_ATTRIBUTES && (A & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 TCurrentFolder::TCurrentFolder(const std::wstring& Folder)
 {
     wchar_t Buffer[MAX_PATH];

@@ -43,6 +43,12 @@ private:
     std::optional<std::wstring> Before;
 };
 
+// The host's path of a Windows path, through Wine.
+std::wstring UnixPathOf(const std::wstring& WindowsPath);
+// Wine shows a host symbolic link as a reparse point, and only the host can make one.
+void MakeHostLink(const std::wstring& Target, const std::wstring& Link);
+bool IsReparsePoint(const std::wstring& Path);
+
 // This process's current folder, for the life of the object.
 class TCurrentFolder {
 public:

@@ -5,20 +5,8 @@
 #include "WizardLogic.h"
 
 #include <cwchar>
-#include <cwctype>
 
 namespace CorvelInstaller {
-
-namespace {
-
-std::wstring Lower(std::wstring S)
-{
-    for (auto& C : S)
-        C = static_cast<wchar_t>(std::towlower(C));
-    return S;
-}
-
-} // namespace
 
 std::wstring OptionsHelpText()
 {
@@ -63,7 +51,7 @@ TOptionsParse ParseInstallerOptions(const std::vector<std::wstring>& Arguments)
         while (!Body.empty() && (Body[0] == L'/' || Body[0] == L'-'))
             Body.erase(0, 1);
         const auto Eq = Body.find(L'=');
-        const std::wstring Name = Lower(Body.substr(0, Eq));
+        const std::wstring Name = CorvelUtils::LowerCase(Body.substr(0, Eq));
         std::optional<std::wstring> Value =
             Eq == std::wstring::npos ? std::nullopt : std::optional<std::wstring>(Body.substr(Eq + 1));
         // Deployment scripts also write the log's file as the next argument.
@@ -77,7 +65,7 @@ TOptionsParse ParseInstallerOptions(const std::vector<std::wstring>& Arguments)
             Refuse(L"Unknown argument: " + Argument);
             continue;
         }
-        const std::wstring V = Value ? Lower(*Value) : L"";
+        const std::wstring V = Value ? CorvelUtils::LowerCase(*Value) : L"";
         if ((Name == L"quiet" || Name == L"passive") && !Value) {
             O.Mode = Name == L"quiet" ? TUiMode::Quiet : TUiMode::Passive;
         } else if (Name == L"acceptlicense" && !Value) {

@@ -1,23 +1,16 @@
 #include "ChildEnvironment.h"
+#include "TextConv.h"
 
 #include <algorithm>
-#include <cwctype>
 
 namespace CorvelUtils {
 
 namespace {
 
-std::wstring Upper(std::wstring S)
-{
-    for (auto& C : S)
-        C = static_cast<wchar_t>(std::towupper(C));
-    return S;
-}
-
 void Set(TVariables& Variables, const std::wstring& Name, const std::wstring& Value)
 {
     for (auto& [N, V] : Variables)
-        if (Upper(N) == Upper(Name)) {
+        if (LowerCase(N) == LowerCase(Name)) {
             V = Value;
             return;
         }
@@ -35,8 +28,9 @@ std::wstring Expand(const std::wstring& Value, const TVariables& Known)
             Out += Value.substr(P);
             break;
         }
-        const std::wstring Name = Upper(Value.substr(Open + 1, Close - Open - 1));
-        const auto It = std::find_if(Known.begin(), Known.end(), [&](const auto& V) { return Upper(V.first) == Name; });
+        const std::wstring Name = LowerCase(Value.substr(Open + 1, Close - Open - 1));
+        const auto It =
+            std::find_if(Known.begin(), Known.end(), [&](const auto& V) { return LowerCase(V.first) == Name; });
         if (It == Known.end()) {
             Out += Value.substr(P, Close - P);
             P = Close;
@@ -65,12 +59,12 @@ TVariables ChildEnvironment(const TSystemEnvironment& System, const std::wstring
     Set(Result, L"ComSpec", System.SystemFolder + L"\\cmd.exe");
     Set(Result, L"TEMP", TempFolder);
     Set(Result, L"TMP", TempFolder);
-    const std::wstring Prefix = STANDIN_VARIABLE_PREFIX;
+    const std::wstring Prefix = LowerCase(STANDIN_VARIABLE_PREFIX);
     for (const auto& [Name, Value] : Inherited)
-        if (Upper(Name).rfind(Prefix, 0) == 0)
+        if (LowerCase(Name).rfind(Prefix, 0) == 0)
             Set(Result, Name, Value);
     std::sort(Result.begin(), Result.end(),
-              [](const auto& A, const auto& B) { return Upper(A.first) < Upper(B.first); });
+              [](const auto& A, const auto& B) { return LowerCase(A.first) < LowerCase(B.first); });
     return Result;
 }
 

@@ -1,7 +1,7 @@
 #include "SystemTool.h"
+#include "TextConv.h"
 
 #include <array>
-#include <cwctype>
 
 namespace CorvelUtils {
 
@@ -20,19 +20,12 @@ std::wstring FirstToken(const std::wstring& CommandLine)
     return CommandLine.substr(I, (End == std::wstring::npos ? CommandLine.size() : End) - I);
 }
 
-std::wstring Lower(std::wstring S)
-{
-    for (auto& C : S)
-        C = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(C)));
-    return S;
-}
-
 } // namespace
 
 std::optional<std::wstring> SystemToolFileName(const std::wstring& CommandLine)
 {
     static const std::array<std::wstring, 3> Tools = {L"cmd", L"msiexec", L"where"};
-    const std::wstring Token = Lower(FirstToken(CommandLine));
+    const std::wstring Token = LowerCase(FirstToken(CommandLine));
     for (const auto& Tool : Tools) {
         if (Token == Tool || Token == Tool + L".exe")
             return Tool + L".exe";

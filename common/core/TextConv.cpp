@@ -1,5 +1,7 @@
 #include "TextConv.h"
 
+#include <cwctype>
+
 #include <cstdint>
 
 namespace CorvelUtils {
@@ -161,6 +163,13 @@ std::vector<std::wstring> SplitText(std::wstring_view Text, wchar_t Delimiter)
             return Pieces;
         Start = End + 1;
     }
+}
+
+std::wstring LowerCase(std::wstring Text)
+{
+    for (auto& C : Text)
+        C = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(C)));
+    return Text;
 }
 
 } // namespace CorvelUtils

@@ -24,6 +24,9 @@ std::optional<unsigned> ParseMilliseconds(std::wstring_view Text, unsigned Limit
 // Text with every bare line feed turned into CR LF, as edit controls and Windows' text files want.
 std::wstring WithCrLf(std::wstring_view Text);
 
+// Text in lower case, character by character, for names Windows compares without case.
+std::wstring LowerCase(std::wstring Text);
+
 // The pieces of Text between the Delimiter characters, empty ones included: "a;;b" gives
 // "a", "", "b", and "" gives one empty piece.
 std::vector<std::wstring> SplitText(std::wstring_view Text, wchar_t Delimiter);

@@ -74,7 +74,7 @@ void TInstallerForm::CreateControls()
     for (const auto& B : L.Buttons)
         EnableWindow(Controls.Create(Panel, B.Spec), B.EnabledAtStart);
     CreateFonts();
-    SendMessageW(Control(IdProgressBar), PBM_SETRANGE32, 0, MAX_STEPS);
+    SendMessageW(Control(IdProgressBar), PBM_SETRANGE32, 0, BAR_RANGE);
 
     OutputLines->Show([Memo = Control(IdMemoOutput)](const std::wstring& Line) { AppendToMemo(Memo, Line + L"\n"); });
     // The stored layout names the Hyper-V page as the active one; FormCreate overrides it.
@@ -281,6 +281,7 @@ void TInstallerForm::InstallationBuildIn()
         *OutputLines, [this](int Step, const std::wstring& Status) { SetNextStatus(Step, Status); },
         [this] { SetEnabled(IdButtonCancel, true); });
     Host.WorkIn(UnpackPath);
+    Host.OnStepProgress([this](int Step, int Percent) { ShowStepProgress(Step, Percent); });
     const TInstallationChoices Choices = ReadChoices();
     TInstallationEngine Engine(Host, Choices, UnpackPath);
     const bool Completed = Engine.Run();
@@ -314,9 +315,10 @@ TInstallationChoices TInstallerForm::ReadChoices() const
 void TInstallerForm::SetNextStatus(int Step, const std::wstring& Status, const CorvelUtils::TStrings* Output)
 {
     if (IsProgressStep(Step))
-        SendMessageW(Control(IdProgressBar), PBM_SETPOS, Step, 0);
+        SendMessageW(Control(IdProgressBar), PBM_SETPOS, BarPositionAt(Step), 0);
     const std::wstring Line = StatusLine(Step, Status);
     SetWindowTextW(Control(IdPanelStatus), Line.c_str());
+    ShownStatus = Line;
     OutputLines->Add(Line);
     if (Output) {
         for (std::size_t I = 0; I < Output->Count(); ++I)
@@ -327,6 +329,15 @@ void TInstallerForm::SetNextStatus(int Step, const std::wstring& Status, const C
         Sleep(Slice);
         CorvelUtils::ProcessMessages();
     }
+}
+
+// A long step's own progress: the bar moves within the step's part, the status panel adds the
+// percentage; the status log keeps its line as it was.
+void TInstallerForm::ShowStepProgress(int Step, int Percent)
+{
+    SendMessageW(Control(IdProgressBar), PBM_SETPOS, BarPositionWithin(Step, Percent), 0);
+    const std::wstring Text = ShownStatus + L" (" + CorvelUtils::DecimalText(Percent) + L"%)";
+    SetWindowTextW(Control(IdPanelStatus), Text.c_str());
 }
 
 // ---------------------------------------------------------------------------------------

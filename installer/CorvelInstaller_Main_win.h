@@ -60,6 +60,7 @@ private:
     void Installation();
     void InstallationBuildIn();
     void SetNextStatus(int Step, const std::wstring& Status, const CorvelUtils::TStrings* Output = nullptr);
+    void ShowStepProgress(int Step, int Percent);
     TInstallationChoices ReadChoices() const;
 
     HWND Control(TControlId Id) const { return Controls.Control(Id); }
@@ -79,6 +80,7 @@ private:
     int ExitCode = 0; // of the process, when the window is gone
     bool DebugMode = false;
     std::wstring UnpackPath;
+    std::wstring ShownStatus; // the status panel's line, before a step's percentage
 };
 
 // The one wizard of the process, from its creation on.

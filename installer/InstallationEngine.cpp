@@ -1,5 +1,6 @@
 #include "InstallationEngine.h"
 
+#include "ImportProgress.h"
 #include "InstallationPlan.h"
 #include "InstallerFile.h"
 #include "ProductFacts.h"
@@ -134,8 +135,14 @@ bool TInstallationEngine::InstallationBuildInVBox()
         return true;
 
     return RunStage(UNPACK_APPLIANCE, [this] { return UnpackAppliance(); }) && RunStage(IMPORT_APPLIANCE, [&] {
+               // The import takes minutes: its percentages move the bar as VBoxManage writes them.
                std::uint32_t ExitCode = 1;
-               return Host.RunAsUser(ImportCommand(VBoxManagePath, UnpackPath), Host.Log(), ExitCode);
+               CorvelUtils::TImportProgress Progress;
+               return Host.RunAsUser(ImportCommand(VBoxManagePath, UnpackPath), Host.Log(), ExitCode,
+                                     [&](std::string_view Bytes) {
+                                         if (Progress.Feed(Bytes))
+                                             Host.ShowStepProgress(IMPORT_APPLIANCE.Step, Progress.Percent());
+                                     });
            });
 }
 

@@ -3,6 +3,7 @@
 // user's choices and carried out through a small host that reaches the machine. The window
 // supplies the real host; tests supply a fake one.
 #include "CorvelStream.h"
+#include "ExecuteCore.h"
 #include "StageRunner.h"
 
 #include <cstdint>
@@ -54,7 +55,9 @@ public:
     virtual bool Run(const std::wstring& CommandLine, CorvelUtils::TStrings& Output, std::uint32_t& ExitCode) = 0;
     // The same for VBoxManage: as the signed-in desktop user, whose VirtualBox the machines
     // belong to, not with the installer's administrator rights.
-    virtual bool RunAsUser(const std::wstring& CommandLine, CorvelUtils::TStrings& Output, std::uint32_t& ExitCode) = 0;
+    // OutputSeen, when given, sees the output as it arrives.
+    virtual bool RunAsUser(const std::wstring& CommandLine, CorvelUtils::TStrings& Output, std::uint32_t& ExitCode,
+                           const CorvelUtils::TOutputSeen& OutputSeen = {}) = 0;
     // The installer's own file, for the appended appliance; raises when it cannot be opened.
     virtual std::unique_ptr<CorvelUtils::TStream> OpenInstallerFile() = 0;
     // The companion file beside the installer, for an appliance too large to append; raises when

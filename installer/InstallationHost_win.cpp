@@ -110,9 +110,9 @@ bool TInstallationHostWin::Run(const std::wstring& CommandLine, CorvelUtils::TSt
 }
 
 bool TInstallationHostWin::RunAsUser(const std::wstring& CommandLine, CorvelUtils::TStrings& Output,
-                                     std::uint32_t& ExitCode)
+                                     std::uint32_t& ExitCode, const CorvelUtils::TOutputSeen& OutputSeen)
 {
-    if (CorvelUtils::ExecuteAsDesktopUser(CommandLine, Output, ExitCode))
+    if (CorvelUtils::ExecuteAsDesktopUser(CommandLine, Output, ExitCode, OutputSeen))
         return ExitCode == 0;
     if (!ToldRunningAsAdministrator) {
         StatusLog.Add(L"Info: no desktop shell to take the signed-in user's rights from: VBoxManage runs with the "
@@ -121,7 +121,7 @@ bool TInstallationHostWin::RunAsUser(const std::wstring& CommandLine, CorvelUtil
     }
     // VirtualBox finds its settings through the user's profile variables, which the system's
     // environment does not have.
-    return CorvelUtils::Execute(CommandLine, Output, ExitCode);
+    return CorvelUtils::Execute(CommandLine, Output, ExitCode, OutputSeen);
 }
 
 std::unique_ptr<CorvelUtils::TStream> TInstallationHostWin::OpenInstallerFile()

@@ -30,7 +30,15 @@ public:
     bool UnpackPayload(const std::wstring& ResourceName, const std::wstring& FileName) override;
     std::string PayloadText(const std::wstring& ResourceName) override;
     bool Run(const std::wstring& CommandLine, CorvelUtils::TStrings& Output, std::uint32_t& ExitCode) override;
-    bool RunAsUser(const std::wstring& CommandLine, CorvelUtils::TStrings& Output, std::uint32_t& ExitCode) override;
+    bool RunAsUser(const std::wstring& CommandLine, CorvelUtils::TStrings& Output, std::uint32_t& ExitCode,
+                   const CorvelUtils::TOutputSeen& OutputSeen = {}) override;
+    void ShowStepProgress(int Step, int Percent) override
+    {
+        if (ShowProgress)
+            ShowProgress(Step, Percent);
+    }
+    // Where a long step's progress goes (the wizard's bar); nowhere when not set.
+    void OnStepProgress(std::function<void(int, int)> Show) { ShowProgress = std::move(Show); }
     std::unique_ptr<CorvelUtils::TStream> OpenInstallerFile() override;
     std::unique_ptr<CorvelUtils::TStream> OpenCompanionFile() override;
     bool SaveStream(CorvelUtils::TStream& Source, const std::wstring& FileName) override;
@@ -44,6 +52,7 @@ private:
     std::function<void()> EnableCancelButton;
     bool ToldRunningAsAdministrator = false;
     std::optional<CorvelUtils::TChildPlace> Place;
+    std::function<void(int, int)> ShowProgress;
 };
 
 // Whether the running installer is whole (the check at start-up, before anything is unpacked):

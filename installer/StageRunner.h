@@ -17,6 +17,19 @@ constexpr int MAX_STEPS = 14;
 std::wstring StatusLine(int Step, const std::wstring& Status);
 inline bool IsProgressStep(int Step) { return Step >= 0 && Step <= MAX_STEPS; }
 
+// The progress bar counts a hundred units a step, so that a long step can move it: a step's
+// status line puts the bar at the step's own position, and the step's progress moves it from
+// there towards the next step's, never backwards.
+constexpr int BAR_UNITS_PER_STEP = 100;
+constexpr int BAR_RANGE = MAX_STEPS * BAR_UNITS_PER_STEP;
+inline int BarPositionAt(int Step) { return Step * BAR_UNITS_PER_STEP; }
+inline int BarPositionWithin(int Step, int Percent)
+{
+    const int Part = Percent < 0 ? 0 : Percent > 100 ? 100 : Percent;
+    const int Position = Step * BAR_UNITS_PER_STEP + Part * BAR_UNITS_PER_STEP / 100;
+    return Position < BAR_RANGE ? Position : BAR_RANGE;
+}
+
 // What a run of stages needs of the window (or of the log, in an unattended run).
 class TRunHost {
 public:
@@ -27,6 +40,8 @@ public:
     virtual CorvelUtils::TStrings& Log() = 0;
     // After a failure: the user's way out of the wizard.
     virtual void EnableCancel() = 0;
+    // How far the running step has come, in percent, for a step long enough to show it.
+    virtual void ShowStepProgress(int /*Step*/, int /*Percent*/) {}
 };
 
 // One stage: the status line it announces (none when Status is empty), the text reported when

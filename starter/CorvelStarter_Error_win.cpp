@@ -1,6 +1,7 @@
 #include "CorvelStarter_Error_win.h"
 
 #include "CorvelStarter_Config.h"
+#include "CorvelUtils.h"
 #include "WinUi_win.h"
 
 namespace CorvelStarter {
@@ -76,6 +77,7 @@ void TErrorForm::ButtonErrorOKClick() { FormHide(); }
 
 void TErrorForm::FormHide()
 {
+    CorvelUtils::EndChildStarts();
     ConfigModuleShutDown();
     ExitProcess(0);
 }

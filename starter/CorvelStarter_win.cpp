@@ -38,6 +38,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int ShowCommand)
         TranslateMessage(&Msg);
         DispatchMessageW(&Msg);
     }
+    CorvelUtils::EndChildStarts();
     ConfigModuleShutDown();
     CoUninitialize();
     return 0;

@@ -51,6 +51,9 @@ struct TChildPlace {
     std::wstring Environment;
     std::wstring CurrentFolder;
 };
+// For a program about to end: waits until no child is being created and lets no new one start.
+void EndChildStarts();
+
 // Execute, with the child running in Place rather than in this process's environment and folder.
 bool ExecuteIn(const TChildPlace& Place, const std::wstring& CommandLine, TStrings& Output, std::uint32_t& ExitCode);
 

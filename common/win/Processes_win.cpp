@@ -26,6 +26,10 @@ std::wstring SystemDirectory()
     return std::wstring(Buffer, Length);
 }
 
+// Held while a child is being created: a program that ends waits for a start in flight instead
+// of leaving a child half-made (Wine leaves such a child hanging).
+SRWLOCK ChildStartLock = SRWLOCK_INIT;
+
 class TWin32Child final : public IChildProcess {
 public:
     TWin32Child(THandle Process, THandle OutputRead) : Process(std::move(Process)), OutputRead(std::move(OutputRead)) {}
@@ -126,6 +130,7 @@ public:
         Writable.push_back(L'\0');
         PROCESS_INFORMATION Info{};
         const wchar_t* Application = ApplicationName.empty() ? nullptr : ApplicationName.c_str();
+        AcquireSRWLockShared(&ChildStartLock);
         const bool Started =
             !CommandLine.empty() &&
             (Token ? CreateProcessWithTokenW(Token, 0, Application, Writable.data(), CREATE_NO_WINDOW, nullptr, nullptr,
@@ -134,8 +139,10 @@ public:
                                     CREATE_NO_WINDOW | (Place ? CREATE_UNICODE_ENVIRONMENT : 0),
                                     Place ? const_cast<wchar_t*>(Place->Environment.c_str()) : nullptr,
                                     Place ? Place->CurrentFolder.c_str() : nullptr, &StartupInfo, &Info));
+        const DWORD StartError = GetLastError();
+        ReleaseSRWLockShared(&ChildStartLock);
         if (!Started) {
-            const DWORD Code = CommandLine.empty() ? ERROR_INVALID_PARAMETER : GetLastError();
+            const DWORD Code = CommandLine.empty() ? ERROR_INVALID_PARAMETER : StartError;
             throw EProcessError(Win32Failure(Token ? "CreateProcessWithTokenW" : "CreateProcessW", Code,
                                              L"Failed to execute \"" + CommandLine + L"\""));
         }
@@ -159,6 +166,8 @@ std::function<void()>& InstalledPump()
 }
 
 void SetMessagePump(std::function<void()> Pump) { InstalledPump() = std::move(Pump); }
+
+void EndChildStarts() { AcquireSRWLockExclusive(&ChildStartLock); }
 
 void ProcessMessages()
 {

@@ -64,6 +64,7 @@ public:
     std::map<std::wstring, std::string> Payloads; // what the installer carries
     std::map<TProgram, TReply> Replies;           // how each program ends
     std::vector<std::wstring> KeptLogs;           // logs of programs added to the run's log
+    std::vector<std::pair<int, int>> Progress;    // step, percent, as the run reported them
     std::string InstallerFile;                    // the installer's own file
     std::optional<std::string> CompanionFile;     // the file beside it, when there is one
     bool InstallerFileUnreadable = false;
@@ -90,6 +91,7 @@ public:
     }
     CorvelUtils::TStrings& Log() override { return StatusLog; }
     void EnableCancel() override { CancelEnabled = true; }
+    void ShowStepProgress(int Step, int Percent) override { Progress.emplace_back(Step, Percent); }
 
     std::wstring ProgramFilesFolder() override { return ProgramFiles; }
     std::optional<std::wstring> VirtualBoxInstallDir() override { return InstallDir; }
@@ -114,9 +116,14 @@ public:
         return It->second;
     }
 
-    bool RunAsUser(const std::wstring& CommandLine, CorvelUtils::TStrings& Output, std::uint32_t& ExitCode) override
+    bool RunAsUser(const std::wstring& CommandLine, CorvelUtils::TStrings& Output, std::uint32_t& ExitCode,
+                   const CorvelUtils::TOutputSeen& OutputSeen) override
     {
         AsUser.push_back(CommandLine);
+        // The output as a pipe would deliver it: in pieces of a few bytes.
+        const std::string Bytes = CorvelUtils::WideToUtf8(Replies[ProgramOf(CommandLine)].Output);
+        for (std::size_t At = 0; OutputSeen && At < Bytes.size(); At += 7)
+            OutputSeen(std::string_view(Bytes).substr(At, 7));
         return Run(CommandLine, Output, ExitCode);
     }
 
@@ -344,6 +351,49 @@ TEST(InstallationRun, RuntimeInstallerExitCodes)
             EXPECT_TRUE(M.CancelEnabled);
         }
     }
+}
+
+// The import's percentages, as VBoxManage writes them, are the only progress a step reports;
+// an error after 60% leaves it there.
+TEST(InstallationRun, TheImportReportsItsProgress)
+{
+    struct TCase {
+        std::wstring Output;
+        std::uint32_t Exit;
+        int Last; // -1: nothing reported
+    };
+    const TCase Cases[] = {
+        {L"0%...100%\r\nInterpreting x.ova...\r\n0%...10%...20%...30%...40%...50%...60%...70%...80%...90%...100%\r\n"
+         L"Successfully imported the appliance.\r\n",
+         0, 100},
+        {L"0%...100%\r\n0%...10%...20%...30%...40%...50%...60%...\r\nVBoxManage: error: VERR_DISK_FULL\r\n", 1, 64},
+        {L"", 0, -1},
+    };
+    for (const auto& C : Cases) {
+        TFakeMachine M;
+        M.Replies[TProgram::Import] = {C.Exit, C.Output, false};
+        TInstallationEngine Engine(M, {TInstallationType::Minimal, THyperVChoice::DoNothing, false}, UNPACK);
+        EXPECT_EQ(Engine.Run(), C.Exit == 0);
+        if (C.Last < 0) {
+            EXPECT_TRUE(M.Progress.empty());
+            continue;
+        }
+        // Step 8 only, rising with each piece of output, up to the last percentage written.
+        ASSERT_GE(M.Progress.size(), 5u);
+        EXPECT_EQ(M.Progress.front(), (std::pair<int, int>{8, 0}));
+        EXPECT_EQ(M.Progress.back(), (std::pair<int, int>{8, C.Last}));
+        for (std::size_t I = 1; I < M.Progress.size(); ++I) {
+            EXPECT_EQ(M.Progress[I].first, 8);
+            EXPECT_GT(M.Progress[I].second, M.Progress[I - 1].second);
+        }
+    }
+    // The bar: a step's line puts it at the step, its progress moves it towards the next one.
+    EXPECT_EQ(BarPositionAt(8), 800);
+    EXPECT_EQ(BarPositionWithin(8, 0), 800);
+    EXPECT_EQ(BarPositionWithin(8, 40), 840);
+    EXPECT_EQ(BarPositionWithin(8, 100), 900);
+    EXPECT_EQ(BarPositionWithin(14, 100), BAR_RANGE);
+    EXPECT_EQ(BarPositionWithin(8, 250), 900);
 }
 
 // A restart asked for by any program the run starts is passed on; other codes still fail.

@@ -1,6 +1,7 @@
 #include "CorvelErrors.h"
 #include "CorvelStream.h"
 #include "DiskRoot.h"
+#include "ImportProgress.h"
 #include "PathText.h"
 #include "SystemTool.h"
 #include "TextConv.h"
@@ -210,5 +211,39 @@ TEST(ImportCheck, OnlyKnownDllsPass)
         const std::string Command = std::string("bash '") + CORVEL_SOURCE_DIR +
                                     "/tools/release/check-imports.sh' --names " + C.Names + " 2>/dev/null";
         EXPECT_EQ(std::system(Command.c_str()) == 0, C.Passes) << C.Names;
+    }
+}
+
+// VBoxManage's progress arrives in whatever pieces the pipe delivers, in two counts.
+TEST(ImportProgress, PiecesAsAPipeDeliversThem)
+{
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Pieces;
+        std::vector<int> After; // the percentage after each piece
+    };
+    // Reading the appliance counts for the first tenth of the whole, the import for the rest.
+    const TCase Cases[] = {
+        {"one tenth at a time", {"0%...", "10%...", "20%..."}, {0, 1, 2}},
+        {"split inside a number", {"0%...1", "0%...2", "0"}, {0, 1, 1}},
+        {"split before the sign", {"50", "%"}, {-1, 5}},
+        {"several in one read", {"0%...10%...20%...30%...", "100%\r\n"}, {3, 10}},
+        {"reading, then the import",
+         {"0%...50%...100%\r\nInterpreting x.ova...\r\n", "0%...", "50%...", "100%"},
+         {10, 10, 55, 100}},
+        {"an error after 60% of the import",
+         {"0%...100%\r\n0%...10%...20%...30%...40%...50%...60%...",
+          "\r\nVBoxManage: error: VERR_DISK_FULL (code 112%)\r\n"},
+         {64, 64}},
+        {"other text and numbers", {"Progress state: VBOX_E_FILE_ERROR 1234% 7 files"}, {-1}},
+    };
+    for (const auto& C : Cases) {
+        CorvelUtils::TImportProgress P;
+        std::vector<int> Seen;
+        for (const auto& Piece : C.Pieces) {
+            P.Feed(Piece);
+            Seen.push_back(P.Percent());
+        }
+        EXPECT_EQ(Seen, C.After) << C.Name;
     }
 }

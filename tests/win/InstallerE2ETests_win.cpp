@@ -157,7 +157,7 @@ TEST(InstallerWizard, NoInstallationDoNothingRunsToCompletion)
                                                   L"Info: append \"--debug\" to start in debug mode.",
                                                   L"Step 14 / 14 : Installation completed!"}));
     EXPECT_EQ(TextOf(I.C(IdPanelStatus)), L"Step 14 / 14 : Installation completed!");
-    EXPECT_EQ(SendMessageW(I.C(IdProgressBar), PBM_GETPOS, 0, 0), 14);
+    EXPECT_EQ(SendMessageW(I.C(IdProgressBar), PBM_GETPOS, 0, 0), 1400);
     EXPECT_FALSE(Visible(I.C(IdLabelRecommendReboot)));
     {
         // The hidden reboot advice leaves no gap: the log file's link follows the description

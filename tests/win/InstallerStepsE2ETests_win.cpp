@@ -246,7 +246,7 @@ TEST_F(InstallerSteps, VirtualBoxInstallerFailure)
     const TRunResult R = RunInstallation(I, IdRadioButtonConfigFull, IdRadioButtonHyperVDisable);
     EXPECT_FALSE(R.Completed);
     EXPECT_EQ(StatusLines(R.Log).back(), L"Error : VirtualBox installation failed.");
-    EXPECT_EQ(R.Progress, 5);
+    EXPECT_EQ(R.Progress, 500);
     EXPECT_TRUE(R.CancelEnabled);
     EXPECT_FALSE(R.BackEnabled);
     EXPECT_FALSE(R.NextEnabled);
@@ -300,6 +300,47 @@ TEST_F(InstallerSteps, VBoxManageWhereVirtualBoxRecordedItsFolder)
     EXPECT_TRUE(HasLine(R.Log, L"Execute: \"" + Elsewhere + L"VBoxManage.exe\" list vms"));
     RecordVirtualBoxFolder(L"");
     DeleteTree(Elsewhere);
+}
+
+// The import takes minutes with a real appliance: the bar moves within it as VBoxManage writes
+// its percentages (here slowly, as the real one does), and the status panel shows them, while
+// the status log keeps the step's own line.
+TEST_F(InstallerSteps, TheBarMovesDuringTheImport)
+{
+    InstallVirtualBox("");
+    const std::wstring Pace = L"C:\\Program Files\\Oracle\\VirtualBox\\standin-progress-ms.txt";
+    WriteBytes(Pace, "150");
+    TInstaller I(L"CorvelSteps-Progress");
+    I.GoToHyperVPage(IdRadioButtonConfigMinimal, IdRadioButtonHyperVDoNothing);
+    Click(I.C(IdButtonNext));
+    std::vector<long> Positions;
+    std::wstring PanelWithin;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const long Position = static_cast<long>(SendMessageW(I.C(IdProgressBar), PBM_GETPOS, 0, 0));
+            if (Positions.empty() || Positions.back() != Position)
+                Positions.push_back(Position);
+            if (Position > 800 && Position < 900)
+                PanelWithin = TextOf(I.C(IdPanelStatus));
+            return I.Completed();
+        },
+        120000));
+    const auto Within = std::count_if(Positions.begin(), Positions.end(), [](long P) { return P > 800 && P < 900; });
+    std::string Seen;
+    for (const long P : Positions)
+        Seen += std::to_string(P) + " ";
+    EXPECT_GE(Within, 3) << "the bar moved within step 8: " << Seen;
+    EXPECT_TRUE(std::is_sorted(Positions.begin(), Positions.end())) << "never backwards";
+    EXPECT_EQ(Positions.back(), 1400);
+    EXPECT_EQ(PanelWithin.rfind(L"Step 8 / 14 : Installing Corvel-Gateway and Corvel-Workstation. (", 0), 0u)
+        << CorvelUtils::WideToUtf8(PanelWithin);
+    EXPECT_EQ(PanelWithin.back(), L')');
+    const auto Log = I.Log();
+    EXPECT_NE(std::find(Log.begin(), Log.end(), L"Step 8 / 14 : Installing Corvel-Gateway and Corvel-Workstation."),
+              Log.end());
+    Click(I.C(IdButtonCancel));
+    EXPECT_EQ(I.Program->WaitForExit(), 0);
+    DeleteFileW(Pace.c_str());
 }
 
 // An unelevated program puts its own file where a payload went in older versions' folder, with

@@ -13,7 +13,9 @@ unset WINEDLLOVERRIDES
 
 xvfb_pid=""
 cleanup() {
+    # Gone for good before this script ends, so that a command run next starts its own.
     wineserver -k >/dev/null 2>&1 || true
+    wineserver -w >/dev/null 2>&1 || true
     if [ -n "$xvfb_pid" ]; then
         kill "$xvfb_pid" >/dev/null 2>&1 || true
         wait "$xvfb_pid" 2>/dev/null || true
@@ -60,7 +62,7 @@ fi
 # of one started and stopped around each; the clean-up above stops it. The prefix's own services
 # start here, away from the command's output: started by the first test they would hold its
 # output pipe open, and ctest would wait for them.
-wineserver -p
+wineserver -p || { echo "wine-env: the Wine server did not start" >&2; exit 1; }
 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 status=0
 "$@" || status=$?

@@ -8,7 +8,9 @@
 //                                                  reads the OVA (tar members, SHA1 manifest,
 //                                                  virtual system names) and registers them
 // Every call is journalled with the time its process was created, so tests can order calls
-// that ran at the same time. CORVEL_STANDIN_VBOXMANAGE_FAIL="ARGUMENTS|MESSAGE" makes the call
+// that ran at the same time. An import writes its progress to the error stream, with the
+// milliseconds in standin-progress-ms.txt beside the registry between the tenths.
+// CORVEL_STANDIN_VBOXMANAGE_FAIL="ARGUMENTS|MESSAGE" makes the call
 // with exactly those arguments fail with that message, as VirtualBox fails without VT-x.
 #include "Ova.h"
 #include "StandinJournal.h"
@@ -17,6 +19,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -174,8 +177,25 @@ int wmain(int Argc, wchar_t** Argv)
                         Names[I].c_str());
                     JournalAppend(L"VBoxManage", L"registered " + CorvelUtils::Utf8ToWide(Names[I]));
                 }
-                if (Code == 0)
+                if (Code == 0) {
+                    // The import itself, as VirtualBox reports it: a tenth at a time on the error
+                    // stream, as many milliseconds apart as standin-progress-ms.txt beside the
+                    // registry says (none without it). A file, as the installer may start this
+                    // stand-in as the desktop user, with that user's environment.
+                    std::fflush(stdout);
+                    bool HasPace = false;
+                    const std::string PaceText = ReadFileBytes(
+                        RegistryPath().substr(0, RegistryPath().find_last_of(L'\\') + 1) + L"standin-progress-ms.txt",
+                        HasPace);
+                    const DWORD Pause = HasPace ? static_cast<DWORD>(std::atoi(PaceText.c_str())) : 0u;
+                    for (int Percent = 0; Percent <= 100; Percent += 10) {
+                        std::fprintf(stderr, Percent < 100 ? "%d%%..." : "%d%%\n", Percent);
+                        std::fflush(stderr);
+                        if (Percent < 100)
+                            Sleep(Pause);
+                    }
                     std::printf("Successfully imported the appliance.\n");
+                }
             } catch (const std::exception& E) {
                 Code = Fail(std::string("Appliance read failed: ") + E.what());
             }

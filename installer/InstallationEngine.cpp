@@ -3,6 +3,7 @@
 #include "ImportProgress.h"
 #include "InstallationPlan.h"
 #include "InstallerFile.h"
+#include "PathText.h"
 #include "ProductFacts.h"
 #include "TextConv.h"
 
@@ -39,6 +40,7 @@ const TStage FIND_INSTALLED_VIRTUALBOX{0, L"", L"A critical error occurred while
                                        L"VirtualBox could not be installed."};
 const TStage LIST_MACHINES{6, L"Detecting already existing Corvel VMs.",
                            L"A critical error occurred while getting a list of VMs from VirtualBox.", L""};
+const TStage FIND_LEFTOVERS{0, L"", L"A critical error occurred while getting a list of VMs from VirtualBox.", L""};
 const TStage UNPACK_APPLIANCE{7, L"Unpacking Corvel ova...", L"Failed to unpack Corvel ova.",
                               L"Failed to unpack Corvel ova."};
 const TStage IMPORT_APPLIANCE{8, L"Installing Corvel-Gateway and Corvel-Workstation.",
@@ -134,6 +136,18 @@ bool TInstallationEngine::InstallationBuildInVBox()
     if (MachinesRegistered)
         return true;
 
+    // An import cut short leaves a machine's folder that VirtualBox does not know; importing over
+    // it fails inside VBoxManage. Nothing of the user's is deleted: the user is told what to do.
+    std::wstring InTheWay;
+    if (!RunStage(FIND_LEFTOVERS, [&] { return InTheWay = LeftoverMachineFolder(VBoxManagePath), true; }))
+        return false;
+    if (!InTheWay.empty()) {
+        const std::wstring Text = L"The folder " + InTheWay +
+                                  L" is left from an earlier installation of Corvel's virtual machines that did not "
+                                  L"finish. Remove or move it, then run the installer again.";
+        return RunStage(TInstallationStage{0, L"", Text, Text}, [] { return false; });
+    }
+
     return RunStage(UNPACK_APPLIANCE, [this] { return UnpackAppliance(); }) && RunStage(IMPORT_APPLIANCE, [&] {
                // The import takes minutes: its percentages move the bar as VBoxManage writes them.
                std::uint32_t ExitCode = 1;
@@ -157,6 +171,28 @@ bool TInstallationEngine::RunInstaller(const std::wstring& CommandLine)
     Host.Log().Add(L"Info: the program ended with exit code 3010: installed; Windows asks for a restart.");
     RestartAsked = true;
     return true;
+}
+
+std::wstring TInstallationEngine::LeftoverMachineFolder(const std::wstring& VBoxManagePath)
+{
+    TStringList Output;
+    std::uint32_t ExitCode = 1;
+    Host.RunAsUser(SystemPropertiesCommand(VBoxManagePath), Output, ExitCode);
+    std::wstring Said;
+    for (std::size_t I = 0; I < Output.Count(); ++I)
+        Said += Output.Get(I) + L"\n";
+    const std::wstring Folder = CorvelUtils::DefaultMachineFolder(Said);
+    if (ExitCode != 0 || Folder.empty()) {
+        Host.Log().Add(L"Info: VirtualBox did not name its machine folder; it is not checked for what an earlier "
+                       L"import left.");
+        return L"";
+    }
+    for (const wchar_t* Machine : {GATEWAY_MACHINE, WORKSTATION_MACHINE}) {
+        const std::wstring Place = CorvelUtils::IncludeTrailingPathDelimiter(Folder) + Machine;
+        if (Host.FolderExists(Place) || Host.FileExists(Place + L".vbox"))
+            return Place;
+    }
+    return L"";
 }
 
 // The appliance lies behind the program image, where the build put it, or in the companion file

@@ -45,6 +45,7 @@ public:
     virtual std::optional<std::wstring> VirtualBoxInstallDir() = 0;
     virtual std::optional<std::wstring> RegisteredStarterPath() = 0;
     virtual bool FileExists(const std::wstring& Path) = 0;
+    virtual bool FolderExists(const std::wstring& Path) = 0;
     // Writes the named payload to FileName, logging the outcome; false when the file could not
     // be written whole. Raises when the installer does not carry the payload.
     virtual bool UnpackPayload(const std::wstring& ResourceName, const std::wstring& FileName) = 0;
@@ -102,6 +103,9 @@ private:
     // The first candidate that exists, or empty.
     std::wstring FirstExisting(const std::vector<std::wstring>& Candidates);
     bool UnpackAppliance();
+    // What an interrupted import left in the user's machine folder, VirtualBox not knowing it:
+    // the folder in the way, or empty.
+    std::wstring LeftoverMachineFolder(const std::wstring& VBoxManagePath);
     // Runs a Windows Installer based program, whose "done, restart needed" is a success too.
     bool RunInstaller(const std::wstring& CommandLine);
 

@@ -72,6 +72,12 @@ std::optional<std::wstring> TInstallationHostWin::RegisteredStarterPath()
 
 bool TInstallationHostWin::FileExists(const std::wstring& Path) { return CorvelUtils::IsExistingFile(Path); }
 
+bool TInstallationHostWin::FolderExists(const std::wstring& Path)
+{
+    const DWORD Attributes = GetFileAttributesW(Path.c_str());
+    return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 // ResourceToFile: the payload is read in place from the loaded image, never copied whole.
 bool TInstallationHostWin::UnpackPayload(const std::wstring& ResourceName, const std::wstring& FileName)
 {

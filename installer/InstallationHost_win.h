@@ -27,6 +27,7 @@ public:
     std::optional<std::wstring> VirtualBoxInstallDir() override;
     std::optional<std::wstring> RegisteredStarterPath() override;
     bool FileExists(const std::wstring& Path) override;
+    bool FolderExists(const std::wstring& Path) override;
     bool UnpackPayload(const std::wstring& ResourceName, const std::wstring& FileName) override;
     std::string PayloadText(const std::wstring& ResourceName) override;
     bool Run(const std::wstring& CommandLine, CorvelUtils::TStrings& Output, std::uint32_t& ExitCode) override;

@@ -33,6 +33,11 @@ std::wstring VirtualBoxInstallerCommand(const std::wstring& UnpackPath)
 
 std::wstring ListVmsCommand(const std::wstring& VBoxManagePath) { return L"\"" + VBoxManagePath + L"\" list vms"; }
 
+std::wstring SystemPropertiesCommand(const std::wstring& VBoxManagePath)
+{
+    return L"\"" + VBoxManagePath + L"\" list systemproperties";
+}
+
 std::wstring ImportCommand(const std::wstring& VBoxManagePath, const std::wstring& UnpackPath)
 {
     return L"\"" + VBoxManagePath + L"\" import \"" + UnpackPath + APPLIANCE_FILE +

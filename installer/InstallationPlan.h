@@ -15,6 +15,7 @@ namespace CorvelInstaller {
 std::wstring VcRedistCommand(const std::wstring& UnpackPath);
 std::wstring VirtualBoxInstallerCommand(const std::wstring& UnpackPath);
 std::wstring ListVmsCommand(const std::wstring& VBoxManagePath);
+std::wstring SystemPropertiesCommand(const std::wstring& VBoxManagePath);
 std::wstring ImportCommand(const std::wstring& VBoxManagePath, const std::wstring& UnpackPath);
 std::wstring StarterPackageCommand(const std::wstring& UnpackPath);
 // The same without the package's dialogs (/qn), logging everything into PackageLog.

@@ -41,7 +41,9 @@ private:
 };
 
 // The outside programs the run starts, told apart by their command lines.
-enum class TProgram { VcRedist, VBoxInstaller, ListVms, Import, Msiexec, Script };
+const std::wstring MACHINE_FOLDER = L"C:\\Users\\u\\VirtualBox VMs";
+
+enum class TProgram { VcRedist, VBoxInstaller, ListVms, SystemProperties, Import, Msiexec, Script };
 
 struct TReply {
     std::uint32_t ExitCode = 0;
@@ -62,11 +64,14 @@ public:
     // The machine, as the test sets it up.
     std::set<std::wstring> Programs;              // program files that exist
     std::map<std::wstring, std::string> Payloads; // what the installer carries
-    std::map<TProgram, TReply> Replies;           // how each program ends
-    std::vector<std::wstring> KeptLogs;           // logs of programs added to the run's log
-    std::vector<std::pair<int, int>> Progress;    // step, percent, as the run reported them
-    std::string InstallerFile;                    // the installer's own file
-    std::optional<std::string> CompanionFile;     // the file beside it, when there is one
+    // How each program ends; VirtualBox names the user's machine folder.
+    std::map<TProgram, TReply> Replies{
+        {TProgram::SystemProperties, {0, L"Default machine folder:          " + MACHINE_FOLDER + L"\r\n", false}}};
+    std::set<std::wstring> Folders;            // folders that exist
+    std::vector<std::wstring> KeptLogs;        // logs of programs added to the run's log
+    std::vector<std::pair<int, int>> Progress; // step, percent, as the run reported them
+    std::string InstallerFile;                 // the installer's own file
+    std::optional<std::string> CompanionFile;  // the file beside it, when there is one
     bool InstallerFileUnreadable = false;
     std::wstring ProgramFiles = L"C:\\Program Files";
     std::optional<std::wstring> InstallDir;        // recorded by VirtualBox's installer
@@ -97,6 +102,7 @@ public:
     std::optional<std::wstring> VirtualBoxInstallDir() override { return InstallDir; }
     std::optional<std::wstring> RegisteredStarterPath() override { return RegisteredStarter; }
     bool FileExists(const std::wstring& Path) override { return Programs.count(Path) > 0; }
+    bool FolderExists(const std::wstring& Path) override { return Folders.count(Path) > 0; }
 
     bool UnpackPayload(const std::wstring& ResourceName, const std::wstring& FileName) override
     {
@@ -217,9 +223,13 @@ private:
     static TProgram ProgramOf(const std::wstring& CommandLine)
     {
         const std::pair<const wchar_t*, TProgram> Marks[] = {
-            {L"vcredist.exe", TProgram::VcRedist}, {L"vbox.exe", TProgram::VBoxInstaller},
-            {L" list vms", TProgram::ListVms},     {L" import ", TProgram::Import},
-            {L"msiexec", TProgram::Msiexec},       {L".bat", TProgram::Script},
+            {L"vcredist.exe", TProgram::VcRedist},
+            {L"vbox.exe", TProgram::VBoxInstaller},
+            {L" list vms", TProgram::ListVms},
+            {L" import ", TProgram::Import},
+            {L" list systemproperties", TProgram::SystemProperties},
+            {L"msiexec", TProgram::Msiexec},
+            {L".bat", TProgram::Script},
         };
         for (const auto& [Mark, Program] : Marks)
             if (CommandLine.find(Mark) != std::wstring::npos)
@@ -263,6 +273,7 @@ TEST(InstallationRun, TypicalFullInstallationWithDisableOnAMachineWithoutVirtual
                               VcRedistCommand(UNPACK),
                               VirtualBoxInstallerCommand(UNPACK),
                               ListVmsCommand(DEFAULT_VBOXMANAGE_PATH),
+                              SystemPropertiesCommand(DEFAULT_VBOXMANAGE_PATH),
                               ImportCommand(DEFAULT_VBOXMANAGE_PATH, UNPACK),
                               StarterPackageCommand(UNPACK),
                               HyperVScriptCommand(UNPACK, L"DisableHyperV.bat"),
@@ -277,6 +288,7 @@ TEST(InstallationRun, TypicalFullInstallationWithDisableOnAMachineWithoutVirtual
     // VirtualBox belongs to the signed-in user: its commands run with that user's rights; the
     // installers and the script need the installer's.
     EXPECT_EQ(M.AsUser, (std::vector<std::wstring>{ListVmsCommand(DEFAULT_VBOXMANAGE_PATH),
+                                                   SystemPropertiesCommand(DEFAULT_VBOXMANAGE_PATH),
                                                    ImportCommand(DEFAULT_VBOXMANAGE_PATH, UNPACK)}));
     EXPECT_TRUE(M.Logged(L"Info: the VC++ Redistributable installer ended with exit code 0: installed."));
     EXPECT_TRUE(M.Logged(L"\"Someone-Else\" {0d1e}\r\n")) << "the machine list goes into the status log";
@@ -394,6 +406,49 @@ TEST(InstallationRun, TheImportReportsItsProgress)
     EXPECT_EQ(BarPositionWithin(8, 100), 900);
     EXPECT_EQ(BarPositionWithin(14, 100), BAR_RANGE);
     EXPECT_EQ(BarPositionWithin(8, 250), 900);
+}
+
+// What an interrupted import left in the machine folder stops the run before anything is
+// unpacked, naming the folder; nothing is deleted. A machine folder VirtualBox does not name
+// is not checked.
+TEST(InstallationRun, LeftoversOfAnInterruptedImport)
+{
+    const std::wstring Gateway = MACHINE_FOLDER + L"\\Corvel-Gateway-Xfce";
+    const std::wstring Workstation = MACHINE_FOLDER + L"\\Corvel-Workstation-Xfce";
+    struct TCase {
+        const char* Name;
+        std::set<std::wstring> Folders;
+        std::set<std::wstring> Files;
+        std::wstring Properties; // empty: VirtualBox's answer as the fake gives it
+        std::wstring InTheWay;   // empty: the import runs
+    };
+    const TCase Cases[] = {
+        {"nothing left", {}, {}, L"", L""},
+        {"the gateway's folder", {Gateway}, {}, L"", Gateway},
+        {"the workstation's settings file alone", {}, {Workstation + L".vbox"}, L"", Workstation},
+        {"another machine's folder", {MACHINE_FOLDER + L"\\Corvel-Gateway-Xfce-backup"}, {}, L"", L""},
+        {"no machine folder named", {Gateway}, {}, L"Home folder: C:\\x\r\n", L""},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TFakeMachine M;
+        M.Programs.insert(DEFAULT_VBOXMANAGE_PATH);
+        M.Folders = C.Folders;
+        for (const auto& F : C.Files)
+            M.Programs.insert(F);
+        if (!C.Properties.empty())
+            M.Replies[TProgram::SystemProperties].Output = C.Properties;
+        TInstallationEngine Engine(M, {TInstallationType::Minimal, THyperVChoice::DoNothing, false}, UNPACK);
+        const bool Completed = Engine.Run();
+        EXPECT_EQ(Completed, C.InTheWay.empty());
+        EXPECT_EQ(M.Ran(TProgram::Import), C.InTheWay.empty());
+        if (!C.InTheWay.empty()) {
+            EXPECT_EQ(M.LastStatus(), L"Error : The folder " + C.InTheWay +
+                                          L" is left from an earlier installation of Corvel's virtual machines that "
+                                          L"did not finish. Remove or move it, then run the installer again.");
+            EXPECT_EQ(M.Steps(), (std::vector<int>{1, 6, -1})) << "nothing unpacked";
+        }
+    }
 }
 
 // A restart asked for by any program the run starts is passed on; other codes still fail.
@@ -557,6 +612,7 @@ TEST(InstallationRun, WhatIsAlreadyInstalledIsNotInstalledAgain)
     EXPECT_TRUE(RunInstallation(M, TInstallationType::Full, THyperVChoice::DoNothing));
     EXPECT_EQ(M.Steps(), (std::vector<int>{1, 6, 7, 8, 9, 14}));
     EXPECT_EQ(M.Commands, (std::vector<std::wstring>{ListVmsCommand(DEFAULT_VBOXMANAGE_PATH),
+                                                     SystemPropertiesCommand(DEFAULT_VBOXMANAGE_PATH),
                                                      ImportCommand(DEFAULT_VBOXMANAGE_PATH, UNPACK)}));
     EXPECT_EQ(M.Files.count(UNPACK + L"vcredist.exe") + M.Files.count(UNPACK + L"vbox.exe") +
                   M.Files.count(UNPACK + L"CorvelStarter.msi"),

@@ -2,6 +2,7 @@
 #include "CorvelStream.h"
 #include "DiskRoot.h"
 #include "ImportProgress.h"
+#include "MachineList.h"
 #include "PathText.h"
 #include "SystemTool.h"
 #include "TextConv.h"
@@ -246,4 +247,15 @@ TEST(ImportProgress, PiecesAsAPipeDeliversThem)
         }
         EXPECT_EQ(Seen, C.After) << C.Name;
     }
+}
+
+TEST(MachineList, TheDefaultMachineFolderAsVBoxManageNamesIt)
+{
+    EXPECT_EQ(
+        CorvelUtils::DefaultMachineFolder(L"API version:                     7_0\r\nDefault machine folder:          "
+                                          L"C:\\Users\\me\\VirtualBox VMs\r\nRaw-mode Supported:              no\r\n"),
+        L"C:\\Users\\me\\VirtualBox VMs");
+    EXPECT_EQ(CorvelUtils::DefaultMachineFolder(L"Default machine folder:\r\n"), L"");
+    EXPECT_EQ(CorvelUtils::DefaultMachineFolder(L"VBoxManage: error: Failed to create the VirtualBox object!\r\n"),
+              L"");
 }

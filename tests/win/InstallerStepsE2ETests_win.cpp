@@ -195,9 +195,10 @@ TEST_F(InstallerSteps, FullInstallationWithDisableOnAMachineWithoutVirtualBox)
     EXPECT_EQ(FirstOf(JournalOf(*Journal, "vcredist")), "args /install /quiet /norestart");
     EXPECT_EQ(FirstOf(JournalOf(*Journal, "vbox-installer")), "args --silent --ignore-reboot");
     const auto VBoxManage = JournalOf(*Journal, "VBoxManage");
-    ASSERT_GE(VBoxManage.size(), 2u);
+    ASSERT_GE(VBoxManage.size(), 3u);
     EXPECT_EQ(VBoxManage[0], "args list vms");
-    EXPECT_EQ(VBoxManage[1], "args import \"" + CorvelUtils::WideToUtf8(I.WorkingFolder) +
+    EXPECT_EQ(VBoxManage[1], "args list systemproperties");
+    EXPECT_EQ(VBoxManage[2], "args import \"" + CorvelUtils::WideToUtf8(I.WorkingFolder) +
                                  "\\corvel.ova\" --vsys 0 --eula accept --vsys 1 --eula accept");
     EXPECT_TRUE(HasLine(R.Log, L"Execute: msiexec /i \"" + I.WorkingFolder + L"\\CorvelStarter.msi\""));
     EXPECT_TRUE(FileExists(STARTER_EXE));
@@ -578,6 +579,32 @@ TEST_F(InstallerSteps, TheLogFileGoesOnlyWhereNobodyCanRedirectIt)
     }
 }
 
+// An import cut short left the gateway's folder in the user's machine folder: the run stops
+// before the import, naming the folder, and leaves it as it is.
+TEST_F(InstallerSteps, ALeftoverMachineFolderStopsTheImport)
+{
+    InstallVirtualBox("");
+    PWSTR Profile = nullptr;
+    SHGetKnownFolderPath(FOLDERID_Profile, 0, nullptr, &Profile);
+    const std::wstring Machines = std::wstring(Profile ? Profile : L"") + L"\\VirtualBox VMs";
+    CoTaskMemFree(Profile);
+    const std::wstring Left = Machines + L"\\Corvel-Gateway-Xfce";
+    CreateDirectoryW(Machines.c_str(), nullptr);
+    CreateDirectoryW(Left.c_str(), nullptr);
+    WriteBytes(Left + L"\\Corvel-Gateway-Xfce.vbox", "<VirtualBox/>");
+    TUnattended Q(L"CorvelLeftover", L"/quiet /acceptlicense /type=minimal");
+    EXPECT_EQ(Q.Program->WaitForExit(120000), 1603);
+    const auto Status = Q.StatusLines();
+    ASSERT_FALSE(Status.empty());
+    EXPECT_EQ(Status.back(), "Error : The folder " + CorvelUtils::WideToUtf8(Left) +
+                                 " is left from an earlier installation of Corvel's virtual machines that did not "
+                                 "finish. Remove or move it, then run the installer again.");
+    for (const auto& Line : JournalOf(*Journal, "VBoxManage"))
+        EXPECT_EQ(Line.find("args import"), std::string::npos) << Line;
+    EXPECT_EQ(ReadBytes(Left + L"\\Corvel-Gateway-Xfce.vbox"), "<VirtualBox/>") << "left as it is";
+    DeleteTree(Machines);
+}
+
 TEST_F(InstallerSteps, QuietRefusalsRunNothing)
 {
     for (const wchar_t* Arguments : {L"/quiet", L"/quiet /acceptlicense /type=everything",
@@ -812,7 +839,9 @@ TEST_F(InstallerSteps, AChangedByteInTheApplianceFailsItsUnpackingAndNothingIsIm
                                    L"Step 7 / 14 : Unpacking Corvel ova...", L"Error : Failed to unpack Corvel ova."}));
     EXPECT_TRUE(LogMentions(R.Log, L"Error: the appliance in the installer file is damaged: its SHA-256 is "));
     EXPECT_FALSE(FileExists(I.WorkingFolder + L"\\corvel.ova")) << "the damaged copy is removed";
-    EXPECT_EQ(JournalOf(*Journal, "VBoxManage"), (std::vector<std::string>{"args list vms"})) << "no import";
+    EXPECT_EQ(JournalOf(*Journal, "VBoxManage"),
+              (std::vector<std::string>{"args list vms", "args list systemproperties"}))
+        << "no import";
     DeleteTree(I.WorkingFolder);
 }
 

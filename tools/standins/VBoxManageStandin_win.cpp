@@ -2,6 +2,7 @@
 // beside itself and answers the commands Corvel uses, the way the real tool does:
 //   list vms                                       "name" {uuid} per machine
 //   list runningvms                                the same for the running machines
+//   list systemproperties                          the user's machine folder
 //   startvm NAME                                   fails for an unknown or running machine
 //   controlvm NAME poweroff                        fails for an unknown or stopped machine
 //   import FILE --vsys 0 --eula accept --vsys 1 --eula accept
@@ -17,6 +18,7 @@
 #include "TextConv.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -129,6 +131,13 @@ int wmain(int Argc, wchar_t** Argv)
         for (const auto& M : Machines)
             if (Args[1] == "vms" || M.State == "running")
                 std::printf("\"%s\" {%s}\n", M.Name.c_str(), M.Uuid.c_str());
+    } else if (Args.size() == 2 && Args[0] == "list" && Args[1] == "systemproperties") {
+        // The user's machine folder, where VirtualBox puts it by default.
+        PWSTR Profile = nullptr;
+        SHGetKnownFolderPath(FOLDERID_Profile, 0, nullptr, &Profile);
+        std::printf("API version:                     7_0\nDefault machine folder:          %s\\VirtualBox VMs\n",
+                    CorvelUtils::WideToUtf8(Profile ? Profile : L"C:\\users\\user").c_str());
+        CoTaskMemFree(Profile);
     } else if (Args.size() == 2 && Args[0] == "startvm") {
         TMachine* M = Find(Machines, Args[1]);
         if (!M)

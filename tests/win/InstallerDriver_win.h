@@ -81,14 +81,16 @@ inline std::vector<std::string> Narrow(const std::vector<std::wstring>& Lines)
     return Out;
 }
 
-inline std::wstring LocalAppData()
+inline std::wstring KnownFolder(REFKNOWNFOLDERID Id)
 {
     PWSTR Path = nullptr;
-    SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &Path);
+    SHGetKnownFolderPath(Id, KF_FLAG_CREATE, nullptr, &Path);
     std::wstring Result = Path ? Path : L"";
     CoTaskMemFree(Path);
     return Result;
 }
+
+inline std::wstring LocalAppData() { return KnownFolder(FOLDERID_LocalAppData); }
 
 inline bool FolderExists(const std::wstring& Path)
 {

@@ -584,10 +584,7 @@ TEST_F(InstallerSteps, TheLogFileGoesOnlyWhereNobodyCanRedirectIt)
 TEST_F(InstallerSteps, ALeftoverMachineFolderStopsTheImport)
 {
     InstallVirtualBox("");
-    PWSTR Profile = nullptr;
-    SHGetKnownFolderPath(FOLDERID_Profile, 0, nullptr, &Profile);
-    const std::wstring Machines = std::wstring(Profile ? Profile : L"") + L"\\VirtualBox VMs";
-    CoTaskMemFree(Profile);
+    const std::wstring Machines = KnownFolder(FOLDERID_Profile) + L"\\VirtualBox VMs";
     const std::wstring Left = Machines + L"\\Corvel-Gateway-Xfce";
     CreateDirectoryW(Machines.c_str(), nullptr);
     CreateDirectoryW(Left.c_str(), nullptr);

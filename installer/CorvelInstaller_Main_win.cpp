@@ -4,6 +4,7 @@
 #include "CorvelUtils.h"
 #include "DesktopShell_win.h"
 #include "InstallationHost_win.h"
+#include "InstallationPlan.h"
 #include "MessageDlg_win.h"
 #include "ProductFacts.h"
 #include "RcData_win.h"
@@ -281,7 +282,13 @@ void TInstallerForm::InstallationBuildIn()
         *OutputLines, [this](int Step, const std::wstring& Status) { SetNextStatus(Step, Status); },
         [this] { SetEnabled(IdButtonCancel, true); });
     Host.WorkIn(UnpackPath);
-    Host.OnStepProgress([this](int Step, int Percent) { ShowStepProgress(Step, Percent); });
+    // A long step's own progress: the bar moves on within the step, the status panel adds the
+    // percentage; the status log keeps its line as it was.
+    Host.OnStepProgress([this](int Step, int Percent) {
+        SendMessageW(Control(IdProgressBar), PBM_SETPOS, BarPositionWithin(Step, Percent), 0);
+        SetWindowTextW(Control(IdPanelStatus),
+                       (ShownStatus + L" (" + CorvelUtils::DecimalText(Percent) + L"%)").c_str());
+    });
     const TInstallationChoices Choices = ReadChoices();
     TInstallationEngine Engine(Host, Choices, UnpackPath);
     const bool Completed = Engine.Run();
@@ -296,6 +303,9 @@ void TInstallerForm::InstallationBuildIn()
         LayoutControls();
         return;
     }
+    // A run that changed nothing says so rather than that it installed Corvel.
+    if (Engine.FoundEverythingInstalled())
+        SetWindowTextW(Control(IdLabelCompleteDesc), ALREADY_INSTALLED_TEXT.c_str());
     if (!Engine.RecommendsReboot()) {
         ShowWindow(Control(IdLabelRecommendReboot), SW_HIDE);
         LayoutControls();
@@ -329,15 +339,6 @@ void TInstallerForm::SetNextStatus(int Step, const std::wstring& Status, const C
         Sleep(Slice);
         CorvelUtils::ProcessMessages();
     }
-}
-
-// A long step's own progress: the bar moves within the step's part, the status panel adds the
-// percentage; the status log keeps its line as it was.
-void TInstallerForm::ShowStepProgress(int Step, int Percent)
-{
-    SendMessageW(Control(IdProgressBar), PBM_SETPOS, BarPositionWithin(Step, Percent), 0);
-    const std::wstring Text = ShownStatus + L" (" + CorvelUtils::DecimalText(Percent) + L"%)";
-    SetWindowTextW(Control(IdPanelStatus), Text.c_str());
 }
 
 // ---------------------------------------------------------------------------------------

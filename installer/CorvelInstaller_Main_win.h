@@ -60,7 +60,6 @@ private:
     void Installation();
     void InstallationBuildIn();
     void SetNextStatus(int Step, const std::wstring& Status, const CorvelUtils::TStrings* Output = nullptr);
-    void ShowStepProgress(int Step, int Percent);
     TInstallationChoices ReadChoices() const;
 
     HWND Control(TControlId Id) const { return Controls.Control(Id); }

@@ -95,7 +95,10 @@ bool TInstallationEngine::InstallationBuildInVBox()
         }))
         return false;
 
+    if (Found)
+        Host.Log().Add(L"Info: VirtualBox is already installed: " + VBoxManagePath + L".");
     if (!Found) {
+        Changed = true;
         if (!RunStage(UNPACK_VCREDIST, Unpack(VCREDIST)))
             return false;
         const bool RuntimeInPlace = RunStage(INSTALL_VCREDIST, [&] {
@@ -133,8 +136,12 @@ bool TInstallationEngine::InstallationBuildInVBox()
     });
     if (!Listed)
         return false;
-    if (MachinesRegistered)
+    if (MachinesRegistered) {
+        Host.Log().Add(L"Info: Corvel's virtual machines are already registered in this user's VirtualBox; they are "
+                       L"not imported again.");
         return true;
+    }
+    Changed = true;
 
     // An import cut short leaves a machine's folder that VirtualBox does not know; importing over
     // it fails inside VBoxManage. Nothing of the user's is deleted: the user is told what to do.
@@ -267,11 +274,14 @@ bool TInstallationEngine::InstallationBuildInStarter()
     auto FindStarter = [this] {
         return FirstExisting(StarterCandidates(Host.ProgramFilesFolder(), Host.RegisteredStarterPath()));
     };
-    bool Found = false;
-    if (!RunStage(CHECK_STARTER, [&] { return (Found = !FindStarter().empty()), true; }))
+    std::wstring Installed;
+    if (!RunStage(CHECK_STARTER, [&] { return (Installed = FindStarter()), true; }))
         return false;
-    if (Found)
+    if (!Installed.empty()) {
+        Host.Log().Add(L"Info: Corvel-Starter is already installed: " + Installed + L".");
         return true;
+    }
+    Changed = true;
     return RunStage(UNPACK_STARTER,
                     [this] { return Host.UnpackPayload(STARTER.Resource, UnpackPath + STARTER.FileName); }) &&
            RunStage(INSTALL_STARTER,
@@ -295,6 +305,7 @@ bool TInstallationEngine::InstallationBuildInHyperV()
     if (!Script)
         return true;
 
+    Changed = true;
     const std::wstring NotUnpacked = L"'" + Script->File + L"' could not be unpacked.";
     const TInstallationStage Unpack{12, L"Unpacking " + Script->Type + L" script.", NotUnpacked, NotUnpacked};
     const TInstallationStage RunScript{13, L"Running " + Script->Type + L" script.",

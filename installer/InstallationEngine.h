@@ -90,6 +90,9 @@ public:
     // InstallationBuildIn, with anything that still escapes it reported as a failed stage.
     bool Run();
 
+    // A run that found everything it was to install already there and changed nothing.
+    bool FoundEverythingInstalled() const { return Choices.Type != TInstallationType::None && !Changed; }
+
     // Windows needs a restart once a Hyper-V script ran or a program the run started asked for
     // one: the completion page recommends it and an unattended run's exit code says so.
     bool RecommendsReboot() const { return Choices.HyperV != THyperVChoice::DoNothing || RestartAsked; }
@@ -114,6 +117,7 @@ private:
     const TInstallationChoices Choices;
     const std::wstring UnpackPath;
     bool RestartAsked = false;
+    bool Changed = false; // something was installed, imported or run
 };
 
 } // namespace CorvelInstaller

@@ -14,6 +14,9 @@ namespace CorvelInstaller {
 // Command lines A to D, the package installation and the Hyper-V script.
 std::wstring VcRedistCommand(const std::wstring& UnpackPath);
 std::wstring VirtualBoxInstallerCommand(const std::wstring& UnpackPath);
+// The completion page's description after a run that found everything already installed.
+inline const std::wstring ALREADY_INSTALLED_TEXT = L"Corvel was already installed; nothing needed to be done.";
+
 std::wstring ListVmsCommand(const std::wstring& VBoxManagePath);
 std::wstring SystemPropertiesCommand(const std::wstring& VBoxManagePath);
 std::wstring ImportCommand(const std::wstring& VBoxManagePath, const std::wstring& UnpackPath);

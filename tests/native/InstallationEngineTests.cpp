@@ -619,6 +619,46 @@ TEST(InstallationRun, WhatIsAlreadyInstalledIsNotInstalledAgain)
               0u);
 }
 
+// A second run says what it found and where; only a run that changed nothing says that Corvel
+// was already installed.
+TEST(InstallationRun, ARunThatFindsEverythingSaysSo)
+{
+    struct TCase {
+        const char* Name;
+        TInstallationType Type;
+        THyperVChoice HyperV;
+        bool Registered;
+        bool Everything;
+    };
+    const TCase Cases[] = {
+        {"full, all there", TInstallationType::Full, THyperVChoice::DoNothing, true, true},
+        {"minimal, all there", TInstallationType::Minimal, THyperVChoice::DoNothing, true, true},
+        {"the machines missing", TInstallationType::Full, THyperVChoice::DoNothing, false, false},
+        {"a Hyper-V script to run", TInstallationType::Full, THyperVChoice::Disable, true, false},
+        {"nothing chosen", TInstallationType::None, THyperVChoice::DoNothing, true, false},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TFakeMachine M;
+        M.Programs = {DEFAULT_VBOXMANAGE_PATH, DEFAULT_CORVEL_STARTER_PATH};
+        if (C.Registered)
+            M.Replies[TProgram::ListVms].Output = L"\"Corvel-Gateway-Xfce\" {1}\r\n\"Corvel-Workstation-Xfce\" {2}\r\n";
+        TInstallationEngine Engine(M, {C.Type, C.HyperV, false}, UNPACK);
+        EXPECT_TRUE(Engine.Run());
+        EXPECT_EQ(Engine.FoundEverythingInstalled(), C.Everything);
+        if (C.Type == TInstallationType::None)
+            continue;
+        EXPECT_TRUE(
+            M.Logged(std::wstring(L"Info: VirtualBox is already installed: ") + DEFAULT_VBOXMANAGE_PATH + L"."));
+        EXPECT_EQ(M.Logged(L"Info: Corvel's virtual machines are already registered in this user's VirtualBox; they "
+                           L"are not imported again."),
+                  C.Registered);
+        EXPECT_EQ(
+            M.Logged(std::wstring(L"Info: Corvel-Starter is already installed: ") + DEFAULT_CORVEL_STARTER_PATH + L"."),
+            C.Type == TInstallationType::Full);
+    }
+}
+
 TEST(InstallationRun, TheApplianceIsFoundBehindTheImageAndChecked)
 {
     struct TCase {

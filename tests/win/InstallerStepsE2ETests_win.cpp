@@ -321,8 +321,9 @@ TEST_F(InstallerSteps, TheBarMovesDuringTheImport)
             const long Position = static_cast<long>(SendMessageW(I.C(IdProgressBar), PBM_GETPOS, 0, 0));
             if (Positions.empty() || Positions.back() != Position)
                 Positions.push_back(Position);
-            if (Position > 800 && Position < 900)
-                PanelWithin = TextOf(I.C(IdPanelStatus));
+            // Read apart from the position: the run may have moved on in between.
+            if (const std::wstring Panel = TextOf(I.C(IdPanelStatus)); !Panel.empty() && Panel.back() == L')')
+                PanelWithin = Panel;
             return I.Completed();
         },
         120000));
@@ -333,15 +334,42 @@ TEST_F(InstallerSteps, TheBarMovesDuringTheImport)
     EXPECT_GE(Within, 3) << "the bar moved within step 8: " << Seen;
     EXPECT_TRUE(std::is_sorted(Positions.begin(), Positions.end())) << "never backwards";
     EXPECT_EQ(Positions.back(), 1400);
+    ASSERT_FALSE(PanelWithin.empty()) << "the status panel showed a percentage";
     EXPECT_EQ(PanelWithin.rfind(L"Step 8 / 14 : Installing Corvel-Gateway and Corvel-Workstation. (", 0), 0u)
         << CorvelUtils::WideToUtf8(PanelWithin);
-    EXPECT_EQ(PanelWithin.back(), L')');
+    EXPECT_EQ(PanelWithin.substr(PanelWithin.size() - 2), L"%)");
     const auto Log = I.Log();
     EXPECT_NE(std::find(Log.begin(), Log.end(), L"Step 8 / 14 : Installing Corvel-Gateway and Corvel-Workstation."),
               Log.end());
     Click(I.C(IdButtonCancel));
     EXPECT_EQ(I.Program->WaitForExit(), 0);
     DeleteFileW(Pace.c_str());
+}
+
+// Run again on a machine it installed: it says what it found and where, and the completion page
+// says that Corvel was already installed rather than that it was installed.
+TEST_F(InstallerSteps, ASecondRunSaysWhatItFoundAndThatNothingWasNeeded)
+{
+    RemoveVirtualBox();
+    UninstallStarter();
+    for (const bool Again : {false, true}) {
+        SCOPED_TRACE(Again ? "again" : "first");
+        TInstaller I(Again ? L"CorvelSteps-Again" : L"CorvelSteps-First");
+        I.GoToHyperVPage(IdRadioButtonConfigFull, IdRadioButtonHyperVDoNothing);
+        I.RunToCompletion();
+        const std::wstring Desc = TextOf(I.C(IdLabelCompleteDesc));
+        TRunResult R;
+        R.Log = I.Log();
+        Click(I.C(IdButtonCancel));
+        EXPECT_EQ(I.Program->WaitForExit(), 0);
+        EXPECT_EQ(Desc, Again ? L"Corvel was already installed; nothing needed to be done."
+                              : L"Installation of Corvel has been completed.");
+        EXPECT_EQ(HasLine(R.Log, L"Info: VirtualBox is already installed: " + VBOX_FOLDER + L"VBoxManage.exe."), Again);
+        EXPECT_EQ(HasLine(R.Log, L"Info: Corvel's virtual machines are already registered in this user's VirtualBox; "
+                                 L"they are not imported again."),
+                  Again);
+        EXPECT_EQ(StatusLines(R.Log).back(), L"Step 14 / 14 : Installation completed!");
+    }
 }
 
 // An unelevated program puts its own file where a payload went in older versions' folder, with

@@ -36,49 +36,41 @@ TEST(DiskRootOf, Table)
         EXPECT_EQ(DiskRootOf(C.Fn), C.Root) << std::string(C.Fn.begin(), C.Fn.end());
 }
 
-// A program named by its quoted full path is started as exactly that file.
-TEST(QuotedFullPathAtStart, OnlyAQuotedFullPathCounts)
+// What the launcher starts for a command line: a bare system tool from the system folder, a
+// program named by its quoted full path as exactly that file, anything else as Windows finds it.
+TEST(ChildProgram, SystemToolsAndQuotedFullPaths)
 {
     struct TCase {
         std::wstring CommandLine;
-        std::wstring Program;
+        std::optional<std::wstring> Tool; // from the system folder
+        std::wstring Program;             // started as exactly this file
     };
     const TCase Cases[] = {
-        {L"\"C:\\w\\vcredist.exe\" /install /quiet", L"C:\\w\\vcredist.exe"},
-        {L"\"C:\\Program Files\\x.exe\"", L"C:\\Program Files\\x.exe"},
-        {L"\"\\\\server\\share\\x.exe\" /a", L"\\\\server\\share\\x.exe"},
-        {L"\"vcredist.exe\" /install", L""},
-        {L"\"C:vcredist.exe\" /install", L""},
-        {L"C:\\w\\vcredist.exe /install", L""},
-        {L"\"C:\\w\\a.exe\"b /x", L""},
-        {L"\"C:\\w\\unclosed.exe", L""},
-        {L"cmd.exe /d /c x", L""},
+        {L"cmd.exe /c \"\"C:\\w\\vcredist.exe\" /install\"", L"cmd.exe", L""},
+        {L"CMD /c echo", L"cmd.exe", L""},
+        {L"msiexec /i \"C:\\w\\CorvelStarter.msi\"", L"msiexec.exe", L""},
+        {L"where /r C:\\ VBoxManage.exe", L"where.exe", L""},
+        {L"\"where.exe\" /r C:\\ x", L"where.exe", L""},
+        {L"  cmd.exe /c x", L"cmd.exe", L""},
+        {L"C:\\tools\\cmd.exe /c x", std::nullopt, L""},
+        {L".\\cmd.exe /c x", std::nullopt, L""},
+        {L"\"C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe\" list vms", std::nullopt,
+         L"C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe"},
+        {L"\"C:\\w\\vcredist.exe\" /install /quiet", std::nullopt, L"C:\\w\\vcredist.exe"},
+        {L"\"C:\\Program Files\\x.exe\"", std::nullopt, L"C:\\Program Files\\x.exe"},
+        {L"\"\\\\server\\share\\x.exe\" /a", std::nullopt, L"\\\\server\\share\\x.exe"},
+        {L"\"vcredist.exe\" /install", std::nullopt, L""},
+        {L"\"C:vcredist.exe\" /install", std::nullopt, L""},
+        {L"C:\\w\\vcredist.exe /install", std::nullopt, L""},
+        {L"\"C:\\w\\a.exe\"b /x", std::nullopt, L""},
+        {L"\"C:\\w\\unclosed.exe", std::nullopt, L""},
+        {L"cmdx /c", std::nullopt, L""},
+        {L"", std::nullopt, L""},
     };
-    for (const auto& C : Cases)
+    for (const auto& C : Cases) {
+        EXPECT_EQ(SystemToolFileName(C.CommandLine), C.Tool) << WideToUtf8(C.CommandLine);
         EXPECT_EQ(QuotedFullPathAtStart(C.CommandLine), C.Program) << WideToUtf8(C.CommandLine);
-}
-
-TEST(SystemToolFileName, OnlyBareSystemToolsAreRedirected)
-{
-    struct TCase {
-        std::wstring CommandLine;
-        std::optional<std::wstring> Tool;
-    };
-    const TCase Cases[] = {
-        {L"cmd.exe /c \"\"C:\\w\\vcredist.exe\" /install\"", L"cmd.exe"},
-        {L"CMD /c echo", L"cmd.exe"},
-        {L"msiexec /i \"C:\\w\\CorvelStarter.msi\"", L"msiexec.exe"},
-        {L"where /r C:\\ VBoxManage.exe", L"where.exe"},
-        {L"\"where.exe\" /r C:\\ x", L"where.exe"},
-        {L"  cmd.exe /c x", L"cmd.exe"},
-        {L"C:\\tools\\cmd.exe /c x", std::nullopt},
-        {L".\\cmd.exe /c x", std::nullopt},
-        {L"\"C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe\" list vms", std::nullopt},
-        {L"cmdx /c", std::nullopt},
-        {L"", std::nullopt},
-    };
-    for (const auto& C : Cases)
-        EXPECT_EQ(SystemToolFileName(C.CommandLine), C.Tool) << std::string(C.CommandLine.begin(), C.CommandLine.end());
+    }
 }
 
 TEST(TextConv, RoundTripsAndReplacesBrokenInput)

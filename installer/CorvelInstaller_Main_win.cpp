@@ -73,7 +73,7 @@ void TInstallerForm::CreateControls()
     }
     const HWND Panel = Container(Window, IdPanelControl, WS_VISIBLE);
     for (const auto& B : L.Buttons)
-        EnableWindow(Controls.Create(Panel, B.Spec), B.EnabledAtStart);
+        EnableWindow(Controls.Create(Panel, B.Row), B.EnabledAtStart);
     CreateFonts();
     SendMessageW(Control(IdProgressBar), PBM_SETRANGE32, 0, BAR_RANGE);
 
@@ -102,7 +102,7 @@ void TInstallerForm::LayoutControls()
     Place(IdPageControl, L.PageControl);
     Place(IdPanelControl, L.PanelControl);
     for (const auto& B : L.Buttons)
-        Place(B.Spec.Id, B.Bounds);
+        Place(B.Row.Id, B.Bounds);
 
     const int PageW = Scale(L.PageControl.Width), PageH = Scale(L.PageControl.Height);
     for (const auto& Page : L.Pages) {

@@ -89,7 +89,7 @@ struct TRect96 {
 
 // A button of the row at the bottom, placed inside PanelControl.
 struct TButtonLayout {
-    TControlSpec Spec;
+    TControlSpec Row;
     TRect96 Bounds;
     bool EnabledAtStart;
 };

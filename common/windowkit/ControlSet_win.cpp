@@ -119,16 +119,16 @@ void TControlSet::Check(int Id, bool Checked)
 TKind TControlSet::KindOf(int Id) const
 {
     const auto It = Controls.find(Id);
-    return It == Controls.end() || !It->second.Spec ? TKind::Label : It->second.Spec->Kind;
+    return It == Controls.end() || !It->second.Row ? TKind::Label : It->second.Row->Kind;
 }
 
 void TControlSet::CreateFonts(UINT Dpi)
 {
     std::map<std::pair<TKind, int>, CorvelUtils::TFont> Made;
     for (const auto& [Id, Entry] : Controls) {
-        if (!Entry.Spec)
+        if (!Entry.Row)
             continue;
-        const std::pair Key{FontKindOf(Entry.Spec->Kind), Entry.Spec->FontHeight};
+        const std::pair Key{FontKindOf(Entry.Row->Kind), Entry.Row->FontHeight};
         if (!Made.count(Key))
             Made[Key] = CorvelUtils::CreateUiFont(FontSpecOf(Key.first, Key.second), Dpi);
         SendMessageW(Entry.Handle, WM_SETFONT, reinterpret_cast<WPARAM>(Made[Key].Get()), TRUE);
@@ -139,9 +139,9 @@ void TControlSet::CreateFonts(UINT Dpi)
         LogBrush.Reset(CreateSolidBrush(RGB(0, 0, 0)));
 }
 
-HFONT TControlSet::FontFor(const TControlSpec& Spec) const
+HFONT TControlSet::FontFor(const TControlSpec& Row) const
 {
-    const auto It = Fonts.find({FontKindOf(Spec.Kind), Spec.FontHeight});
+    const auto It = Fonts.find({FontKindOf(Row.Kind), Row.FontHeight});
     return It == Fonts.end() ? nullptr : It->second.Get();
 }
 
@@ -191,9 +191,9 @@ bool TControlSet::HandleColour(WPARAM W, LPARAM L, LRESULT& Result)
     const HDC Dc = reinterpret_cast<HDC>(W);
     const int Id = GetDlgCtrlID(reinterpret_cast<HWND>(L));
     const auto It = Controls.find(Id);
-    if (It == Controls.end() || It->second.Handle != reinterpret_cast<HWND>(L) || !It->second.Spec)
+    if (It == Controls.end() || It->second.Handle != reinterpret_cast<HWND>(L) || !It->second.Row)
         return false;
-    switch (It->second.Spec->Kind) {
+    switch (It->second.Row->Kind) {
     case TKind::LogMemo:
         SetTextColor(Dc, RGB(255, 255, 255));
         SetBkColor(Dc, RGB(0, 0, 0));

@@ -20,8 +20,8 @@ public:
     // Makes every control of Table inside Parent, in table order (also the tab order). Table
     // must outlive the set.
     void CreateTable(HWND Parent, const std::vector<TControlSpec>& Table);
-    // Makes one control that belongs to no table (Spec must outlive the set).
-    HWND Create(HWND Parent, const TControlSpec& Spec) { return Create(Parent, Spec, nullptr); }
+    // Makes one control that belongs to no table (Row must outlive the set: the set keeps a pointer to it).
+    HWND Create(HWND Parent, const TControlSpec& Row) { return Create(Parent, Row, nullptr); }
     // A control made elsewhere (a container, a picture) that Control should find.
     void Add(int Id, HWND Handle);
     HWND Control(int Id) const;
@@ -48,14 +48,14 @@ public:
 private:
     struct TEntry {
         HWND Handle = nullptr;
-        const TControlSpec* Spec = nullptr;
+        const TControlSpec* Row = nullptr;
         const std::vector<TControlSpec>* Table = nullptr;
     };
-    HWND Create(HWND Parent, const TControlSpec& Spec, const std::vector<TControlSpec>* Table);
+    HWND Create(HWND Parent, const TControlSpec& Row, const std::vector<TControlSpec>* Table);
     TKind KindOf(int Id) const;
     bool HandleColour(WPARAM W, LPARAM L, LRESULT& Result);
     bool HandleCursor(WPARAM W, LRESULT& Result);
-    HFONT FontFor(const TControlSpec& Spec) const;
+    HFONT FontFor(const TControlSpec& Row) const;
     std::vector<HWND> RadioGroupOf(HWND Button) const;
 
     std::map<int, TEntry> Controls;

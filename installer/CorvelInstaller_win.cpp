@@ -9,6 +9,7 @@
 #include "MessageDlg_win.h"
 #include "ProductFacts.h"
 #include "QuietInstallation_win.h"
+#include "SafePaths_win.h"
 #include "StartUpSession.h"
 #include "WinUi_win.h"
 #include "Win32Handle_win.h"

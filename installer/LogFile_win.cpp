@@ -13,11 +13,6 @@ namespace CorvelInstaller {
 
 namespace {
 
-bool SamePath(const std::wstring& A, const std::wstring& B)
-{
-    return CompareStringOrdinal(A.c_str(), -1, B.c_str(), -1, TRUE) == CSTR_EQUAL;
-}
-
 // The folder with its long names, as a handle's final path spells it.
 std::wstring LongFolder(const std::wstring& Folder)
 {
@@ -111,13 +106,6 @@ std::wstring UserTempFolder()
     wchar_t Temp[MAX_PATH + 1] = {};
     const DWORD N = GetTempPathW(MAX_PATH + 1, Temp);
     return N > 0 && N <= MAX_PATH ? std::wstring(Temp, N) : WindowsTempFolder();
-}
-
-std::wstring WindowsTempFolder()
-{
-    wchar_t Windows[MAX_PATH] = {};
-    const UINT N = GetSystemWindowsDirectoryW(Windows, MAX_PATH);
-    return (N > 0 && N < MAX_PATH ? std::wstring(Windows, N) : std::wstring(L"C:\\Windows")) + L"\\Temp";
 }
 
 } // namespace CorvelInstaller

@@ -30,10 +30,9 @@ private:
     std::wstring FilePath;
 };
 
-// The folders a log goes to when /log names none: the user's temporary folder, and the Windows
-// folder's Temp when that one cannot take it.
+// The folder a log goes to when /log names none; when it cannot take the log, the Windows
+// folder's Temp (WindowsTempFolder) does.
 std::wstring UserTempFolder();
-std::wstring WindowsTempFolder();
 
 // The lines of an unattended run: kept, and written to the log file as they come.
 class TLogLines final : public CorvelUtils::TStrings {

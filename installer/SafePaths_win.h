@@ -9,6 +9,10 @@ namespace CorvelInstaller {
 std::wstring FullPath(const std::wstring& Path);
 // Where the file or folder open as Handle really is, in the ordinary form ("C:\...").
 std::wstring FinalPathOf(void* Handle);
+// The same path, as Windows compares paths: without regard to letter case.
+bool SamePath(const std::wstring& A, const std::wstring& B);
+// The Windows folder's Temp, found through the system, never through a variable the user can set.
+std::wstring WindowsTempFolder();
 // Sixteen hex digits from the system's random number generator; raises when it fails.
 std::wstring RandomHex();
 // Empty when no account but the administrators' (and this one's) may rename, replace, redirect

@@ -241,6 +241,18 @@ std::wstring RandomHex()
     return Text;
 }
 
+bool SamePath(const std::wstring& A, const std::wstring& B)
+{
+    return CompareStringOrdinal(A.c_str(), -1, B.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+std::wstring WindowsTempFolder()
+{
+    wchar_t Windows[MAX_PATH] = {};
+    const UINT N = GetSystemWindowsDirectoryW(Windows, MAX_PATH);
+    return (N > 0 && N < MAX_PATH ? std::wstring(Windows, N) : std::wstring(L"C:\\Windows")) + L"\\Temp";
+}
+
 std::wstring UnsafeFolder(const std::wstring& Folder)
 {
     std::vector<TFolderSecurity> Chain;
@@ -303,8 +315,7 @@ std::wstring TWorkingFolder::Take(const std::wstring& Parent, CorvelUtils::TStri
     if (Found == INVALID_FILE_ATTRIBUTES || !(Found & FILE_ATTRIBUTE_DIRECTORY) || IsLink(Found))
         return Fail(L"\"" + Path + L"\" could not be opened as the folder the installer made.");
     // Nothing is written into it before its handle shows it where it was made.
-    if (const std::wstring Final = FinalPathOf(Handle.Get());
-        CompareStringOrdinal(Final.c_str(), -1, Path.c_str(), -1, TRUE) != CSTR_EQUAL)
+    if (const std::wstring Final = FinalPathOf(Handle.Get()); !SamePath(Final, Path))
         return Fail(L"The working folder \"" + Path + L"\" turned out to be at \"" + Final + L"\".");
     {
         // Set again through the handle: a file system that took no access list at creation
@@ -332,11 +343,7 @@ std::int64_t TWorkingFolder::FreeSpace(const std::wstring& Folder) { return Corv
 
 std::wstring WorkingFolderParent(const TInstallerOptions& Options)
 {
-    if (Options.Folder)
-        return *Options.Folder;
-    wchar_t Windows[MAX_PATH] = {};
-    const UINT Length = GetSystemWindowsDirectoryW(Windows, MAX_PATH);
-    return (Length > 0 && Length < MAX_PATH ? std::wstring(Windows, Length) : std::wstring(L"C:\\Windows")) + L"\\Temp";
+    return Options.Folder ? *Options.Folder : WindowsTempFolder();
 }
 
 void TWorkingFolder::Release()

@@ -26,6 +26,8 @@ std::wstring OptionsHelpText()
         L"/log=<file> or /log <file>: where the log goes, in a folder only administrators can change (default "
         L"%TEMP%\\CorvelInstaller_<time>_<random>.log)\r\n"
         L"/folder=<folder>: the folder the working folder is made in\r\n"
+        L"/keepappliance: keep the appliance on this PC, so that each of its users can set up Corvel's machines "
+        L"from Corvel Starter\r\n"
         L"/norestart: accepted; the installer never restarts the PC itself\r\n"
         L"/? or /help: this text\r\n"
         L"--debug: keep the working folder and show the log at the end\r\n"
@@ -70,6 +72,8 @@ TOptionsParse ParseInstallerOptions(const std::vector<std::wstring>& Arguments)
             O.Mode = Name == L"quiet" ? TUiMode::Quiet : TUiMode::Passive;
         } else if (Name == L"acceptlicense" && !Value) {
             O.AcceptLicense = true;
+        } else if (Name == L"keepappliance" && !Value) {
+            O.KeepAppliance = true;
         } else if (Name == L"norestart" && !Value) {
             // Passed by habit; there is nothing to stop, the installer never restarts the PC.
         } else if ((Name == L"?" || Name == L"help") && !Value) {

@@ -19,6 +19,7 @@ struct TInstallerOptions {
     std::optional<TInstallationType> Type;
     std::optional<THyperVChoice> HyperV;
     bool AcceptLicense = false;
+    bool KeepAppliance = false; // keep the appliance for the PC's other users
     std::optional<std::wstring> LogFile;
     std::optional<std::wstring> Folder; // the working folder's parent
     bool Help = false;

@@ -319,6 +319,7 @@ TInstallationChoices TInstallerForm::ReadChoices() const
     TInstallationChoices Choices;
     Choices.Type = ChosenValue(INSTALLATION_TYPES, Checked);
     Choices.HyperV = ChosenValue(HYPERV_CHOICES, Checked);
+    Choices.KeepAppliance = Options.KeepAppliance;
     return Choices;
 }
 

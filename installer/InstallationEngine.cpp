@@ -1,5 +1,6 @@
 #include "InstallationEngine.h"
 
+#include "ApplianceRoom.h"
 #include "ImportProgress.h"
 #include "InstallationPlan.h"
 #include "InstallerFile.h"
@@ -121,11 +122,29 @@ bool TInstallationEngine::InstallationBuildInVBox()
             return false;
     }
 
+    // The machines belong to the person at the desktop, never to the installer's own account.
+    const TDesktopFacts Desktop = Host.DesktopFacts();
+    const TMachinesPlan Whose = WhoseMachines(Desktop);
+    bool ForEachUser = Whose.Plan == TImportPlan::KeepForEachUser;
     bool MachinesRegistered = false;
     const bool Listed = RunStage(LIST_MACHINES, [&] {
+        if (ForEachUser) {
+            Host.Log().Add(L"Info: Corvel's virtual machines are not imported now: " + Whose.Why + L".");
+            return true;
+        }
+        Host.Log().Add(L"Info: Corvel's virtual machines are " + Whose.Why + L".");
         TStringList Output;
         std::uint32_t ExitCode = 1;
-        Host.RunAsUser(ListVmsCommand(VBoxManagePath), Output, ExitCode); // a failed listing is searched as it is
+        try {
+            Host.RunAsUser(ListVmsCommand(VBoxManagePath), Output, ExitCode); // a failed listing is searched as it is
+        } catch (const std::exception& E) {
+            for (std::size_t I = 0; I < Output.Count(); ++I)
+                Host.Log().Add(Output.Get(I));
+            Host.Log().Add(L"Info: VBoxManage could not be started as " + Desktop.UserName + L" (" +
+                           Utf8ToWide(E.what()) + L"): Corvel's virtual machines are not imported now.");
+            ForEachUser = true;
+            return true;
+        }
         std::wstring MachineList;
         for (std::size_t I = 0; I < Output.Count(); ++I) {
             Host.Log().Add(Output.Get(I));
@@ -136,17 +155,29 @@ bool TInstallationEngine::InstallationBuildInVBox()
     });
     if (!Listed)
         return false;
-    if (MachinesRegistered) {
+    const bool Keep = ForEachUser || Choices.KeepAppliance;
+    if (MachinesRegistered)
         Host.Log().Add(L"Info: Corvel's virtual machines are already registered in this user's VirtualBox; they are "
                        L"not imported again.");
+    if (ForEachUser || MachinesRegistered) {
+        if (!Keep)
+            return true;
+        Changed = true;
+        if (!RunStage(UNPACK_APPLIANCE, [this] { return KeepInStore(); }))
+            return false;
+        Host.Log().Add(SET_UP_BY_STARTER_LINE);
         return true;
     }
     Changed = true;
 
     // An import cut short leaves a machine's folder that VirtualBox does not know; importing over
     // it fails inside VBoxManage. Nothing of the user's is deleted: the user is told what to do.
-    std::wstring InTheWay;
-    if (!RunStage(FIND_LEFTOVERS, [&] { return InTheWay = LeftoverMachineFolder(VBoxManagePath), true; }))
+    std::wstring Folder, InTheWay;
+    if (!RunStage(FIND_LEFTOVERS, [&] {
+            Folder = MachineFolder(VBoxManagePath);
+            InTheWay = LeftoverMachineFolder(Folder);
+            return true;
+        }))
         return false;
     if (!InTheWay.empty()) {
         const std::wstring Text = L"The folder " + InTheWay +
@@ -155,16 +186,32 @@ bool TInstallationEngine::InstallationBuildInVBox()
         return RunStage(TInstallationStage{0, L"", Text, Text}, [] { return false; });
     }
 
-    return RunStage(UNPACK_APPLIANCE, [this] { return UnpackAppliance(); }) && RunStage(IMPORT_APPLIANCE, [&] {
-               // The import takes minutes: its percentages move the bar as VBoxManage writes them.
-               std::uint32_t ExitCode = 1;
-               CorvelUtils::TImportProgress Progress;
-               return Host.RunAsUser(ImportCommand(VBoxManagePath, UnpackPath), Host.Log(), ExitCode,
-                                     [&](std::string_view Bytes) {
-                                         if (Progress.Feed(Bytes))
-                                             Host.ShowStepProgress(IMPORT_APPLIANCE.Step, Progress.Percent());
-                                     });
-           });
+    // Kept for the PC's other users too: then the user imports the stored copy, which every
+    // account may read.
+    const std::wstring ApplianceFolder = Keep ? StoreFolder() : UnpackPath;
+    const std::wstring Appliance = ApplianceFolder + APPLIANCE_FILE;
+    if (!RunStage(UNPACK_APPLIANCE, [&] { return Keep ? KeepInStore() : UnpackAppliance(Appliance); }))
+        return false;
+    if (!HasRoomFor(Appliance, Folder)) {
+        const std::wstring Text = L"There is not enough room for Corvel's virtual machines; the log says where.";
+        return RunStage(TInstallationStage{0, L"", Text, Text}, [] { return false; });
+    }
+    if (Whose.Plan == TImportPlan::AsOtherDesktopUser && !Keep && !Host.LetDesktopUserRead(Appliance)) {
+        Host.Log().Add(L"Error: the appliance could not be made readable to " + Desktop.UserName + L".");
+        return Stages.Fail(IMPORT_APPLIANCE.FailedText);
+    }
+    if (Keep)
+        Host.Log().Add(SET_UP_BY_STARTER_LINE);
+    return RunStage(IMPORT_APPLIANCE, [&] {
+        // The import takes minutes: its percentages move the bar as VBoxManage writes them.
+        std::uint32_t ExitCode = 1;
+        CorvelUtils::TImportProgress Progress;
+        return Host.RunAsUser(ImportCommand(VBoxManagePath, ApplianceFolder), Host.Log(), ExitCode,
+                              [&](std::string_view Bytes) {
+                                  if (Progress.Feed(Bytes))
+                                      Host.ShowStepProgress(IMPORT_APPLIANCE.Step, Progress.Percent());
+                              });
+    });
 }
 
 bool TInstallationEngine::RunInstaller(const std::wstring& CommandLine)
@@ -180,7 +227,7 @@ bool TInstallationEngine::RunInstaller(const std::wstring& CommandLine)
     return true;
 }
 
-std::wstring TInstallationEngine::LeftoverMachineFolder(const std::wstring& VBoxManagePath)
+std::wstring TInstallationEngine::MachineFolder(const std::wstring& VBoxManagePath)
 {
     TStringList Output;
     std::uint32_t ExitCode = 1;
@@ -191,9 +238,16 @@ std::wstring TInstallationEngine::LeftoverMachineFolder(const std::wstring& VBox
     const std::wstring Folder = CorvelUtils::DefaultMachineFolder(Said);
     if (ExitCode != 0 || Folder.empty()) {
         Host.Log().Add(L"Info: VirtualBox did not name its machine folder; it is not checked for what an earlier "
-                       L"import left.");
+                       L"import left, nor for room.");
         return L"";
     }
+    return Folder;
+}
+
+std::wstring TInstallationEngine::LeftoverMachineFolder(const std::wstring& Folder)
+{
+    if (Folder.empty())
+        return L"";
     for (const wchar_t* Machine : {GATEWAY_MACHINE, WORKSTATION_MACHINE}) {
         const std::wstring Place = CorvelUtils::IncludeTrailingPathDelimiter(Folder) + Machine;
         if (Host.FolderExists(Place) || Host.FileExists(Place + L".vbox"))
@@ -202,12 +256,56 @@ std::wstring TInstallationEngine::LeftoverMachineFolder(const std::wstring& VBox
     return L"";
 }
 
+bool TInstallationEngine::HasRoomFor(const std::wstring& Appliance, const std::wstring& Folder)
+{
+    if (Folder.empty())
+        return true;
+    std::optional<std::uint64_t> Disks;
+    try {
+        const auto Source = Host.OpenWrittenFile(Appliance);
+        Disks = CorvelUtils::DisksNeedBytes(CorvelUtils::OvfDescriptor(*Source));
+    } catch (const std::exception&) {
+    }
+    if (!Disks) {
+        Host.Log().Add(L"Info: the appliance does not say how large its disks are; the room for them is not checked.");
+        return true;
+    }
+    const std::uint64_t Needed = *Disks + CorvelUtils::MACHINE_ROOM_MARGIN;
+    const auto Free = Host.FreeBytesAt(Folder);
+    if (const auto Problem = CorvelUtils::RoomProblem(Needed, Free, Folder)) {
+        Host.Log().Add(L"Error: " + *Problem);
+        return false;
+    }
+    Host.Log().Add(
+        L"Info: Corvel's virtual machines need " + CorvelUtils::SizeText(Needed) + L" in " + Folder +
+        (Free ? L"; its drive has " + CorvelUtils::SizeText(*Free) + L" free." : L"; its free space is unknown."));
+    return true;
+}
+
+bool TInstallationEngine::KeepInStore()
+{
+    const std::wstring Store = StoreFolder();
+    if (!Host.PrepareStore(Store)) {
+        Host.Log().Add(L"Error: the appliance store " + Store + L" could not be made ready.");
+        return false;
+    }
+    if (!UnpackAppliance(Store + APPLIANCE_FILE))
+        return false;
+    if (!Host.WriteStoreRecord(CorvelFacts::TStoreRecord{ApplianceSize, ApplianceSha256, PRODUCT_VERSION})) {
+        Host.Log().Add(L"Error: the appliance store's record could not be written.");
+        return false;
+    }
+    Host.Log().Add(L"Info: the appliance is kept in " + Store + APPLIANCE_FILE + L" (" +
+                   CorvelUtils::DecimalText(static_cast<long long>(ApplianceSize)) + L" bytes, SHA-256 " +
+                   Utf8ToWide(ApplianceSha256) + L").");
+    return true;
+}
+
 // The appliance lies behind the program image, where the build put it, or in the companion file
 // beside the installer; it is copied out in one pass that also computes its SHA-256, and a copy
 // that does not match the build's record is removed so that nothing damaged is ever imported.
-bool TInstallationEngine::UnpackAppliance()
+bool TInstallationEngine::UnpackAppliance(const std::wstring& Target)
 {
-    const std::wstring Target = UnpackPath + APPLIANCE_FILE;
     try {
         const TApplianceRecord Record = ReadApplianceRecord(Host.PayloadText(OVAINFO.Resource));
         if (!Record.Problem.empty()) {
@@ -235,18 +333,19 @@ bool TInstallationEngine::UnpackAppliance()
             Host.Log().Add(L"Error: " + Position.Problem);
             return false;
         }
-        if (Record.Sha256.empty()) {
-            Host.Log().Add(L"Info: the installer records no SHA-256 for the appliance (an older build): it could not "
-                           L"be verified.");
-            CorvelUtils::TWindowStream Appliance(*Source, Position.Offset, Position.Size);
-            return Host.SaveStream(Appliance, Target);
-        }
         const auto Digest = Host.NewSha256();
         CorvelUtils::TWindowStream Appliance(*Source, Position.Offset, Position.Size,
                                              [&](const void* Data, std::size_t Count) { Digest->Update(Data, Count); });
         if (!Host.SaveStream(Appliance, Target))
             return false;
         const std::string Found = Digest->HexDigest();
+        ApplianceSize = static_cast<std::uint64_t>(Position.Size);
+        ApplianceSha256 = Found;
+        if (Record.Sha256.empty()) {
+            Host.Log().Add(L"Info: the installer records no SHA-256 for the appliance (an older build): it could not "
+                           L"be verified.");
+            return true;
+        }
         if (Found != Record.Sha256) {
             Host.Log().Add(L"Error: the appliance in the " +
                            std::wstring(Record.Companion ? L"file beside the installer" : L"installer file") +

@@ -2,8 +2,11 @@
 // The installation run without the window: the three installation steps, decided from the
 // user's choices and carried out through a small host that reaches the machine. The window
 // supplies the real host; tests supply a fake one.
+#include "ApplianceStore.h"
 #include "CorvelStream.h"
 #include "ExecuteCore.h"
+#include "MachineOwner.h"
+#include "PathText.h"
 #include "StageRunner.h"
 
 #include <cstdint>
@@ -25,6 +28,9 @@ struct TInstallationChoices {
     // An unattended run: the starter's package installs without its dialogs, logging into the
     // working folder, and its log is kept in the run's own log.
     bool Unattended = false;
+    // Keep the verified appliance in the store for the PC's other users even when the machines
+    // are imported now (a PC that several people share).
+    bool KeepAppliance = false;
 };
 
 // A SHA-256 digest of the bytes given to Update, in lower-case hex when finished.
@@ -54,8 +60,10 @@ public:
     // Runs a command line with its framed output in Output; true exactly on exit code 0.
     // Raises when the program cannot be started.
     virtual bool Run(const std::wstring& CommandLine, CorvelUtils::TStrings& Output, std::uint32_t& ExitCode) = 0;
-    // The same for VBoxManage: as the signed-in desktop user, whose VirtualBox the machines
-    // belong to, not with the installer's administrator rights.
+    // Who is signed in at the desktop the installer was started from.
+    virtual TDesktopFacts DesktopFacts() = 0;
+    // The same as Run for VBoxManage, as the signed-in desktop user, whose VirtualBox the machines
+    // belong to; never with the installer's own token: raises when it cannot be started as them.
     // OutputSeen, when given, sees the output as it arrives.
     virtual bool RunAsUser(const std::wstring& CommandLine, CorvelUtils::TStrings& Output, std::uint32_t& ExitCode,
                            const CorvelUtils::TOutputSeen& OutputSeen = {}) = 0;
@@ -73,6 +81,19 @@ public:
     virtual bool DeleteWrittenFile(const std::wstring& FileName) = 0;
     // Adds the text of a log that a program wrote to the run's log; says so when there is none.
     virtual void KeepLogText(const std::wstring& FileName) = 0;
+    // Opens a file the run wrote, for reading; raises when it cannot.
+    virtual std::unique_ptr<CorvelUtils::TStream> OpenWrittenFile(const std::wstring& FileName) = 0;
+    // The free bytes of the drive that holds Folder (or its nearest existing parent); nothing
+    // when they cannot be learnt.
+    virtual std::optional<std::uint64_t> FreeBytesAt(const std::wstring& Folder) = 0;
+    // Lets the desktop user's account, and no one else beyond those who could already, read a
+    // file of the protected working folder; false when it could not.
+    virtual bool LetDesktopUserRead(const std::wstring& FileName) = 0;
+    // Makes the store's folder (ends with a delimiter) ready for a new copy: its record
+    // forgotten first, the folder made, an earlier copy removed. False when it could not.
+    virtual bool PrepareStore(const std::wstring& Folder) = 0;
+    // Records the stored copy where only administrators write; false when it could not.
+    virtual bool WriteStoreRecord(const CorvelFacts::TStoreRecord& Record) = 0;
 };
 
 class TInstallationEngine {
@@ -105,10 +126,23 @@ private:
     }
     // The first candidate that exists, or empty.
     std::wstring FirstExisting(const std::vector<std::wstring>& Candidates);
-    bool UnpackAppliance();
-    // What an interrupted import left in the user's machine folder, VirtualBox not knowing it:
-    // the folder in the way, or empty.
-    std::wstring LeftoverMachineFolder(const std::wstring& VBoxManagePath);
+    // Copies the appliance to Target, checking it against the build's record; its SHA-256 goes
+    // to ApplianceSha256.
+    bool UnpackAppliance(const std::wstring& Target);
+    std::wstring StoreFolder()
+    {
+        return CorvelUtils::IncludeTrailingPathDelimiter(Host.ProgramFilesFolder()) +
+               CorvelFacts::APPLIANCE_STORE_IN_PROGRAM_FILES;
+    }
+    // Unpacks the appliance into the store and records it there.
+    bool KeepInStore();
+    // The user's default machine folder as VirtualBox names it; empty when it does not.
+    std::wstring MachineFolder(const std::wstring& VBoxManagePath);
+    // What an interrupted import left in the machine folder, VirtualBox not knowing it: the
+    // folder in the way, or empty.
+    std::wstring LeftoverMachineFolder(const std::wstring& Folder);
+    // Whether the machine folder's drive has room for the appliance's disks; the log says why not.
+    bool HasRoomFor(const std::wstring& Appliance, const std::wstring& Folder);
     // Runs a Windows Installer based program, whose "done, restart needed" is a success too.
     bool RunInstaller(const std::wstring& CommandLine);
 
@@ -117,6 +151,8 @@ private:
     const TInstallationChoices Choices;
     const std::wstring UnpackPath;
     bool RestartAsked = false;
+    std::string ApplianceSha256;
+    std::uint64_t ApplianceSize = 0;
     bool Changed = false; // something was installed, imported or run
 };
 

@@ -115,19 +115,92 @@ bool TInstallationHostWin::Run(const std::wstring& CommandLine, CorvelUtils::TSt
     return CorvelUtils::Execute(CommandLine, Output, ExitCode);
 }
 
+TDesktopFacts TInstallationHostWin::DesktopFacts()
+{
+    if (!DesktopUser)
+        DesktopUser.emplace();
+    return DesktopUser->Facts();
+}
+
 bool TInstallationHostWin::RunAsUser(const std::wstring& CommandLine, CorvelUtils::TStrings& Output,
                                      std::uint32_t& ExitCode, const CorvelUtils::TOutputSeen& OutputSeen)
 {
-    if (CorvelUtils::ExecuteAsDesktopUser(CommandLine, Output, ExitCode, OutputSeen))
-        return ExitCode == 0;
-    if (!ToldRunningAsAdministrator) {
-        StatusLog.Add(L"Info: no desktop shell to take the signed-in user's rights from: VBoxManage runs with the "
-                      L"installer's rights.");
-        ToldRunningAsAdministrator = true;
+    DesktopFacts();
+    if (!DesktopUser->Token())
+        throw CorvelUtils::EProcessError("No one is signed in at this desktop to run \"" +
+                                         CorvelUtils::WideToUtf8(CommandLine) + "\" as.");
+    return CorvelUtils::ExecuteAs(DesktopUser->Token(), CommandLine, Output, ExitCode, OutputSeen);
+}
+
+bool TInstallationHostWin::LetDesktopUserRead(const std::wstring& FileName)
+{
+    DesktopFacts();
+    return DesktopUser->LetRead(FileName);
+}
+
+std::unique_ptr<CorvelUtils::TStream> TInstallationHostWin::OpenWrittenFile(const std::wstring& FileName)
+{
+    return std::make_unique<CorvelUtils::TFileStream>(FileName);
+}
+
+std::optional<std::uint64_t> TInstallationHostWin::FreeBytesAt(const std::wstring& Folder)
+{
+    return CorvelUtils::FreeBytesAt(Folder);
+}
+
+namespace {
+
+constexpr REGSAM MACHINE_VIEW = KEY_WOW64_64KEY;
+
+bool IsPlainFolder(const std::wstring& Path)
+{
+    const DWORD A = GetFileAttributesW(Path.c_str());
+    return A != INVALID_FILE_ATTRIBUTES && (A & FILE_ATTRIBUTE_DIRECTORY) && !(A & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+} // namespace
+
+bool TInstallationHostWin::PrepareStore(const std::wstring& Folder)
+{
+    // The record goes first: a copy half made is never taken for the one recorded.
+    HKEY Key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, CorvelFacts::CORVEL_REGISTRY_KEY, 0, KEY_SET_VALUE | MACHINE_VIEW, &Key) ==
+        ERROR_SUCCESS) {
+        for (const wchar_t* Value :
+             {CorvelFacts::STORE_SHA256_VALUE, CorvelFacts::STORE_SIZE_VALUE, CorvelFacts::STORE_VERSION_VALUE})
+            RegDeleteValueW(Key, Value);
+        RegCloseKey(Key);
     }
-    // VirtualBox finds its settings through the user's profile variables, which the system's
-    // environment does not have.
-    return CorvelUtils::Execute(CommandLine, Output, ExitCode, OutputSeen);
+    // Below Program Files, which only administrators change; made there, the folders take its
+    // access list: every user reads, administrators write.
+    const std::wstring Parent = Folder.substr(0, Folder.find_last_of(L'\\', Folder.size() - 2));
+    for (const std::wstring& Level : {Parent, Folder.substr(0, Folder.size() - 1)}) {
+        CreateDirectoryW(Level.c_str(), nullptr);
+        if (!IsPlainFolder(Level))
+            return false;
+    }
+    const std::wstring Copy = Folder + CorvelFacts::APPLIANCE_FILE;
+    return DeleteFileW(Copy.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+bool TInstallationHostWin::WriteStoreRecord(const CorvelFacts::TStoreRecord& Record)
+{
+    HKEY Key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, CorvelFacts::CORVEL_REGISTRY_KEY, 0, nullptr, 0,
+                        KEY_SET_VALUE | MACHINE_VIEW, nullptr, &Key, nullptr) != ERROR_SUCCESS)
+        return false;
+    const std::wstring Sha = CorvelUtils::Utf8ToWide(Record.Sha256);
+    const ULONGLONG Size = Record.Size;
+    auto SetText = [&](const wchar_t* Name, const std::wstring& Text) {
+        return RegSetValueExW(Key, Name, 0, REG_SZ, reinterpret_cast<const BYTE*>(Text.c_str()),
+                              static_cast<DWORD>((Text.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+    };
+    const bool Written = RegSetValueExW(Key, CorvelFacts::STORE_SIZE_VALUE, 0, REG_QWORD,
+                                        reinterpret_cast<const BYTE*>(&Size), sizeof Size) == ERROR_SUCCESS &&
+                         SetText(CorvelFacts::STORE_VERSION_VALUE, Record.Version) &&
+                         SetText(CorvelFacts::STORE_SHA256_VALUE, Sha);
+    RegCloseKey(Key);
+    return Written;
 }
 
 std::unique_ptr<CorvelUtils::TStream> TInstallationHostWin::OpenInstallerFile()

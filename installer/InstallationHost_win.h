@@ -3,6 +3,7 @@
 // utilities' program lookup, command runner and stream saving, and the window's status line,
 // log and Cancel button through the callbacks it is given.
 #include "CorvelUtils.h"
+#include "DesktopUser_win.h"
 #include "InstallationEngine.h"
 
 #include <functional>
@@ -31,6 +32,7 @@ public:
     bool UnpackPayload(const std::wstring& ResourceName, const std::wstring& FileName) override;
     std::string PayloadText(const std::wstring& ResourceName) override;
     bool Run(const std::wstring& CommandLine, CorvelUtils::TStrings& Output, std::uint32_t& ExitCode) override;
+    TDesktopFacts DesktopFacts() override;
     bool RunAsUser(const std::wstring& CommandLine, CorvelUtils::TStrings& Output, std::uint32_t& ExitCode,
                    const CorvelUtils::TOutputSeen& OutputSeen = {}) override;
     void ShowStepProgress(int Step, int Percent) override
@@ -46,12 +48,17 @@ public:
     std::unique_ptr<TDigest> NewSha256() override;
     bool DeleteWrittenFile(const std::wstring& FileName) override;
     void KeepLogText(const std::wstring& FileName) override;
+    std::unique_ptr<CorvelUtils::TStream> OpenWrittenFile(const std::wstring& FileName) override;
+    std::optional<std::uint64_t> FreeBytesAt(const std::wstring& Folder) override;
+    bool LetDesktopUserRead(const std::wstring& FileName) override;
+    bool PrepareStore(const std::wstring& Folder) override;
+    bool WriteStoreRecord(const CorvelFacts::TStoreRecord& Record) override;
 
 private:
     CorvelUtils::TStrings& StatusLog;
     std::function<void(int, const std::wstring&)> ShowStatus;
     std::function<void()> EnableCancelButton;
-    bool ToldRunningAsAdministrator = false;
+    std::optional<TDesktopUser> DesktopUser;
     std::optional<CorvelUtils::TChildPlace> Place;
     std::function<void(int, int)> ShowProgress;
 };

@@ -31,19 +31,6 @@ std::wstring VirtualBoxInstallerCommand(const std::wstring& UnpackPath)
     return L"\"" + UnpackPath + VBOX.FileName + L"\" --silent --ignore-reboot";
 }
 
-std::wstring ListVmsCommand(const std::wstring& VBoxManagePath) { return L"\"" + VBoxManagePath + L"\" list vms"; }
-
-std::wstring SystemPropertiesCommand(const std::wstring& VBoxManagePath)
-{
-    return L"\"" + VBoxManagePath + L"\" list systemproperties";
-}
-
-std::wstring ImportCommand(const std::wstring& VBoxManagePath, const std::wstring& UnpackPath)
-{
-    return L"\"" + VBoxManagePath + L"\" import \"" + UnpackPath + APPLIANCE_FILE +
-           L"\" --vsys 0 --eula accept --vsys 1 --eula accept";
-}
-
 std::wstring StarterPackageCommand(const std::wstring& UnpackPath)
 {
     return L"msiexec /i \"" + UnpackPath + STARTER.FileName + L"\"";

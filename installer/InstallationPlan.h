@@ -17,9 +17,9 @@ std::wstring VirtualBoxInstallerCommand(const std::wstring& UnpackPath);
 // The completion page's description after a run that found everything already installed.
 inline const std::wstring ALREADY_INSTALLED_TEXT = L"Corvel was already installed; nothing needed to be done.";
 
-std::wstring ListVmsCommand(const std::wstring& VBoxManagePath);
-std::wstring SystemPropertiesCommand(const std::wstring& VBoxManagePath);
-std::wstring ImportCommand(const std::wstring& VBoxManagePath, const std::wstring& UnpackPath);
+using CorvelUtils::ImportCommand;
+using CorvelUtils::ListVmsCommand;
+using CorvelUtils::SystemPropertiesCommand;
 std::wstring StarterPackageCommand(const std::wstring& UnpackPath);
 // The same without the package's dialogs (/qn), logging everything into PackageLog.
 std::wstring UnattendedStarterPackageCommand(const std::wstring& UnpackPath, const std::wstring& PackageLog);

@@ -10,6 +10,7 @@ int RunQuietInstallation(const TInstallerOptions& Options, const TStartUpSession
     Choices.Type = Options.Type.value_or(TInstallationType::Full);
     Choices.HyperV = Options.HyperV.value_or(THyperVChoice::DoNothing);
     Choices.Unattended = true;
+    Choices.KeepAppliance = Options.KeepAppliance;
     TInstallationHostWin Host(
         Log, [&](int Step, const std::wstring& Status) { Log.Add(StatusLine(Step, Status)); }, [] {});
     Host.WorkIn(Session.UnpackPath());

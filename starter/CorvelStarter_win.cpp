@@ -2,6 +2,7 @@
 #include "CorvelStarter_Config.h"
 #include "CorvelStarter_Error_win.h"
 #include "CorvelStarter_Main_win.h"
+#include "CorvelStarter_SetUp_win.h"
 #include "CorvelUtils.h"
 #include "SystemDll_win.h"
 #include "WinUi_win.h"
@@ -21,6 +22,14 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int ShowCommand)
 
     using namespace CorvelStarter;
     ConfigModuleStartUp();
+    // Machines the installer left to each user's starter come first; a user who declines ends
+    // the starter, and is asked again next time.
+    if (!SetUpWhenNeeded()) {
+        CorvelUtils::EndChildStarts();
+        ConfigModuleShutDown();
+        CoUninitialize();
+        return 0;
+    }
 
     static TMainForm Main;
     static TErrorForm Error;

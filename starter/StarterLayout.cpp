@@ -39,6 +39,22 @@ const TWindowLayout& ErrorFormLayout()
         }};
     return Layout;
 }
+
+// Set up comes first in the tab order and is the default button.
+const TWindowLayout& SetUpFormLayout()
+{
+    static const TWindowLayout Layout{
+        {FORM_CLASS, L"Corvel Starter", 560, 330, 200, 120, L"MAINICON"}, false, 200, 220, {15, 10, 0},
+        {
+            {IdLabelSetUpHeading, L"LabelSetUpHeading", TKind::BoldLabel, L"", 15, 0, 0, false, false, false, false, 0},
+            {IdLabelSetUpExplanation, L"LabelSetUpExplanation", TKind::Label, L"", 15, 0, 64, false, false, false, false, 0},
+            {IdProgressSetUp, L"ProgressSetUp", TKind::ProgressBar, L"", 15, 0, 22, false, false, false, false, 0},
+            {IdLabelSetUpStatus, L"LabelSetUpStatus", TKind::Label, L"", 15, 0, 64, false, false, false, false, 0},
+            {IdButtonSetUp, L"ButtonSetUp", TKind::Button, L"Set up", 15, 0, 36, false, true, false, true, 0},
+            {IdButtonSetUpCancel, L"ButtonSetUpCancel", TKind::Button, L"Cancel", 15, 0, 36, false, true, false, false, 0},
+        }};
+    return Layout;
+}
 // clang-format on
 
 std::vector<std::wstring> ErrorTextLines()

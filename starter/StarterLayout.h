@@ -12,10 +12,18 @@ enum TStarterControlId : int {
     IdButtonAdvanced,
     IdButtonErrorOK = 200,
     IdMemoError,
+    IdLabelSetUpHeading = 300,
+    IdLabelSetUpExplanation,
+    IdProgressSetUp,
+    IdLabelSetUpStatus,
+    IdButtonSetUp,
+    IdButtonSetUpCancel,
 };
 
 const CorvelWindowKit::TWindowLayout& MainFormLayout();
 const CorvelWindowKit::TWindowLayout& ErrorFormLayout();
+// The window that offers to set Corvel's machines up for the user; its texts are set when it opens.
+const CorvelWindowKit::TWindowLayout& SetUpFormLayout();
 
 // The three lines MemoError starts with.
 std::vector<std::wstring> ErrorTextLines();

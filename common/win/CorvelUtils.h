@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace CorvelUtils {
@@ -61,16 +62,36 @@ bool ExecuteIn(const TChildPlace& Place, const std::wstring& CommandLine, TStrin
 TSystemEnvironment SystemEnvironment();
 TVariables OwnEnvironment();
 
-// Execute, with the child running as the signed-in desktop user (the token of the desktop's
-// shell) rather than with this process's rights. False, with nothing run, when there is no
-// desktop shell to take the token from; raises as Execute does.
-bool ExecuteAsDesktopUser(const std::wstring& CommandLine, TStrings& Output, std::uint32_t& ExitCode,
-                          const TOutputSeen& OutputSeen = {});
+// Execute, with the child running with Token (a primary token: the signed-in desktop user's)
+// rather than with this process's rights; raises as Execute does, also when the system cannot
+// start a process with that token (the Secondary Logon service is off).
+bool ExecuteAs(HANDLE Token, const std::wstring& CommandLine, TStrings& Output, std::uint32_t& ExitCode,
+               const TOutputSeen& OutputSeen = {});
 
 // Runs CommandLine as a hidden child and waits for it without touching any window, so it may
 // run on a thread of its own; the child's output (standard error included) goes to Output.
 // The exit code; raises EProcessError when the child cannot be started.
 std::uint32_t RunHidden(const std::wstring& CommandLine, std::wstring& Output);
+
+// The free bytes of the drive that holds Folder or, when Folder does not exist yet, its nearest
+// existing parent; nothing when the system cannot tell.
+std::optional<std::uint64_t> FreeBytesAt(const std::wstring& Folder);
+
+// A hidden console program that can be asked to stop the way console programs expect: a
+// console break (as Ctrl+Break), after which it cleans up and ends by itself. Run captures
+// its output as Execute does, keeping the window alive; Break, called meanwhile (from a click
+// the pump delivers), sends the break once. Raises as Execute does.
+class TBreakableRun {
+public:
+    bool Run(const std::wstring& CommandLine, TStrings& Output, std::uint32_t& ExitCode,
+             const TOutputSeen& OutputSeen = {});
+    // False when there is nothing running to break, or the system refused.
+    bool Break();
+
+private:
+    std::uint32_t ChildId = 0;
+    bool Sent = false;
+};
 
 // True when Path names an existing file; a folder does not count.
 bool IsExistingFile(const std::wstring& Path);

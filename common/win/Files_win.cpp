@@ -170,4 +170,21 @@ std::size_t TFileStream::Read(void* Buffer, std::size_t Count)
     return Got;
 }
 
+std::optional<std::uint64_t> FreeBytesAt(const std::wstring& Folder)
+{
+    // A user's machine folder need not exist before the first import: its nearest existing
+    // parent is on the same drive.
+    std::wstring Place = Folder;
+    while (!Place.empty()) {
+        ULARGE_INTEGER Free{};
+        if (GetDiskFreeSpaceExW(IncludeTrailingPathDelimiter(Place).c_str(), &Free, nullptr, nullptr))
+            return Free.QuadPart;
+        const auto Cut = Place.find_last_of(L'\\', Place.size() > 1 ? Place.size() - 2 : 0);
+        if (Cut == std::wstring::npos || Cut < 2)
+            break;
+        Place.resize(Cut);
+    }
+    return std::nullopt;
+}
+
 } // namespace CorvelUtils

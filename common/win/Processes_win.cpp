@@ -95,6 +95,9 @@ public:
     explicit TWin32Launcher(HANDLE Token) : Token(Token) {}
     // Children run in Place instead of this process's environment and current folder.
     explicit TWin32Launcher(const TChildPlace* Place) : Place(Place) {}
+    // Children get a hidden console and a process group of their own, so that a console break
+    // can reach them and nothing else; their process ID goes to *ChildId.
+    explicit TWin32Launcher(std::uint32_t* ChildId) : BreakableChildId(ChildId) {}
 
     std::unique_ptr<IChildProcess> Start(const std::wstring& CommandLine) override
     {
@@ -119,6 +122,12 @@ public:
         StartupInfo.hStdInput = NoInput.Get();
         StartupInfo.hStdOutput = OutputWrite.Get();
         StartupInfo.hStdError = OutputWrite.Get();
+        DWORD Flags = CREATE_NO_WINDOW;
+        if (BreakableChildId) {
+            StartupInfo.dwFlags |= STARTF_USESHOWWINDOW;
+            StartupInfo.wShowWindow = SW_HIDE;
+            Flags = CREATE_NEW_CONSOLE | CREATE_NEW_PROCESS_GROUP;
+        }
 
         std::wstring ApplicationName;
         if (const auto Tool = SystemToolFileName(CommandLine))
@@ -133,10 +142,10 @@ public:
         AcquireSRWLockShared(&ChildStartLock);
         const bool Started =
             !CommandLine.empty() &&
-            (Token ? CreateProcessWithTokenW(Token, 0, Application, Writable.data(), CREATE_NO_WINDOW, nullptr, nullptr,
+            (Token ? CreateProcessWithTokenW(Token, 0, Application, Writable.data(), Flags, nullptr, nullptr,
                                              &StartupInfo, &Info)
                    : CreateProcessW(Application, Writable.data(), nullptr, nullptr, TRUE,
-                                    CREATE_NO_WINDOW | (Place ? CREATE_UNICODE_ENVIRONMENT : 0),
+                                    Flags | (Place ? CREATE_UNICODE_ENVIRONMENT : 0),
                                     Place ? const_cast<wchar_t*>(Place->Environment.c_str()) : nullptr,
                                     Place ? Place->CurrentFolder.c_str() : nullptr, &StartupInfo, &Info));
         const DWORD StartError = GetLastError();
@@ -146,6 +155,8 @@ public:
             throw EProcessError(Win32Failure(Token ? "CreateProcessWithTokenW" : "CreateProcessW", Code,
                                              L"Failed to execute \"" + CommandLine + L"\""));
         }
+        if (BreakableChildId)
+            *BreakableChildId = Info.dwProcessId;
         TProcessHandles Handles(Info);
         return std::make_unique<TWin32Child>(std::move(Handles.Process), std::move(OutputRead));
     }
@@ -153,6 +164,7 @@ public:
 private:
     HANDLE Token = nullptr;
     const TChildPlace* Place = nullptr;
+    std::uint32_t* BreakableChildId = nullptr;
 
     std::wstring BytesToText(const std::string& Bytes) override { return AnsiToWide(Bytes); }
 };
@@ -194,27 +206,37 @@ bool ExecuteIn(const TChildPlace& Place, const std::wstring& CommandLine, TStrin
     return ExecuteWith(Launcher, InstalledPump(), CommandLine, Output, TFailurePolicy::RaiseEveryFailure, &ExitCode);
 }
 
-bool ExecuteAsDesktopUser(const std::wstring& CommandLine, TStrings& Output, std::uint32_t& ExitCode,
-                          const TOutputSeen& OutputSeen)
+bool ExecuteAs(HANDLE Token, const std::wstring& CommandLine, TStrings& Output, std::uint32_t& ExitCode,
+               const TOutputSeen& OutputSeen)
 {
-    // The desktop's shell runs with the signed-in user's own, unelevated token.
-    DWORD ShellProcessId = 0;
-    const HWND Shell = GetShellWindow();
-    if (!Shell || !GetWindowThreadProcessId(Shell, &ShellProcessId) || ShellProcessId == 0 ||
-        ShellProcessId == GetCurrentProcessId())
+    TWin32Launcher Launcher(Token);
+    return ExecuteWith(Launcher, InstalledPump(), CommandLine, Output, TFailurePolicy::RaiseEveryFailure, &ExitCode,
+                       OutputSeen);
+}
+
+bool TBreakableRun::Run(const std::wstring& CommandLine, TStrings& Output, std::uint32_t& ExitCode,
+                        const TOutputSeen& OutputSeen)
+{
+    ChildId = 0;
+    Sent = false;
+    TWin32Launcher Launcher(&ChildId);
+    const bool Done = ExecuteWith(Launcher, InstalledPump(), CommandLine, Output, TFailurePolicy::RaiseEveryFailure,
+                                  &ExitCode, OutputSeen);
+    ChildId = 0;
+    return Done;
+}
+
+bool TBreakableRun::Break()
+{
+    if (ChildId == 0 || Sent)
+        return Sent;
+    // A window program has no console of its own: it joins the child's for the moment of the
+    // break. The break goes to the child's process group only, which this process is not in.
+    if (!AttachConsole(ChildId))
         return false;
-    const THandle ShellProcess(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, ShellProcessId));
-    THandle ShellToken, UserToken;
-    if (!ShellProcess || !OpenProcessToken(ShellProcess.Get(), TOKEN_DUPLICATE | TOKEN_QUERY, ShellToken.Put()) ||
-        !DuplicateTokenEx(ShellToken.Get(),
-                          TOKEN_QUERY | TOKEN_DUPLICATE | TOKEN_ASSIGN_PRIMARY | TOKEN_ADJUST_DEFAULT |
-                              TOKEN_ADJUST_SESSIONID,
-                          nullptr, SecurityImpersonation, TokenPrimary, UserToken.Put()))
-        return false;
-    TWin32Launcher Launcher(UserToken.Get());
-    ExecuteWith(Launcher, InstalledPump(), CommandLine, Output, TFailurePolicy::RaiseEveryFailure, &ExitCode,
-                OutputSeen);
-    return true;
+    Sent = GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, ChildId) != 0;
+    FreeConsole();
+    return Sent;
 }
 
 std::uint32_t RunHidden(const std::wstring& CommandLine, std::wstring& Output)

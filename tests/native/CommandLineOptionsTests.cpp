@@ -49,6 +49,10 @@ TEST(CommandLineOptions, Table)
         {{L"--debug=1", L"-Debug", L"/debug", L"debug", L"-debug=1", L"--DEBUG"}, false, TUiMode::Wizard, {}, {}},
     };
     EXPECT_TRUE(ParseInstallerOptions({L"/quiet", L"/acceptlicense", L"--debug"}).Options.Debug);
+    // Keeping the appliance for the PC's other users is asked for by name, never by default.
+    EXPECT_TRUE(ParseInstallerOptions({L"/quiet", L"/acceptlicense", L"/KeepAppliance"}).Options.KeepAppliance);
+    EXPECT_FALSE(ParseInstallerOptions({L"/quiet", L"/acceptlicense"}).Options.KeepAppliance);
+    EXPECT_FALSE(ParseInstallerOptions({L"/keepappliance=no"}).Error.empty());
     EXPECT_FALSE(ParseInstallerOptions({L"-Debug", L"/debug", L"-debug=1"}).Options.Debug);
     for (const auto& C : Cases) {
         std::string Shown;
@@ -99,7 +103,7 @@ TEST(CommandLineOptions, HelpTextListsEveryOptionAndExitCodeOnItsOwnLine)
     const std::wstring Help = OptionsHelpText();
     EXPECT_EQ(Help.find(L"  "), std::wstring::npos);
     for (const wchar_t* Line :
-         {L"\r\n/quiet: ", L"\r\n/passive: ", L"\r\n/acceptlicense: ", L"\r\n/norestart: ",
+         {L"\r\n/quiet: ", L"\r\n/passive: ", L"\r\n/acceptlicense: ", L"\r\n/norestart: ", L"\r\n/keepappliance: ",
           L"\r\n/log=<file> or /log <file>: ", L"\r\n/folder=<folder>: ", L"\r\n--debug: ", L"\r\n0: ", L"\r\n3010: ",
           L"\r\n1603: ", L"\r\n1620: ", L"\r\n1622: ", L"\r\n87: ", L"\r\n112: "})
         EXPECT_NE(Help.find(Line), std::wstring::npos) << std::string(Line, Line + std::wcslen(Line));

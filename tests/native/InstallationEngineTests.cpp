@@ -79,6 +79,11 @@ public:
     std::set<std::wstring> Unwritable;             // files that cannot be written whole
     bool VirtualBoxInstallerPlacesVBoxManage = true;
     bool PackagePlacesStarter = true;
+    // An administrator installing for themself, with plenty of room, unless a test says otherwise.
+    TDesktopFacts Desktop{false, false, true, true, L"PC\\me"};
+    bool UserStartFails = false; // Secondary Logon off: nothing starts as the desktop user
+    std::optional<std::uint64_t> FreeBytes = 1ull << 40;
+    bool StoreUsable = true;
 
     // What the run did.
     std::vector<std::pair<int, std::wstring>> Statuses;
@@ -88,6 +93,10 @@ public:
     std::map<std::wstring, std::string> Files;
     std::vector<std::wstring> Deleted;
     bool CancelEnabled = false;
+    std::vector<std::wstring> ReadableToUser; // files given an access entry for the desktop user
+    std::vector<std::wstring> StoresPrepared;
+    std::optional<TStoreRecord> StoreRecord;
+    std::vector<std::wstring> FreeSpaceAsked;
 
     void SetNextStatus(int Step, const std::wstring& Status) override
     {
@@ -122,9 +131,17 @@ public:
         return It->second;
     }
 
+    TDesktopFacts DesktopFacts() override { return Desktop; }
     bool RunAsUser(const std::wstring& CommandLine, CorvelUtils::TStrings& Output, std::uint32_t& ExitCode,
                    const CorvelUtils::TOutputSeen& OutputSeen) override
     {
+        if (!Desktop.ShellFound)
+            throw std::logic_error("run as a user nobody found");
+        if (UserStartFails) {
+            Output.Add(L"Execute: " + CommandLine);
+            Output.Add(L"Could not execute command!");
+            throw std::runtime_error("CreateProcessWithTokenW failed (1058)");
+        }
         AsUser.push_back(CommandLine);
         // The output as a pipe would deliver it: in pieces of a few bytes.
         const std::string Bytes = CorvelUtils::WideToUtf8(Replies[ProgramOf(CommandLine)].Output);
@@ -134,6 +151,33 @@ public:
     }
 
     void KeepLogText(const std::wstring& FileName) override { KeptLogs.push_back(FileName); }
+    std::unique_ptr<CorvelUtils::TStream> OpenWrittenFile(const std::wstring& FileName) override
+    {
+        const std::string& Bytes = Files.at(FileName);
+        return std::make_unique<CorvelUtils::TMemoryStream>(std::vector<std::uint8_t>(Bytes.begin(), Bytes.end()));
+    }
+    std::optional<std::uint64_t> FreeBytesAt(const std::wstring& Folder) override
+    {
+        FreeSpaceAsked.push_back(Folder);
+        return FreeBytes;
+    }
+    bool LetDesktopUserRead(const std::wstring& FileName) override
+    {
+        ReadableToUser.push_back(FileName);
+        return true;
+    }
+    bool PrepareStore(const std::wstring& Folder) override
+    {
+        StoresPrepared.push_back(Folder);
+        StoreRecord.reset();
+        Files.erase(Folder + L"corvel.ova");
+        return StoreUsable;
+    }
+    bool WriteStoreRecord(const TStoreRecord& Record) override
+    {
+        StoreRecord = Record;
+        return true;
+    }
     bool Run(const std::wstring& CommandLine, CorvelUtils::TStrings& Output, std::uint32_t& ExitCode) override
     {
         Commands.push_back(CommandLine);
@@ -530,8 +574,9 @@ TEST(InstallationRun, EachFailureReportsItsTextAndEndsTheRun)
          [](TFakeMachine& M) { M.VirtualBoxInstallerPlacesVBoxManage = false; },
          {1, 2, 3, 4, 5, -1},
          L"VirtualBox could not be installed."},
-        {"the machine list cannot start",
-         CannotStart(TProgram::ListVms),
+        // (A list that cannot be started as the user leaves the machines to each user's starter.)
+        {"VirtualBox's properties cannot be asked",
+         CannotStart(TProgram::SystemProperties),
          {1, 2, 3, 4, 5, 6, -1},
          L"A critical error occurred while getting a list of VMs from VirtualBox."},
         {"no OVAINFO", Missing(L"OVAINFO"), {1, 2, 3, 4, 5, 6, 7, -1}, L"Failed to unpack Corvel ova."},
@@ -602,6 +647,128 @@ TEST(InstallationRun, RegisteredMachinesDecideTheImport)
         const std::vector<int> Expected = C.Imports ? std::vector<int>{1, 6, 7, 8, 14} : std::vector<int>{1, 6, 14};
         EXPECT_EQ(M.Steps(), Expected);
         EXPECT_EQ(M.Ran(TProgram::Import), C.Imports);
+    }
+}
+
+// Whose VirtualBox the machines go into: the person at the desktop, as that person, or, where
+// there is no such person or nothing starts as them, nobody's now: the verified appliance is
+// kept in the store, recorded, and each user's starter sets the machines up. Never the
+// installer's own token.
+TEST(InstallationRun, TheMachinesAreImportedForTheDesktopUserOrKeptForEachUser)
+{
+    const std::wstring STORE = L"C:\\Program Files\\Corvel\\Appliance\\";
+    const TDesktopFacts Self{false, false, true, true, L"PC\\admin"};
+    const TDesktopFacts Other{false, false, true, false, L"PC\\ann"};
+    const TDesktopFacts NoShell{false, false, false, false, L""};
+    const TDesktopFacts System{true, false, true, false, L"PC\\ann"};
+    const TDesktopFacts SessionZero{false, true, true, true, L"PC\\admin"};
+    enum TFrom { Nowhere, WorkingFolder, Store };
+    struct TCase {
+        const char* Name;
+        TDesktopFacts Desktop;
+        bool UserStartFails, Keep, Registered;
+        TFrom ImportFrom;
+        bool Stored, ReadableToUser;
+        std::vector<int> Steps;
+    };
+    const TCase Cases[] = {
+        {"an administrator for themself", Self, false, false, false, WorkingFolder, false, false, {1, 6, 7, 8, 14}},
+        {"elevated for a standard user", Other, false, false, false, WorkingFolder, false, true, {1, 6, 7, 8, 14}},
+        {"no desktop shell", NoShell, false, false, false, Nowhere, true, false, {1, 6, 7, 14}},
+        {"SYSTEM, even where a shell runs", System, false, false, false, Nowhere, true, false, {1, 6, 7, 14}},
+        {"the services' session", SessionZero, false, false, false, Nowhere, true, false, {1, 6, 7, 14}},
+        {"Secondary Logon off", Self, true, false, false, Nowhere, true, false, {1, 6, 7, 14}},
+        {"kept for a shared PC", Self, false, true, false, Store, true, false, {1, 6, 7, 8, 14}},
+        {"kept for a shared PC, another user", Other, false, true, false, Store, true, false, {1, 6, 7, 8, 14}},
+        {"kept, this user has the machines", Self, false, true, true, Nowhere, true, false, {1, 6, 7, 14}},
+        {"this user has the machines", Self, false, false, true, Nowhere, false, false, {1, 6, 14}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TFakeMachine M;
+        M.Programs.insert(DEFAULT_VBOXMANAGE_PATH);
+        M.Desktop = C.Desktop;
+        M.UserStartFails = C.UserStartFails;
+        if (C.Registered)
+            M.Replies[TProgram::ListVms].Output = L"\"Corvel-Gateway-Xfce\" {1}\r\n\"Corvel-Workstation-Xfce\" {2}\r\n";
+        TInstallationChoices Choices{TInstallationType::Minimal, THyperVChoice::DoNothing, true};
+        Choices.KeepAppliance = C.Keep;
+        TInstallationEngine Engine(M, Choices, UNPACK);
+        EXPECT_TRUE(Engine.Run());
+        EXPECT_EQ(M.Steps(), C.Steps);
+        // Nothing of VirtualBox's runs with the installer's own rights.
+        for (const auto& Command : M.Commands)
+            EXPECT_NE(std::find(M.AsUser.begin(), M.AsUser.end(), Command), M.AsUser.end()) << Command;
+        const bool Imported = M.Ran(TProgram::Import);
+        EXPECT_EQ(Imported, C.ImportFrom != Nowhere);
+        if (Imported)
+            EXPECT_EQ(M.AsUser.back(), ImportCommand(DEFAULT_VBOXMANAGE_PATH, C.ImportFrom == Store ? STORE : UNPACK));
+        if (C.Stored) {
+            EXPECT_EQ(M.StoresPrepared, std::vector<std::wstring>{STORE});
+            EXPECT_EQ(M.Files[STORE + L"corvel.ova"], APPLIANCE);
+            ASSERT_TRUE(M.StoreRecord.has_value());
+            EXPECT_EQ(M.StoreRecord->Size, APPLIANCE.size());
+            EXPECT_EQ(M.StoreRecord->Sha256, Sha256Hex(APPLIANCE));
+            EXPECT_EQ(M.StoreRecord->Version, PRODUCT_VERSION);
+            EXPECT_TRUE(M.Logged(SET_UP_BY_STARTER_LINE));
+            EXPECT_EQ(M.Files.count(UNPACK + L"corvel.ova"), 0u) << "one copy, in the store";
+        } else {
+            EXPECT_TRUE(M.StoresPrepared.empty());
+            EXPECT_FALSE(M.StoreRecord.has_value());
+            EXPECT_FALSE(M.Logged(SET_UP_BY_STARTER_LINE));
+        }
+        EXPECT_EQ(M.ReadableToUser,
+                  C.ReadableToUser ? std::vector<std::wstring>{UNPACK + L"corvel.ova"} : std::vector<std::wstring>{});
+    }
+}
+
+TEST(InstallationRun, AStoreThatCannotBeMadeFailsTheStep)
+{
+    TFakeMachine M;
+    M.Programs.insert(DEFAULT_VBOXMANAGE_PATH);
+    M.Desktop = TDesktopFacts{};
+    M.StoreUsable = false;
+    EXPECT_FALSE(RunInstallation(M, TInstallationType::Minimal, THyperVChoice::DoNothing));
+    EXPECT_EQ(M.LastStatus(), L"Error : Failed to unpack Corvel ova.");
+    EXPECT_TRUE(
+        M.Logged(L"Error: the appliance store C:\\Program Files\\Corvel\\Appliance\\ could not be made ready."));
+    EXPECT_FALSE(M.StoreRecord.has_value());
+}
+
+// Before the import, the room the appliance's disks take is compared with the free space of the
+// drive that holds the user's machine folder.
+TEST(InstallationRun, TheMachineFoldersDriveMustHaveRoomForTheDisks)
+{
+    std::string Header(512, '\0');
+    const std::string Ovf =
+        R"(<Envelope><Disk ovf:capacity="3" ovf:capacityAllocationUnits="byte * 2^30"/></Envelope>)";
+    Header.replace(0, 10, "corvel.ovf");
+    char Size[12];
+    std::snprintf(Size, sizeof Size, "%011o", static_cast<unsigned>(Ovf.size()));
+    Header.replace(124, 11, Size);
+    const std::string Ova = Header + Ovf + std::string(512 - Ovf.size(), '\0');
+    const std::uint64_t Needed = (3ull << 30) + (256ull << 20);
+    struct TCase {
+        std::optional<std::uint64_t> Free;
+        bool Imports;
+    };
+    for (const TCase& C : {TCase{Needed, true}, TCase{Needed - 1, false}, TCase{std::nullopt, true}}) {
+        SCOPED_TRACE(C.Free ? std::to_string(*C.Free) : "unknown");
+        TFakeMachine M;
+        M.Programs.insert(DEFAULT_VBOXMANAGE_PATH);
+        M.Payloads[OVAINFO.Resource] = OvaInfoText(static_cast<std::int64_t>(Ova.size()), Sha256Hex(Ova));
+        M.InstallerFile = IMAGE + Ova;
+        M.FreeBytes = C.Free;
+        EXPECT_EQ(RunInstallation(M, TInstallationType::Minimal, THyperVChoice::DoNothing), C.Imports);
+        EXPECT_EQ(M.Ran(TProgram::Import), C.Imports);
+        EXPECT_EQ(M.FreeSpaceAsked, std::vector<std::wstring>{MACHINE_FOLDER});
+        if (!C.Imports) {
+            EXPECT_EQ(M.Steps(), (std::vector<int>{1, 6, 7, -1}));
+            EXPECT_TRUE(M.Logged(L"Error: Corvel's virtual machines need 3.3 GB on the drive of " + MACHINE_FOLDER +
+                                 L", which has 3.3 GB free. Free some space on that drive (or choose another "
+                                 L"default machine folder in VirtualBox), then try again."));
+            EXPECT_TRUE(M.CancelEnabled);
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,6 +73,37 @@ inline const bool INSTALLER_LOG_ON_FAILURE = [] {
     ::testing::UnitTest::GetInstance()->listeners().Append(new TInstallerLogOnFailure);
     return true;
 }();
+
+// An interactive session always has the desktop's shell, whose user the machines are imported
+// for: the installer's tests run with the shell stand-in, except where a test takes it away.
+class TShellForAllTests final : public ::testing::Environment {
+public:
+    static std::optional<TDesktopShell>& Shell()
+    {
+        static std::optional<TDesktopShell> Running;
+        return Running;
+    }
+    void SetUp() override
+    {
+        Shell().emplace(OwnFolder());
+        ASSERT_TRUE(Shell()->Ready()) << "the shell stand-in did not become the desktop's shell";
+    }
+    void TearDown() override { Shell().reset(); }
+};
+
+inline const bool SHELL_FOR_ALL_TESTS = [] {
+    ::testing::AddGlobalTestEnvironment(new TShellForAllTests);
+    return true;
+}();
+
+// The deployment tool's case: no desktop shell, as in session 0, while this object lives.
+class TNoDesktopShell {
+public:
+    TNoDesktopShell() { TShellForAllTests::Shell().reset(); }
+    ~TNoDesktopShell() { TShellForAllTests::Shell().emplace(OwnFolder()); }
+    TNoDesktopShell(const TNoDesktopShell&) = delete;
+    TNoDesktopShell& operator=(const TNoDesktopShell&) = delete;
+};
 
 inline std::vector<std::string> Narrow(const std::vector<std::wstring>& Lines)
 {

@@ -4,6 +4,7 @@
 #include "CorvelUtils.h"
 #include "InstallerDriver_win.h"
 #include "ProductSettings.h"
+#include "StarterLayout.h"
 #include "Sha256_win.h"
 #include "TextConv.h"
 
@@ -207,10 +208,10 @@ TEST_F(InstallerSteps, FullInstallationWithDisableOnAMachineWithoutVirtualBox)
     // Wine's ver is not Windows 10's: the unchanged script stops at its version check.
     EXPECT_TRUE(LogMentions(R.Log, L"This system is not running Windows 10 or higher."));
     EXPECT_TRUE(HasLine(R.Log, L"Info: the VC++ Redistributable installer ended with exit code 0: installed."));
-    // Under Xvfb there is no desktop shell whose user VBoxManage could run as: the installer
-    // says that it runs VBoxManage with its own rights.
-    EXPECT_TRUE(HasLine(R.Log, L"Info: no desktop shell to take the signed-in user's rights from: VBoxManage runs "
-                               L"with the installer's rights."));
+    // VBoxManage ran with the token of the desktop's shell (the stand-in's, under Wine): the
+    // machines are the signed-in user's.
+    EXPECT_TRUE(LogMentions(R.Log, L"Info: Corvel's virtual machines are imported for "));
+    EXPECT_TRUE(LogMentions(R.Log, L", who runs the installer."));
     // The appliance copied out of the installer is the one appended to it.
     EXPECT_EQ(ReadBytes(I.WorkingFolder + L"\\corvel.ova"), ReadBytes(OwnFolder() + L"appended.ova"));
     for (const wchar_t* Left :
@@ -974,4 +975,217 @@ TEST_F(InstallerSteps, AnApplianceBesideTheInstallerIsInstalledAndCheckedAtStart
         EXPECT_EQ(S.ExitCode, 1620);
         EXPECT_FALSE(S.Unpacked) << "nothing is unpacked";
     }
+}
+
+namespace {
+
+const std::wstring STORE_FOLDER = L"C:\\Program Files\\Corvel\\Appliance\\";
+const std::wstring STORED_APPLIANCE = STORE_FOLDER + L"corvel.ova";
+
+// The appliance store and its record, as the installer leaves them; gone before and after the
+// test, so that no other test's starter finds them.
+class TApplianceStore {
+public:
+    TApplianceStore() { Remove(); }
+    ~TApplianceStore() { Remove(); }
+    TApplianceStore(const TApplianceStore&) = delete;
+    TApplianceStore& operator=(const TApplianceStore&) = delete;
+
+    static void Put(const std::string& Bytes, const std::string& RecordedSha)
+    {
+        CreateDirectoryW(L"C:\\Program Files\\Corvel", nullptr);
+        CreateDirectoryW(STORE_FOLDER.c_str(), nullptr);
+        WriteBytes(STORED_APPLIANCE, Bytes);
+        HKEY Key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Corvel", 0, nullptr, 0,
+                                  KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr, &Key, nullptr),
+                  ERROR_SUCCESS);
+        const ULONGLONG Size = Bytes.size();
+        const std::wstring Sha = CorvelUtils::Utf8ToWide(RecordedSha);
+        RegSetValueExW(Key, L"ApplianceSize", 0, REG_QWORD, reinterpret_cast<const BYTE*>(&Size), sizeof Size);
+        RegSetValueExW(Key, L"ApplianceSha256", 0, REG_SZ, reinterpret_cast<const BYTE*>(Sha.c_str()),
+                       static_cast<DWORD>((Sha.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(Key);
+    }
+    // The record as the installer wrote it: size, SHA-256, version; empty when there is none.
+    static std::vector<std::wstring> Record()
+    {
+        ULONGLONG Size = 0;
+        DWORD Bytes = sizeof Size;
+        wchar_t Sha[128] = {}, Version[64] = {};
+        DWORD ShaBytes = sizeof Sha, VersionBytes = sizeof Version;
+        const DWORD View = RRF_SUBKEY_WOW6464KEY;
+        if (RegGetValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Corvel", L"ApplianceSize", RRF_RT_REG_QWORD | View, nullptr,
+                         &Size, &Bytes) != ERROR_SUCCESS ||
+            RegGetValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Corvel", L"ApplianceSha256", RRF_RT_REG_SZ | View, nullptr,
+                         Sha, &ShaBytes) != ERROR_SUCCESS ||
+            RegGetValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Corvel", L"ApplianceVersion", RRF_RT_REG_SZ | View, nullptr,
+                         Version, &VersionBytes) != ERROR_SUCCESS)
+            return {};
+        return {std::to_wstring(Size), Sha, Version};
+    }
+
+private:
+    static void Remove()
+    {
+        DeleteTree(L"C:\\Program Files\\Corvel\\");
+        RegDeleteKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Corvel", KEY_WOW64_64KEY, 0);
+    }
+};
+
+// The starter's set-up window, driven as its user would.
+struct TSetUpWindow {
+    explicit TSetUpWindow(const std::wstring& StarterExe) : Program(StarterExe, L"")
+    {
+        Window = Program.WaitForWindow(L"TCorvelStarterForm", L"Corvel Starter");
+    }
+    HWND C(int Id) const { return FindControl(Window, Id); }
+    bool IsSetUpWindow() const { return Window && C(CorvelStarter::IdButtonSetUp) != nullptr; }
+    std::wstring Status() const { return TextOf(C(CorvelStarter::IdLabelSetUpStatus)); }
+    int Bar() const { return static_cast<int>(SendMessageW(C(CorvelStarter::IdProgressSetUp), PBM_GETPOS, 0, 0)); }
+    // The main window, once the set-up window has gone.
+    HWND MainWindow() const
+    {
+        HWND Main = nullptr;
+        WaitUntil([&] {
+            const HWND W = Program.FindTopWindow(L"TCorvelStarterForm", L"Corvel Starter");
+            Main = W && FindControl(W, CorvelStarter::IdButtonStartStop) ? W : nullptr;
+            return Main != nullptr;
+        });
+        return Main;
+    }
+    TProgram Program;
+    HWND Window = nullptr;
+};
+
+std::wstring SignedInUser()
+{
+    wchar_t Name[257] = {};
+    DWORD Length = 257;
+    GetUserNameW(Name, &Length);
+    return Name;
+}
+
+} // namespace
+
+// A deployment tool runs the installer as SYSTEM, where no one's desktop shell runs: the
+// machines are not imported into anyone's VirtualBox; the verified appliance is stored and
+// recorded. The user's first start of the starter then sets the machines up for that user,
+// from the store, showing the import's progress, and goes on to the main window.
+TEST_F(InstallerSteps, AFleetInstallationLeavesTheMachinesToEachUsersStarter)
+{
+    InstallVirtualBox("");
+    UninstallStarter();
+    TApplianceStore Store;
+    const std::string Appliance = ReadBytes(OwnFolder() + L"appended.ova");
+    {
+        TNoDesktopShell NoShell;
+        TUnattended Q(L"CorvelFleet", L"/quiet /acceptlicense /type=full");
+        EXPECT_EQ(Q.Program->WaitForExit(300000), 0);
+        EXPECT_EQ(Q.StatusLines(), (std::vector<std::string>{
+                                       "Step 1 / 14 : Checking if VirtualBox is already installed...",
+                                       "Step 6 / 14 : Detecting already existing Corvel VMs.",
+                                       "Step 7 / 14 : Unpacking Corvel ova...",
+                                       "Step 9 / 14 : Checking if Corvel-Starter is already installed...",
+                                       "Step 10 / 14 : Unpacking Corvel-Starter installer...",
+                                       "Step 11 / 14 : Installing Corvel-Starter...",
+                                       "Step 14 / 14 : Installation completed!",
+                                   }));
+        const auto Log = Q.LogLines();
+        for (const char* Line :
+             {"Info: Corvel's virtual machines are not imported now: no desktop shell runs to tell who is signed in.",
+              "Info: Corvel's virtual machines are set up for each user when they first open Corvel Starter."})
+            EXPECT_NE(std::find(Log.begin(), Log.end(), Line), Log.end()) << Line;
+    }
+    EXPECT_TRUE(JournalOf(*Journal, "VBoxManage").empty()) << "VBoxManage ran for nobody";
+    EXPECT_EQ(ReadBytes(STORED_APPLIANCE), Appliance);
+    EXPECT_EQ(TApplianceStore::Record(),
+              (std::vector<std::wstring>{std::to_wstring(Appliance.size()),
+                                         CorvelUtils::Utf8ToWide(Sha256Of(Appliance)), L"" CORVEL_VERSION_TEXT}));
+
+    // The user opens Corvel Starter for the first time.
+    WriteBytes(VBOX_FOLDER + L"standin-progress-ms.txt", "200");
+    TSetUpWindow S(STARTER_EXE);
+    ASSERT_TRUE(S.IsSetUpWindow());
+    EXPECT_EQ(TextOf(S.C(CorvelStarter::IdLabelSetUpHeading)), L"Corvel is not set up for " + SignedInUser() + L" yet");
+    const std::wstring Explained = TextOf(S.C(CorvelStarter::IdLabelSetUpExplanation));
+    EXPECT_NE(Explained.find(L"They will take about 0.4 GB in " + KnownFolder(FOLDERID_Profile) + L"\\VirtualBox VMs."),
+              std::wstring::npos)
+        << CorvelUtils::WideToUtf8(Explained);
+    Click(S.C(CorvelStarter::IdButtonSetUp));
+    // The bar moves within the import, and the status says how far it has come.
+    int SeenWithin = -1;
+    EXPECT_TRUE(WaitUntil([&] {
+        const int Bar = S.Bar();
+        if (Bar > 0 && Bar < 100 && S.Status().find(L"Setting up Corvel-Gateway and Corvel-Workstation... (") == 0)
+            SeenWithin = Bar;
+        return SeenWithin > 0;
+    }));
+    const HWND Main = S.MainWindow();
+    ASSERT_NE(Main, nullptr);
+    EXPECT_EQ(TextOf(FindControl(Main, CorvelStarter::IdButtonStartStop)), L"Start Corvel");
+    const auto Calls = JournalOf(*Journal, "VBoxManage");
+    EXPECT_NE(std::find(Calls.begin(), Calls.end(),
+                        "args import \"" + CorvelUtils::WideToUtf8(STORED_APPLIANCE) +
+                            "\" --vsys 0 --eula accept --vsys 1 --eula accept"),
+              Calls.end());
+    for (const char* Registered : {"registered Corvel-Gateway-Xfce", "registered Corvel-Workstation-Xfce"})
+        EXPECT_NE(std::find(Calls.begin(), Calls.end(), Registered), Calls.end()) << Registered;
+    RequestClose(Main);
+    EXPECT_EQ(S.Program.WaitForExit(), 0);
+    // The main window's last poll may still run: its file stays in use until it ends.
+    EXPECT_TRUE(WaitForNoProcess(L"VBoxManage.exe"));
+    DeleteFileW((VBOX_FOLDER + L"standin-progress-ms.txt").c_str());
+}
+
+// A stored appliance that is not the recorded one is refused and never imported; Close ends
+// the starter. Cancel during the import asks VBoxManage to stop, and never kills it.
+TEST_F(InstallerSteps, TheStartersSetUpRefusesADamagedStoreAndCanBeCancelled)
+{
+    ASSERT_TRUE(WaitForNoProcess(L"VBoxManage.exe"));
+    InstallVirtualBox("");
+    TApplianceStore Store;
+    const std::string Appliance = ReadBytes(OwnFolder() + L"appended.ova");
+    std::string Damaged = Appliance;
+    Damaged[Damaged.size() / 2] ^= 0x01;
+    TApplianceStore::Put(Damaged, Sha256Of(Appliance));
+    {
+        TSetUpWindow S(OwnFolder() + L"CorvelStarter.exe");
+        ASSERT_TRUE(S.IsSetUpWindow());
+        Click(S.C(CorvelStarter::IdButtonSetUp));
+        EXPECT_TRUE(WaitUntil([&] { return S.Status().find(L"The stored appliance is damaged") == 0; }))
+            << CorvelUtils::WideToUtf8(S.Status());
+        EXPECT_NE(S.Status().find(L"Ask your administrator to run the Corvel installer again."), std::wstring::npos);
+        EXPECT_FALSE(Enabled(S.C(CorvelStarter::IdButtonSetUp)));
+        EXPECT_EQ(TextOf(S.C(CorvelStarter::IdButtonSetUpCancel)), L"Close");
+        Click(S.C(CorvelStarter::IdButtonSetUpCancel));
+        EXPECT_EQ(S.Program.WaitForExit(), 0);
+    }
+    for (const auto& Call : JournalOf(*Journal, "VBoxManage"))
+        EXPECT_EQ(Call.rfind("args import", 0), std::string::npos) << Call;
+
+    TApplianceStore::Put(Appliance, Sha256Of(Appliance));
+    WriteBytes(VBOX_FOLDER + L"standin-progress-ms.txt", "500");
+    TSetUpWindow S(OwnFolder() + L"CorvelStarter.exe");
+    ASSERT_TRUE(S.IsSetUpWindow());
+    Click(S.C(CorvelStarter::IdButtonSetUp));
+    // Cancelled once VBoxManage has begun the import (the check of the copy comes first).
+    EXPECT_TRUE(WaitUntil([&] { return S.Bar() > 0 && S.Status().rfind(L"Setting up", 0) == 0; }));
+    Click(S.C(CorvelStarter::IdButtonSetUpCancel));
+    // Cancel asks VBoxManage to stop with a console break. Wine 8 delivers no console control
+    // events (GenerateConsoleCtrlEvent fails with ERROR_INVALID_HANDLE, also in a shared
+    // console), so here the starter takes its other way: it says that the import cannot be
+    // stopped and lets it finish, rather than killing it and leaving half-made machines behind.
+    EXPECT_TRUE(WaitUntil([&] { return S.Status() == L"The set-up could not be stopped; it goes on to its end."; }))
+        << CorvelUtils::WideToUtf8(S.Status());
+    EXPECT_FALSE(Enabled(S.C(CorvelStarter::IdButtonSetUpCancel)));
+    const HWND Main = S.MainWindow();
+    ASSERT_NE(Main, nullptr);
+    const auto Calls = JournalOf(*Journal, "VBoxManage");
+    for (const char* Registered : {"registered Corvel-Gateway-Xfce", "registered Corvel-Workstation-Xfce"})
+        EXPECT_NE(std::find(Calls.begin(), Calls.end(), Registered), Calls.end()) << Registered;
+    RequestClose(Main);
+    EXPECT_EQ(S.Program.WaitForExit(), 0);
+    EXPECT_TRUE(WaitForNoProcess(L"VBoxManage.exe"));
+    DeleteFileW((VBOX_FOLDER + L"standin-progress-ms.txt").c_str());
 }

@@ -68,7 +68,12 @@ int wmain(int Argc, wchar_t** Argv)
     wchar_t Self[MAX_PATH];
     GetModuleFileNameW(nullptr, Self, MAX_PATH);
     std::wstring Exe = Self;
-    Exe = Exe.substr(0, Exe.find_last_of(L'\\') + 1) + L"CorvelInstaller.exe";
+    const std::wstring Bin = Exe.substr(0, Exe.find_last_of(L'\\') + 1);
+    Exe = Bin + L"CorvelInstaller.exe";
+    // A Windows session always has the desktop's shell, whose user the machines are imported for.
+    const TDesktopShell Shell(Bin);
+    if (!Shell.Ready())
+        std::fwprintf(stderr, L"the shell stand-in did not start: the machines are left to the starter\n");
     TProgram Installer(Exe, Arguments);
     Form = Installer.WaitForWindow(L"TInstallerForm");
     if (!Form) {

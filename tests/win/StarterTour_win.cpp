@@ -1,12 +1,17 @@
 // Shows CorvelStarter.exe's windows and saves a picture of each: the main window, the error
 // window it shows when VBoxManage cannot be found (none is installed at first), and then, with
 // the VBoxManage stand-in in place and told to fail for want of VT-x, the message for a start
-// that failed.
+// that failed, and the window that sets Corvel up from the installer's stored appliance.
 //   starter_tour.exe OUTPUT_FOLDER [--suffix TEXT]
+#include "Sha256_win.h"
 #include "StarterLayout.h"
 #include "WindowDriver_win.h"
 
 #include <windows.h>
+#include <commctrl.h>
+
+#include <fstream>
+#include <sstream>
 
 #include <cstdio>
 #include <string>
@@ -57,6 +62,96 @@ int ShowFailedStart(const std::wstring& Exe, const std::wstring& Folder, const s
     return Result;
 }
 
+namespace {
+
+std::string ReadAll(const std::wstring& Path)
+{
+    std::ifstream In(Path.c_str(), std::ios::binary);
+    std::ostringstream Bytes;
+    Bytes << In.rdbuf();
+    return Bytes.str();
+}
+
+bool WriteAll(const std::wstring& Path, const std::string& Bytes)
+{
+    std::ofstream Out(Path.c_str(), std::ios::binary | std::ios::trunc);
+    Out << Bytes;
+    return Out.good();
+}
+
+void SetStoreRecord(const std::string& Appliance)
+{
+    HKEY Key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Corvel", 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_64KEY,
+                        nullptr, &Key, nullptr) != ERROR_SUCCESS)
+        return;
+    CorvelUtils::TSha256 Digest;
+    Digest.Update(Appliance.data(), Appliance.size());
+    const std::string Hex = Digest.HexDigest();
+    const std::wstring Sha(Hex.begin(), Hex.end());
+    const ULONGLONG Size = Appliance.size();
+    RegSetValueExW(Key, L"ApplianceSize", 0, REG_QWORD, reinterpret_cast<const BYTE*>(&Size), sizeof Size);
+    RegSetValueExW(Key, L"ApplianceSha256", 0, REG_SZ, reinterpret_cast<const BYTE*>(Sha.c_str()),
+                   static_cast<DWORD>((Sha.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(Key);
+}
+
+} // namespace
+
+// The set-up window the starter shows when the installer left the machines to it: as it opens,
+// and during the import. The store and its record are the tour's own and go afterwards.
+int ShowSetUp(const std::wstring& Exe, const std::wstring& Folder, const std::wstring& Suffix)
+{
+    const std::wstring Bin = Exe.substr(0, Exe.find_last_of(L'\\') + 1);
+    const std::wstring VBox = L"C:\\Program Files\\Oracle\\VirtualBox\\";
+    const std::wstring Store = L"C:\\Program Files\\Corvel\\Appliance\\";
+    CreateDirectoryW(L"C:\\Program Files\\Oracle", nullptr);
+    CreateDirectoryW(VBox.c_str(), nullptr);
+    CreateDirectoryW(L"C:\\Program Files\\Corvel", nullptr);
+    CreateDirectoryW(Store.c_str(), nullptr);
+    const std::string Appliance = ReadAll(Bin + L"appended.ova");
+    if (Appliance.empty() || !WriteAll(Store + L"corvel.ova", Appliance) ||
+        !CopyFileW((Bin + L"corvel_vboxmanage_standin.exe").c_str(), (VBox + L"VBoxManage.exe").c_str(), FALSE) ||
+        !WriteAll(VBox + L"standin-machines.txt", "") || !WriteAll(VBox + L"standin-progress-ms.txt", "400")) {
+        std::fwprintf(stderr, L"the store and the VBoxManage stand-in could not be put in place\n");
+        return 1;
+    }
+    SetStoreRecord(Appliance);
+    int Result = 0;
+    {
+        TProgram Starter(Exe, L"");
+        const HWND SetUp = Starter.WaitForWindow(L"TCorvelStarterForm", L"Corvel Starter");
+        if (!SetUp || !FindControl(SetUp, IdButtonSetUp)) {
+            std::fwprintf(stderr, L"the set-up window did not appear\n");
+            Result = 1;
+        } else {
+            Sleep(500);
+            CaptureWindow(SetUp, Folder + L"starter-setup" + Suffix + L".bmp");
+            Click(FindControl(SetUp, IdButtonSetUp));
+            const HWND Bar = FindControl(SetUp, IdProgressSetUp);
+            if (WaitUntil([&] { return SendMessageW(Bar, PBM_GETPOS, 0, 0) >= 40; }))
+                CaptureWindow(SetUp, Folder + L"starter-setup-progress" + Suffix + L".bmp");
+            HWND Main = nullptr;
+            WaitUntil([&] {
+                const HWND W = Starter.FindTopWindow(L"TCorvelStarterForm", L"Corvel Starter");
+                Main = W && FindControl(W, IdButtonStartStop) ? W : nullptr;
+                return Main != nullptr;
+            });
+            if (Main)
+                RequestClose(Main);
+            Result = Main && Starter.WaitForExit() == 0 ? 0 : 1;
+        }
+    }
+    WaitUntil([&] { return DeleteFileW((VBox + L"VBoxManage.exe").c_str()) != FALSE; }, 10000);
+    DeleteFileW((VBox + L"standin-machines.txt").c_str());
+    DeleteFileW((VBox + L"standin-progress-ms.txt").c_str());
+    DeleteFileW((Store + L"corvel.ova").c_str());
+    RemoveDirectoryW(Store.c_str());
+    RemoveDirectoryW(L"C:\\Program Files\\Corvel");
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Corvel", KEY_WOW64_64KEY, 0);
+    return Result;
+}
+
 int wmain(int Argc, wchar_t** Argv)
 {
     if (Argc < 2) {
@@ -92,5 +187,7 @@ int wmain(int Argc, wchar_t** Argv)
     Click(FindControl(Error, IdButtonErrorOK));
     if (Starter.WaitForExit() != 0)
         return 1;
-    return ShowFailedStart(Exe, Folder, Suffix);
+    if (const int Failed = ShowFailedStart(Exe, Folder, Suffix))
+        return Failed;
+    return ShowSetUp(Exe, Folder, Suffix);
 }

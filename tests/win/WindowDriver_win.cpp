@@ -1,5 +1,7 @@
 #include "WindowDriver_win.h"
 
+#include <string>
+
 #include <commctrl.h>
 
 #include <stdexcept>
@@ -85,6 +87,45 @@ HWND TProgram::WaitForWindow(const std::wstring& ClassName, const std::wstring& 
     HWND Found = nullptr;
     WaitUntil([&] { return (Found = FindTopWindow(ClassName, Title)) != nullptr; }, TimeoutMs);
     return Found;
+}
+
+TDesktopShell::TDesktopShell(const std::wstring& ExeFolder)
+{
+    SECURITY_ATTRIBUTES Inheritable{sizeof Inheritable, nullptr, TRUE};
+    HANDLE Read = nullptr, Write = nullptr;
+    if (!CreatePipe(&Read, &Write, &Inheritable, 0))
+        return;
+    SetHandleInformation(Read, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW Startup{};
+    Startup.cb = sizeof Startup;
+    Startup.dwFlags = STARTF_USESTDHANDLES;
+    Startup.hStdOutput = Write;
+    Startup.hStdError = Write;
+    Startup.hStdInput = nullptr;
+    std::wstring Line = L"\"" + ExeFolder + L"corvel_shell_standin.exe\"";
+    const bool Started =
+        CreateProcessW(nullptr, Line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &Startup, &Info);
+    CloseHandle(Write);
+    // It writes its one line once its window is the shell's, or ends without it: no waiting on time.
+    char Said[16] = {};
+    DWORD Got = 0;
+    IsReady = Started && ReadFile(Read, Said, sizeof Said - 1, &Got, nullptr) &&
+              std::string(Said, Got).rfind("ready", 0) == 0 && GetShellWindow() != nullptr;
+    CloseHandle(Read);
+}
+
+TDesktopShell::~TDesktopShell()
+{
+    if (!Info.hProcess)
+        return;
+    if (const HANDLE Stop = OpenEventW(EVENT_MODIFY_STATE, FALSE, L"CorvelShellStandinStop")) {
+        SetEvent(Stop);
+        CloseHandle(Stop);
+    }
+    if (WaitForSingleObject(Info.hProcess, 30000) != WAIT_OBJECT_0)
+        TerminateProcess(Info.hProcess, 1);
+    CloseHandle(Info.hProcess);
+    CloseHandle(Info.hThread);
 }
 
 HWND FindControl(HWND Root, int Id)

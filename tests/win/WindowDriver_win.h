@@ -33,6 +33,23 @@ private:
     PROCESS_INFORMATION Info{};
 };
 
+// The desktop's shell, as Windows always has one in an interactive session and Wine under Xvfb
+// has none: corvel_shell_standin.exe (beside ExeFolder's programs) makes a hidden window the
+// desktop's shell window while this object lives. Without it a run is the deployment tool's
+// case, with no one signed in at the desktop.
+class TDesktopShell {
+public:
+    explicit TDesktopShell(const std::wstring& ExeFolder);
+    ~TDesktopShell();
+    TDesktopShell(const TDesktopShell&) = delete;
+    TDesktopShell& operator=(const TDesktopShell&) = delete;
+    bool Ready() const { return IsReady; }
+
+private:
+    PROCESS_INFORMATION Info{};
+    bool IsReady = false;
+};
+
 HWND FindControl(HWND Root, int Id);
 std::wstring TextOf(HWND Window);
 // The texts of all of Window's controls, a line each: what a message box says.

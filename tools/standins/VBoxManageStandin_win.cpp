@@ -11,6 +11,7 @@
 // Every call is journalled with the time its process was created, so tests can order calls
 // that ran at the same time. An import writes its progress to the error stream, with the
 // milliseconds in standin-progress-ms.txt beside the registry between the tenths.
+// A console break during an import cancels it: nothing is registered, the exit code is 1.
 // CORVEL_STANDIN_VBOXMANAGE_FAIL="ARGUMENTS|MESSAGE" makes the call
 // with exactly those arguments fail with that message, as VirtualBox fails without VT-x.
 #include "Ova.h"
@@ -29,6 +30,18 @@
 #include <vector>
 
 namespace {
+
+// Set by a console break (Ctrl+Break, or a program's GenerateConsoleCtrlEvent): a running import
+// stops, as VirtualBox's does, and registers nothing.
+volatile LONG BreakSeen = 0;
+
+BOOL WINAPI OnConsoleBreak(DWORD Event)
+{
+    if (Event != CTRL_BREAK_EVENT && Event != CTRL_C_EVENT)
+        return FALSE;
+    InterlockedExchange(&BreakSeen, 1);
+    return TRUE;
+}
 
 struct TMachine {
     std::string Name, Uuid, State;
@@ -184,7 +197,6 @@ int wmain(int Argc, wchar_t** Argv)
                     std::printf(
                         "Virtual system %zu:\n 0: Suggested OS type: \"Linux_64\"\n 1: Suggested VM name \"%s\"\n", I,
                         Names[I].c_str());
-                    JournalAppend(L"VBoxManage", L"registered " + CorvelUtils::Utf8ToWide(Names[I]));
                 }
                 if (Code == 0) {
                     // The import itself, as VirtualBox reports it: a tenth at a time on the error
@@ -197,13 +209,22 @@ int wmain(int Argc, wchar_t** Argv)
                         RegistryPath().substr(0, RegistryPath().find_last_of(L'\\') + 1) + L"standin-progress-ms.txt",
                         HasPace);
                     const DWORD Pause = HasPace ? static_cast<DWORD>(std::atoi(PaceText.c_str())) : 0u;
-                    for (int Percent = 0; Percent <= 100; Percent += 10) {
+                    SetConsoleCtrlHandler(OnConsoleBreak, TRUE);
+                    for (int Percent = 0; Percent <= 100 && !BreakSeen; Percent += 10) {
                         std::fprintf(stderr, Percent < 100 ? "%d%%..." : "%d%%\n", Percent);
                         std::fflush(stderr);
                         if (Percent < 100)
                             Sleep(Pause);
                     }
-                    std::printf("Successfully imported the appliance.\n");
+                    if (BreakSeen) {
+                        JournalAppend(L"VBoxManage", L"import cancelled by a console break");
+                        std::fprintf(stderr, "\nProgress state: E_FAIL\n");
+                        Code = Fail("Appliance import failed: the operation was cancelled");
+                    } else {
+                        std::printf("Successfully imported the appliance.\n");
+                        for (const auto& Name : Names)
+                            JournalAppend(L"VBoxManage", L"registered " + CorvelUtils::Utf8ToWide(Name));
+                    }
                 }
             } catch (const std::exception& E) {
                 Code = Fail(std::string("Appliance read failed: ") + E.what());

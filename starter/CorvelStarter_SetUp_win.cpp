@@ -1,0 +1,279 @@
+#include "CorvelStarter_SetUp_win.h"
+
+#include "ApplianceRoom.h"
+#include "CorvelStarter_Config.h"
+#include "CorvelStarter_Main_win.h"
+#include "ImportProgress.h"
+#include "MachineList.h"
+#include "PathText.h"
+#include "ProductFacts.h"
+#include "SetUpOffer.h"
+#include "Sha256_win.h"
+#include "TextConv.h"
+#include "WinUi_win.h"
+
+#include <commctrl.h>
+
+#include <vector>
+
+namespace CorvelStarter {
+
+namespace {
+
+constexpr std::size_t HASH_PIECE = 4u << 20;
+
+std::optional<CorvelFacts::TStoreRecord> ReadStoreRecord()
+{
+    // Written by the installer, where only administrators write (64-bit view).
+    const DWORD View = RRF_SUBKEY_WOW6464KEY;
+    CorvelFacts::TStoreRecord Record;
+    ULONGLONG Size = 0;
+    DWORD Bytes = sizeof Size;
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, CorvelFacts::CORVEL_REGISTRY_KEY, CorvelFacts::STORE_SIZE_VALUE,
+                     RRF_RT_REG_QWORD | View, nullptr, &Size, &Bytes) != ERROR_SUCCESS)
+        return std::nullopt;
+    Record.Size = Size;
+    auto Text = [&](const wchar_t* Name) -> std::optional<std::wstring> {
+        wchar_t Buffer[256] = {};
+        DWORD Length = sizeof Buffer;
+        if (RegGetValueW(HKEY_LOCAL_MACHINE, CorvelFacts::CORVEL_REGISTRY_KEY, Name, RRF_RT_REG_SZ | View, nullptr,
+                         Buffer, &Length) != ERROR_SUCCESS)
+            return std::nullopt;
+        return std::wstring(Buffer);
+    };
+    const auto Sha = Text(CorvelFacts::STORE_SHA256_VALUE);
+    if (!Sha)
+        return std::nullopt;
+    Record.Sha256 = CorvelUtils::WideToUtf8(*Sha);
+    Record.Version = Text(CorvelFacts::STORE_VERSION_VALUE).value_or(L"");
+    return Record;
+}
+
+std::wstring SignedInUserName()
+{
+    wchar_t Name[257] = {};
+    DWORD Length = 257;
+    return GetUserNameW(Name, &Length) ? std::wstring(Name) : std::wstring(L"you");
+}
+
+// VBoxManage's answer, or nothing when it could not be started.
+std::optional<std::pair<std::uint32_t, std::wstring>> AskVBoxManage(const std::wstring& CommandLine)
+{
+    try {
+        std::wstring Output;
+        const std::uint32_t Code = CorvelUtils::RunHidden(CommandLine, Output);
+        return std::make_pair(Code, Output);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+void SetText(HWND Control, const std::wstring& Text) { SetWindowTextW(Control, Text.c_str()); }
+
+} // namespace
+
+bool SetUpWhenNeeded()
+{
+    const auto Record = ReadStoreRecord();
+    const std::wstring ProgramFiles = CorvelUtils::ProgramFilesFolder();
+    if (!Record || ProgramFiles.empty() || !ProgramExists(AppConfig.VBoxManagePath))
+        return true;
+    const std::wstring Store =
+        CorvelUtils::IncludeTrailingPathDelimiter(ProgramFiles) + CorvelFacts::APPLIANCE_STORE_IN_PROGRAM_FILES;
+    const std::wstring Appliance = Store + CorvelFacts::APPLIANCE_FILE;
+    const auto Listed = AskVBoxManage(CorvelUtils::ListVmsCommand(AppConfig.VBoxManagePath));
+    const TSetUpDecision Decision = DecideSetUp(Listed && Listed->first == 0, Listed ? Listed->second : L"",
+                                                CorvelUtils::IsExistingFile(Appliance));
+    if (Decision.Kind == TSetUpKind::None)
+        return true;
+    if (Decision.Kind == TSetUpKind::OneMissing) {
+        MessageBoxW(nullptr, OneMissingText(Decision).c_str(), SET_UP_WINDOW_CAPTION.c_str(), MB_OK | MB_ICONWARNING);
+        return true;
+    }
+
+    TSetUpFacts Facts;
+    Facts.UserName = SignedInUserName();
+    Facts.VBoxManagePath = AppConfig.VBoxManagePath;
+    Facts.StoreFolder = Store;
+    Facts.Record = *Record;
+    try {
+        CorvelUtils::TFileStream Ova(Appliance);
+        if (const auto Disks = CorvelUtils::DisksNeedBytes(CorvelUtils::OvfDescriptor(Ova)))
+            Facts.NeededBytes = *Disks + CorvelUtils::MACHINE_ROOM_MARGIN;
+    } catch (const std::exception&) {
+        // An unreadable copy is refused by the check, with its reason.
+    }
+    if (const auto Properties = AskVBoxManage(CorvelUtils::SystemPropertiesCommand(AppConfig.VBoxManagePath));
+        Properties && Properties->first == 0)
+        Facts.MachineFolder = CorvelUtils::DefaultMachineFolder(Properties->second);
+    if (!Facts.MachineFolder.empty())
+        Facts.FreeBytes = CorvelUtils::FreeBytesAt(Facts.MachineFolder);
+
+    static TSetUpForm Form(std::move(Facts));
+    Form.Create(nullptr);
+    return Form.ShowModal();
+}
+
+void TSetUpForm::FormCreate()
+{
+    SetText(Control(IdLabelSetUpHeading), NotSetUpHeading(Facts.UserName));
+    SetText(Control(IdLabelSetUpExplanation), SetUpExplanation(Facts.NeededBytes, Facts.MachineFolder));
+    SendMessageW(Control(IdProgressSetUp), PBM_SETRANGE32, 0, 100);
+    // A drive without room is named before anything is done.
+    if (Facts.NeededBytes)
+        if (const auto Problem = CorvelUtils::RoomProblem(*Facts.NeededBytes, Facts.FreeBytes, Facts.MachineFolder)) {
+            SetText(Control(IdLabelSetUpStatus), *Problem);
+            EnableWindow(Control(IdButtonSetUp), FALSE);
+        }
+}
+
+bool TSetUpForm::ShowModal()
+{
+    ShowWindow(Window, SW_SHOW);
+    SetForegroundWindow(Window);
+    SetFocus(Control(IsWindowEnabled(Control(IdButtonSetUp)) ? IdButtonSetUp : IdButtonSetUpCancel));
+    MSG Msg;
+    while (!Finished && GetMessageW(&Msg, nullptr, 0, 0) > 0) {
+        if (IsDialogMessageW(Window, &Msg))
+            continue;
+        TranslateMessage(&Msg);
+        DispatchMessageW(&Msg);
+    }
+    DestroyWindow(Window);
+    return SetUp;
+}
+
+void TSetUpForm::ShowProgress(const std::wstring& Status, int Percent)
+{
+    SendMessageW(Control(IdProgressSetUp), PBM_SETPOS, Percent < 0 ? 0 : Percent, 0);
+    SetText(Control(IdLabelSetUpStatus), Status);
+}
+
+void TSetUpForm::Ended(const std::wstring& Status, TState Next)
+{
+    State = Next;
+    SetText(Control(IdLabelSetUpStatus), Status);
+    SetText(Control(IdButtonSetUpCancel), Next == TState::Refused ? CLOSE_CAPTION : CANCEL_CAPTION);
+    EnableWindow(Control(IdButtonSetUp), Next == TState::Offered);
+    EnableWindow(Control(IdButtonSetUpCancel), TRUE);
+    SetFocus(Control(Next == TState::Offered ? IdButtonSetUp : IdButtonSetUpCancel));
+}
+
+std::wstring TSetUpForm::CheckStoredAppliance()
+{
+    try {
+        CorvelUtils::TFileStream Ova(Facts.StoreFolder + CorvelFacts::APPLIANCE_FILE);
+        const auto Size = static_cast<std::uint64_t>(Ova.Size());
+        if (Size != Facts.Record.Size)
+            return CorvelUtils::StoredApplianceProblem(Facts.Record.Size, Facts.Record.Sha256, Size, "");
+        CorvelUtils::TSha256 Digest;
+        std::vector<char> Piece(HASH_PIECE);
+        std::uint64_t Done = 0;
+        for (std::size_t Got; (Got = Ova.Read(Piece.data(), Piece.size())) > 0;) {
+            Digest.Update(Piece.data(), Got);
+            Done += Got;
+            ShowProgress(CheckingStatus(static_cast<int>(Done * 100 / (Size ? Size : 1))),
+                         static_cast<int>(Done * 100 / (Size ? Size : 1)));
+            CorvelUtils::ProcessMessages();
+            if (CancelAsked)
+                return L"";
+        }
+        return CorvelUtils::StoredApplianceProblem(Facts.Record.Size, Facts.Record.Sha256, Done, Digest.HexDigest());
+    } catch (const std::exception& E) {
+        return L"The stored appliance could not be read: " + CorvelUtils::Utf8ToWide(E.what());
+    }
+}
+
+void TSetUpForm::ButtonSetUpClick()
+{
+    if (State != TState::Offered)
+        return;
+    CancelAsked = false;
+    State = TState::Checking;
+    EnableWindow(Control(IdButtonSetUp), FALSE);
+    SetFocus(Control(IdButtonSetUpCancel));
+    ShowProgress(CheckingStatus(-1), 0);
+    const std::wstring Problem = CheckStoredAppliance();
+    if (!Problem.empty())
+        return Ended(Problem + ASK_ADMINISTRATOR, TState::Refused);
+    if (CancelAsked) {
+        ShowProgress(L"", 0);
+        return Ended(CHECK_CANCELLED, TState::Offered);
+    }
+
+    State = TState::Importing;
+    ShowProgress(ImportingStatus(-1), 0);
+    CorvelUtils::TStringList Output;
+    std::uint32_t ExitCode = 1;
+    CorvelUtils::TImportProgress Progress;
+    bool Imported = false;
+    try {
+        Imported = Import.Run(CorvelUtils::ImportCommand(Facts.VBoxManagePath, Facts.StoreFolder), Output, ExitCode,
+                              [&](std::string_view Bytes) {
+                                  if (Progress.Feed(Bytes) && !CancelAsked)
+                                      ShowProgress(ImportingStatus(Progress.Percent()), Progress.Percent());
+                              });
+    } catch (const std::exception& E) {
+        return Ended(L"VBoxManage could not be started: " + CorvelUtils::Utf8ToWide(E.what()), TState::Offered);
+    }
+    if (Imported) {
+        SetUp = true;
+        Finished = true;
+        return;
+    }
+    if (CancelAsked) {
+        ShowProgress(L"", 0);
+        return Ended(SET_UP_CANCELLED, TState::Offered);
+    }
+    std::wstring Said;
+    for (std::size_t I = 0; I < Output.Count(); ++I)
+        Said += Output.Get(I) + L"\n";
+    const std::wstring Reason = ImportFailureReason(Said);
+    Ended(L"VirtualBox could not set up the machines" + (Reason.empty() ? L"." : L": " + Reason), TState::Offered);
+}
+
+void TSetUpForm::ButtonCancelClick()
+{
+    switch (State) {
+    case TState::Offered:
+    case TState::Refused:
+        Finished = true;
+        return;
+    case TState::Checking:
+        CancelAsked = true;
+        return;
+    case TState::Importing:
+        if (CancelAsked)
+            return;
+        CancelAsked = true;
+        EnableWindow(Control(IdButtonSetUpCancel), FALSE);
+        SetText(Control(IdLabelSetUpStatus), Import.Break()
+                                                 ? L"Cancelling: VirtualBox removes what it has begun..."
+                                                 : L"The set-up could not be stopped; it goes on to its end.");
+        return;
+    }
+}
+
+void TSetUpForm::OnCommand(int Id)
+{
+    if (Id == IdButtonSetUp || Id == IDOK)
+        ButtonSetUpClick();
+    else if (Id == IdButtonSetUpCancel || Id == IDCANCEL)
+        ButtonCancelClick();
+}
+
+bool TSetUpForm::OnMessage(UINT Msg, WPARAM, LPARAM, LRESULT& Result)
+{
+    switch (Msg) {
+    case WM_CLOSE: // the close box is Cancel: a running import is stopped, not left behind
+        ButtonCancelClick();
+        Result = 0;
+        return true;
+    case DM_GETDEFID:
+        Result = MAKELRESULT(IdButtonSetUp, DC_HASDEFID);
+        return true;
+    }
+    return false;
+}
+
+} // namespace CorvelStarter

@@ -1,0 +1,61 @@
+#pragma once
+// TSetUpForm: sets Corvel's machines up for the user from the appliance the installer stored,
+// when neither machine is registered in the user's VirtualBox. It checks the stored copy against
+// the installer's record, then imports it as the user, with the import's progress and a Cancel
+// that stops VBoxManage the way it expects (VirtualBox then removes what it began).
+#include "ApplianceStore.h"
+#include "CorvelUtils.h"
+#include "StarterLayout.h"
+#include "TableWindow_win.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace CorvelStarter {
+
+struct TSetUpFacts {
+    std::wstring UserName;
+    std::wstring VBoxManagePath;
+    std::wstring StoreFolder; // ends with a delimiter; holds corvel.ova
+    CorvelFacts::TStoreRecord Record;
+    std::optional<std::uint64_t> NeededBytes; // the disks and the margin, when the appliance says
+    std::wstring MachineFolder;               // empty when VirtualBox did not name it
+    std::optional<std::uint64_t> FreeBytes;   // of the machine folder's drive
+};
+
+class TSetUpForm final : public CorvelWindowKit::TTableWindow {
+public:
+    explicit TSetUpForm(TSetUpFacts Facts) : TTableWindow(SetUpFormLayout()), Facts(std::move(Facts)) {}
+
+    // Shows the window and runs it until it closes; true when the machines were set up.
+    bool ShowModal();
+
+protected:
+    void FormCreate() override;
+    void OnCommand(int Id) override;
+    bool OnMessage(UINT Msg, WPARAM W, LPARAM L, LRESULT& Result) override;
+
+private:
+    enum class TState { Offered, Checking, Importing, Refused };
+    void ButtonSetUpClick();
+    void ButtonCancelClick();
+    // The stored copy against the record; the problem, or empty.
+    std::wstring CheckStoredAppliance();
+    void ShowProgress(const std::wstring& Status, int Percent);
+    void Ended(const std::wstring& Status, TState Next);
+
+    TSetUpFacts Facts;
+    TState State = TState::Offered;
+    bool CancelAsked = false;
+    bool Finished = false;
+    bool SetUp = false;
+    CorvelUtils::TBreakableRun Import;
+};
+
+// Sets Corvel up for the user first when the installer left that to the starter (the machines
+// are not the user's yet and the store holds an appliance), or says what is missing when only one
+// machine is. False when the user closed the set-up window instead: the starter then ends.
+bool SetUpWhenNeeded();
+
+} // namespace CorvelStarter

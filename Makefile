@@ -56,10 +56,13 @@ dist: build
 	fi
 
 # On a display: the installer opens there for you to use. Without one: it runs on a private
-# Xvfb display, walked through every page, with a picture of each in build/run/.
+# Xvfb display, walked through every page, with a picture of each in build/run/. Either way a
+# shell-window stand-in plays the desktop's shell, which Wine lacks and Windows always has, so
+# the machines are imported as the desktop user.
 run: dist
 	@if [ -n "$${DISPLAY:-}" ]; then \
-		$(WINE_ENV) wine dist/CorvelInstaller.exe; \
+		$(WINE_ENV) bash -c 'coproc SHELLWINDOW { wine $(WIN)/bin/corvel_shell_standin.exe; }; \
+			read -r _ <&"$${SHELLWINDOW[0]}"; wine dist/CorvelInstaller.exe'; \
 	else \
 		rm -rf build/run && mkdir -p build/run && \
 		$(WINE_ENV) bash -c 'wine $(WIN)/bin/installer_tour.exe "$$(winepath -w build/run)"' && \

@@ -334,8 +334,18 @@ bool TInstallationEngine::UnpackAppliance(const std::wstring& Target)
             return false;
         }
         const auto Digest = Host.NewSha256();
-        CorvelUtils::TWindowStream Appliance(*Source, Position.Offset, Position.Size,
-                                             [&](const void* Data, std::size_t Count) { Digest->Update(Data, Count); });
+        // Gigabytes take a while to copy: the bar moves within step 7 as they go.
+        const auto Total = static_cast<std::uint64_t>(Position.Size);
+        std::uint64_t Copied = 0;
+        int Shown = -1;
+        CorvelUtils::TWindowStream Appliance(
+            *Source, Position.Offset, Position.Size, [&](const void* Data, std::size_t Count) {
+                Digest->Update(Data, Count);
+                Copied += Count;
+                const int Percent = Total ? static_cast<int>(Copied * 100 / Total) : 100;
+                if (Percent != Shown)
+                    Host.ShowStepProgress(UNPACK_APPLIANCE.Step, Shown = Percent);
+            });
         if (!Host.SaveStream(Appliance, Target))
             return false;
         const std::string Found = Digest->HexDigest();
@@ -377,8 +387,15 @@ bool TInstallationEngine::InstallationBuildInStarter()
     if (!RunStage(CHECK_STARTER, [&] { return (Installed = FindStarter()), true; }))
         return false;
     if (!Installed.empty()) {
-        Host.Log().Add(L"Info: Corvel-Starter is already installed: " + Installed + L".");
-        return true;
+        const auto Version = Host.RegisteredStarterVersion();
+        if (!Version || !PackageUpgradesStarter(*Version, PRODUCT_VERSION)) {
+            Host.Log().Add(L"Info: Corvel-Starter is already installed: " + Installed +
+                           (Version ? L" (version " + *Version + L")." : L"."));
+            return true;
+        }
+        // The package removes the older version as it installs (its major upgrade).
+        Host.Log().Add(L"Info: Corvel-Starter " + *Version + L" is installed: " + Installed + L"; the package's " +
+                       PRODUCT_VERSION + L" replaces it.");
     }
     Changed = true;
     return RunStage(UNPACK_STARTER,

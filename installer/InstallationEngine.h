@@ -50,6 +50,8 @@ public:
     virtual std::wstring ProgramFilesFolder() = 0;
     virtual std::optional<std::wstring> VirtualBoxInstallDir() = 0;
     virtual std::optional<std::wstring> RegisteredStarterPath() = 0;
+    // The version of the starter's package installed for the machine ("2.0.0"), when there is one.
+    virtual std::optional<std::wstring> RegisteredStarterVersion() = 0;
     virtual bool FileExists(const std::wstring& Path) = 0;
     virtual bool FolderExists(const std::wstring& Path) = 0;
     // Writes the named payload to FileName, logging the outcome; false when the file could not

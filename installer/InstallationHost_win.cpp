@@ -70,6 +70,26 @@ std::optional<std::wstring> TInstallationHostWin::RegisteredStarterPath()
     return std::nullopt;
 }
 
+std::optional<std::wstring> TInstallationHostWin::RegisteredStarterVersion()
+{
+    using CorvelUtils::SystemFunction;
+    static const auto EnumRelatedProducts =
+        SystemFunction<decltype(&MsiEnumRelatedProductsW)>(L"msi.dll", "MsiEnumRelatedProductsW");
+    static const auto GetProductInfo =
+        SystemFunction<decltype(&MsiGetProductInfoExW)>(L"msi.dll", "MsiGetProductInfoExW");
+    wchar_t Product[39] = {};
+    for (DWORD Index = 0; EnumRelatedProducts(CorvelFacts::STARTER_UPGRADE_CODE, 0, Index, Product) == ERROR_SUCCESS;
+         ++Index) {
+        wchar_t Version[64] = {};
+        DWORD Length = 64;
+        // Installed for the machine, as ours is.
+        if (GetProductInfo(Product, nullptr, MSIINSTALLCONTEXT_MACHINE, INSTALLPROPERTY_VERSIONSTRING, Version,
+                           &Length) == ERROR_SUCCESS)
+            return std::wstring(Version);
+    }
+    return std::nullopt;
+}
+
 bool TInstallationHostWin::FileExists(const std::wstring& Path) { return CorvelUtils::IsExistingFile(Path); }
 
 bool TInstallationHostWin::FolderExists(const std::wstring& Path)

@@ -27,6 +27,7 @@ public:
     std::wstring ProgramFilesFolder() override;
     std::optional<std::wstring> VirtualBoxInstallDir() override;
     std::optional<std::wstring> RegisteredStarterPath() override;
+    std::optional<std::wstring> RegisteredStarterVersion() override;
     bool FileExists(const std::wstring& Path) override;
     bool FolderExists(const std::wstring& Path) override;
     bool UnpackPayload(const std::wstring& ResourceName, const std::wstring& FileName) override;

@@ -3,7 +3,9 @@
 #include "IniFile.h"
 #include "PathText.h"
 #include "ProductFacts.h"
+#include "TextConv.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -89,6 +91,36 @@ std::vector<std::wstring> StarterCandidates(const std::wstring& ProgramFiles,
     if (Registered && !Registered->empty())
         Candidates.push_back(*Registered);
     return Candidates;
+}
+
+namespace {
+
+// "2.0.10" as {2, 0, 10}; nothing for anything else.
+std::optional<std::vector<unsigned long>> VersionNumbers(const std::wstring& Text)
+{
+    std::vector<unsigned long> Numbers;
+    for (const auto& Part : CorvelUtils::SplitText(Text, L'.')) {
+        if (Part.empty() || Part.size() > 9 || Part.find_first_not_of(L"0123456789") != std::wstring::npos)
+            return std::nullopt;
+        Numbers.push_back(std::stoul(Part));
+    }
+    if (Numbers.empty())
+        return std::nullopt;
+    return Numbers;
+}
+
+} // namespace
+
+bool PackageUpgradesStarter(const std::wstring& Installed, const std::wstring& Packaged)
+{
+    auto Old = VersionNumbers(Installed);
+    auto New = VersionNumbers(Packaged);
+    if (!Old || !New)
+        return false;
+    const std::size_t Length = std::max(Old->size(), New->size());
+    Old->resize(Length, 0);
+    New->resize(Length, 0);
+    return *New > *Old;
 }
 
 } // namespace CorvelInstaller

@@ -40,6 +40,11 @@ std::vector<std::wstring> StarterCandidates(const std::wstring& ProgramFiles,
 // for a failure.
 std::optional<std::wstring> VcRedistSuccess(std::uint32_t ExitCode);
 
+// Whether the starter's package (version Packaged) should replace the installed one (version
+// Installed, as Windows Installer registered it): only when it is newer, compared number by
+// number ("2.0.10" is newer than "2.0.9"). An unreadable version is never replaced.
+bool PackageUpgradesStarter(const std::wstring& Installed, const std::wstring& Packaged);
+
 // Windows Installer's "installed, a restart is needed", which the VC++ runtime's installer
 // returns too.
 inline constexpr std::uint32_t RESTART_NEEDED_EXIT_CODE = 3010;

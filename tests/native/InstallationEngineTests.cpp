@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -76,6 +77,7 @@ public:
     std::wstring ProgramFiles = L"C:\\Program Files";
     std::optional<std::wstring> InstallDir;        // recorded by VirtualBox's installer
     std::optional<std::wstring> RegisteredStarter; // registered by Windows Installer
+    std::optional<std::wstring> StarterVersion;    // the registered package's version
     std::set<std::wstring> Unwritable;             // files that cannot be written whole
     bool VirtualBoxInstallerPlacesVBoxManage = true;
     bool PackagePlacesStarter = true;
@@ -110,6 +112,7 @@ public:
     std::wstring ProgramFilesFolder() override { return ProgramFiles; }
     std::optional<std::wstring> VirtualBoxInstallDir() override { return InstallDir; }
     std::optional<std::wstring> RegisteredStarterPath() override { return RegisteredStarter; }
+    std::optional<std::wstring> RegisteredStarterVersion() override { return StarterVersion; }
     bool FileExists(const std::wstring& Path) override { return Programs.count(Path) > 0; }
     bool FolderExists(const std::wstring& Path) override { return Folders.count(Path) > 0; }
 
@@ -215,10 +218,13 @@ public:
             std::vector<std::uint8_t>(CompanionFile->begin(), CompanionFile->end()));
     }
 
+    // Copies in pieces of a few bytes, as the real copy goes in blocks.
     bool SaveStream(CorvelUtils::TStream& Source, const std::wstring& FileName) override
     {
-        std::string Bytes(static_cast<std::size_t>(Source.Size() - Source.Position()), '\0');
-        Source.ReadBuffer(Bytes.data(), Bytes.size());
+        std::string Bytes;
+        char Piece[4];
+        for (std::size_t Got; (Got = Source.Read(Piece, sizeof Piece)) > 0;)
+            Bytes.append(Piece, Got);
         return Write(FileName, Bytes);
     }
 
@@ -430,18 +436,35 @@ TEST(InstallationRun, TheImportReportsItsProgress)
         M.Replies[TProgram::Import] = {C.Exit, C.Output, false};
         TInstallationEngine Engine(M, {TInstallationType::Minimal, THyperVChoice::DoNothing, false}, UNPACK);
         EXPECT_EQ(Engine.Run(), C.Exit == 0);
+        std::vector<std::pair<int, int>> Import;
+        std::copy_if(M.Progress.begin(), M.Progress.end(), std::back_inserter(Import),
+                     [](const auto& P) { return P.first != 7; });
         if (C.Last < 0) {
-            EXPECT_TRUE(M.Progress.empty());
+            EXPECT_TRUE(Import.empty());
             continue;
         }
-        // Step 8 only, rising with each piece of output, up to the last percentage written.
-        ASSERT_GE(M.Progress.size(), 5u);
-        EXPECT_EQ(M.Progress.front(), (std::pair<int, int>{8, 0}));
-        EXPECT_EQ(M.Progress.back(), (std::pair<int, int>{8, C.Last}));
-        for (std::size_t I = 1; I < M.Progress.size(); ++I) {
-            EXPECT_EQ(M.Progress[I].first, 8);
-            EXPECT_GT(M.Progress[I].second, M.Progress[I - 1].second);
+        // Beyond the copy, step 8 only, rising with each piece of output, up to the last
+        // percentage written.
+        ASSERT_GE(Import.size(), 5u);
+        EXPECT_EQ(Import.front(), (std::pair<int, int>{8, 0}));
+        EXPECT_EQ(Import.back(), (std::pair<int, int>{8, C.Last}));
+        for (std::size_t I = 1; I < Import.size(); ++I) {
+            EXPECT_EQ(Import[I].first, 8);
+            EXPECT_GT(Import[I].second, Import[I - 1].second);
         }
+    }
+    // The appliance's copy moves the bar within step 7 as its blocks go, up to the whole.
+    {
+        TFakeMachine M;
+        ASSERT_TRUE(RunInstallation(M, TInstallationType::Minimal, THyperVChoice::DoNothing));
+        std::vector<int> Copy;
+        for (const auto& [Step, Percent] : M.Progress)
+            if (Step == 7)
+                Copy.push_back(Percent);
+        ASSERT_GE(Copy.size(), 3u);
+        EXPECT_LT(Copy.front(), 50);
+        EXPECT_EQ(Copy.back(), 100);
+        EXPECT_TRUE(std::is_sorted(Copy.begin(), Copy.end()));
     }
     // The bar: a step's line puts it at the step, its progress moves it towards the next one.
     EXPECT_EQ(BarPositionAt(8), 800);
@@ -770,6 +793,43 @@ TEST(InstallationRun, TheMachineFoldersDriveMustHaveRoomForTheDisks)
             EXPECT_TRUE(M.CancelEnabled);
         }
     }
+}
+
+// An older starter is replaced by the package (its major upgrade does the removing); the same
+// or a newer one, or one whose version Windows Installer does not know, is left as it is.
+TEST(InstallationRun, AnOlderStarterIsUpgradedByThePackage)
+{
+    struct TCase {
+        std::optional<std::wstring> Installed;
+        bool Upgrades;
+    };
+    const TCase Cases[] = {
+        {L"1.9.3", true},
+        {L"2.0", std::wstring(PRODUCT_VERSION) != L"2.0" && std::wstring(PRODUCT_VERSION) != L"2.0.0"},
+        {PRODUCT_VERSION, false},
+        {L"99.0.0", false},
+        {std::nullopt, false},
+        {L"2.x", false},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Installed ? CorvelUtils::WideToUtf8(*C.Installed) : "none registered");
+        TFakeMachine M;
+        M.Programs.insert(DEFAULT_VBOXMANAGE_PATH);
+        M.Programs.insert(DEFAULT_CORVEL_STARTER_PATH);
+        M.StarterVersion = C.Installed;
+        ASSERT_TRUE(RunInstallation(M, TInstallationType::Full, THyperVChoice::DoNothing));
+        EXPECT_EQ(M.Ran(TProgram::Msiexec), C.Upgrades);
+        if (C.Upgrades)
+            EXPECT_TRUE(M.Logged(L"Info: Corvel-Starter " + *C.Installed + L" is installed: " +
+                                 DEFAULT_CORVEL_STARTER_PATH + L"; the package's " + PRODUCT_VERSION +
+                                 L" replaces it."));
+        const std::vector<int> Steps = M.Steps();
+        EXPECT_EQ(std::count(Steps.begin(), Steps.end(), 11), C.Upgrades ? 1 : 0);
+    }
+    EXPECT_TRUE(PackageUpgradesStarter(L"2.0.9", L"2.0.10"));
+    EXPECT_FALSE(PackageUpgradesStarter(L"2.0.10", L"2.0.9"));
+    EXPECT_FALSE(PackageUpgradesStarter(L"2.0.0", L"2.0"));
+    EXPECT_FALSE(PackageUpgradesStarter(L"", L"2.0.0"));
 }
 
 TEST(InstallationRun, WhatIsAlreadyInstalledIsNotInstalledAgain)

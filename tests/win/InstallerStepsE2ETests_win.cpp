@@ -369,6 +369,10 @@ TEST_F(InstallerSteps, ASecondRunSaysWhatItFoundAndThatNothingWasNeeded)
         EXPECT_EQ(HasLine(R.Log, L"Info: Corvel's virtual machines are already registered in this user's VirtualBox; "
                                  L"they are not imported again."),
                   Again);
+        // The version as Windows Installer registered the package: the same as this installer's.
+        EXPECT_EQ(HasLine(R.Log, L"Info: Corvel-Starter is already installed: " + STARTER_EXE +
+                                     L" (version " CORVEL_VERSION_TEXT ")."),
+                  Again);
         EXPECT_EQ(StatusLines(R.Log).back(), L"Step 14 / 14 : Installation completed!");
     }
 }

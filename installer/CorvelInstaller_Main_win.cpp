@@ -130,6 +130,7 @@ void TInstallerForm::LayoutControls()
 
 void TInstallerForm::FormCreate()
 {
+    Taskbar.Attach(Window);
     DebugMode = Session->DebugMode();
     UnpackPath = Session->UnpackPath();
     // The choices the command line gives are the pages' choices at start.
@@ -286,6 +287,7 @@ void TInstallerForm::InstallationBuildIn()
     // percentage; the status log keeps its line as it was.
     Host.OnStepProgress([this](int Step, int Percent) {
         SendMessageW(Control(IdProgressBar), PBM_SETPOS, BarPositionWithin(Step, Percent), 0);
+        Taskbar.Show(BarPositionWithin(Step, Percent), BAR_RANGE);
         SetWindowTextW(Control(IdPanelStatus),
                        (ShownStatus + L" (" + CorvelUtils::DecimalText(Percent) + L"%)").c_str());
     });
@@ -299,10 +301,12 @@ void TInstallerForm::InstallationBuildIn()
         return;
     }
     if (!Completed) {
+        Taskbar.ShowError();
         ShowWindow(Control(IdLabelInstallationLogFile), SW_SHOW);
         LayoutControls();
         return;
     }
+    Taskbar.Clear();
     // A run that changed nothing says so rather than that it installed Corvel.
     if (Engine.FoundEverythingInstalled())
         SetWindowTextW(Control(IdLabelCompleteDesc), ALREADY_INSTALLED_TEXT.c_str());
@@ -325,8 +329,10 @@ TInstallationChoices TInstallerForm::ReadChoices() const
 
 void TInstallerForm::SetNextStatus(int Step, const std::wstring& Status, const CorvelUtils::TStrings* Output)
 {
-    if (IsProgressStep(Step))
+    if (IsProgressStep(Step)) {
         SendMessageW(Control(IdProgressBar), PBM_SETPOS, BarPositionAt(Step), 0);
+        Taskbar.Show(BarPositionAt(Step), BAR_RANGE);
+    }
     const std::wstring Line = StatusLine(Step, Status);
     SetWindowTextW(Control(IdPanelStatus), Line.c_str());
     ShownStatus = Line;
@@ -395,6 +401,8 @@ bool TInstallerForm::OnChildMessage(UINT Msg, WPARAM W, LPARAM L, LRESULT& Resul
 
 LRESULT TInstallerForm::HandleMessage(UINT Msg, WPARAM W, LPARAM L)
 {
+    if (Taskbar.ButtonCreated(Msg))
+        return 0;
     switch (Msg) {
     case WM_CLOSE:
         if (FormCloseQuery())

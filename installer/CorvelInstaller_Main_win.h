@@ -10,6 +10,7 @@
 #include "Picture_win.h"
 #include "ScrollBox_win.h"
 #include "StartUpSession.h"
+#include "TaskbarProgress_win.h"
 #include "Window_win.h"
 
 #include <windows.h>
@@ -80,6 +81,7 @@ private:
     bool DebugMode = false;
     std::wstring UnpackPath;
     std::wstring ShownStatus; // the status panel's line, before a step's percentage
+    CorvelWindowKit::TTaskbarProgress Taskbar;
 };
 
 // The one wizard of the process, from its creation on.

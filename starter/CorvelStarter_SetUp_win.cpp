@@ -116,6 +116,7 @@ bool SetUpWhenNeeded()
 
 void TSetUpForm::FormCreate()
 {
+    Taskbar.Attach(Window);
     SetText(Control(IdLabelSetUpHeading), NotSetUpHeading(Facts.UserName));
     SetText(Control(IdLabelSetUpExplanation), SetUpExplanation(Facts.NeededBytes, Facts.MachineFolder));
     SendMessageW(Control(IdProgressSetUp), PBM_SETRANGE32, 0, 100);
@@ -146,12 +147,18 @@ bool TSetUpForm::ShowModal()
 void TSetUpForm::ShowProgress(const std::wstring& Status, int Percent)
 {
     SendMessageW(Control(IdProgressSetUp), PBM_SETPOS, Percent < 0 ? 0 : Percent, 0);
+    Taskbar.Show(Percent, 100);
     SetText(Control(IdLabelSetUpStatus), Status);
 }
 
-void TSetUpForm::Ended(const std::wstring& Status, TState Next)
+void TSetUpForm::Ended(const std::wstring& Status, TState Next, bool Failed)
 {
     State = Next;
+    // A refused copy or a failed import shows red on the taskbar button; a cancelled one nothing.
+    if (Failed)
+        Taskbar.ShowError();
+    else
+        Taskbar.Clear();
     SetText(Control(IdLabelSetUpStatus), Status);
     SetText(Control(IdButtonSetUpCancel), Next == TState::Refused ? CLOSE_CAPTION : CANCEL_CAPTION);
     EnableWindow(Control(IdButtonSetUp), Next == TState::Offered);
@@ -195,7 +202,7 @@ void TSetUpForm::ButtonSetUpClick()
     ShowProgress(CheckingStatus(-1), 0);
     const std::wstring Problem = CheckStoredAppliance();
     if (!Problem.empty())
-        return Ended(Problem + ASK_ADMINISTRATOR, TState::Refused);
+        return Ended(Problem + ASK_ADMINISTRATOR, TState::Refused, true);
     if (CancelAsked) {
         ShowProgress(L"", 0);
         return Ended(CHECK_CANCELLED, TState::Offered);
@@ -214,7 +221,7 @@ void TSetUpForm::ButtonSetUpClick()
                                       ShowProgress(ImportingStatus(Progress.Percent()), Progress.Percent());
                               });
     } catch (const std::exception& E) {
-        return Ended(L"VBoxManage could not be started: " + CorvelUtils::Utf8ToWide(E.what()), TState::Offered);
+        return Ended(L"VBoxManage could not be started: " + CorvelUtils::Utf8ToWide(E.what()), TState::Offered, true);
     }
     if (Imported) {
         SetUp = true;
@@ -229,7 +236,8 @@ void TSetUpForm::ButtonSetUpClick()
     for (std::size_t I = 0; I < Output.Count(); ++I)
         Said += Output.Get(I) + L"\n";
     const std::wstring Reason = ImportFailureReason(Said);
-    Ended(L"VirtualBox could not set up the machines" + (Reason.empty() ? L"." : L": " + Reason), TState::Offered);
+    Ended(L"VirtualBox could not set up the machines" + (Reason.empty() ? L"." : L": " + Reason), TState::Offered,
+          true);
 }
 
 void TSetUpForm::ButtonCancelClick()
@@ -264,6 +272,10 @@ void TSetUpForm::OnCommand(int Id)
 
 bool TSetUpForm::OnMessage(UINT Msg, WPARAM, LPARAM, LRESULT& Result)
 {
+    if (Taskbar.ButtonCreated(Msg)) {
+        Result = 0;
+        return true;
+    }
     switch (Msg) {
     case WM_CLOSE: // the close box is Cancel: a running import is stopped, not left behind
         ButtonCancelClick();

@@ -7,6 +7,7 @@
 #include "CorvelUtils.h"
 #include "StarterLayout.h"
 #include "TableWindow_win.h"
+#include "TaskbarProgress_win.h"
 
 #include <cstdint>
 #include <optional>
@@ -43,7 +44,7 @@ private:
     // The stored copy against the record; the problem, or empty.
     std::wstring CheckStoredAppliance();
     void ShowProgress(const std::wstring& Status, int Percent);
-    void Ended(const std::wstring& Status, TState Next);
+    void Ended(const std::wstring& Status, TState Next, bool Failed = false);
 
     TSetUpFacts Facts;
     TState State = TState::Offered;
@@ -51,6 +52,7 @@ private:
     bool Finished = false;
     bool SetUp = false;
     CorvelUtils::TBreakableRun Import;
+    CorvelWindowKit::TTaskbarProgress Taskbar;
 };
 
 // Sets Corvel up for the user first when the installer left that to the starter (the machines

@@ -249,20 +249,15 @@ private:
     CorvelUtils::TSha256 Sha;
 };
 
-// An existing companion file read once from end to end: its problem, or empty when its size and
-// SHA-256 are the build's.
+// An existing companion file's problem, or empty when its size is the build's. Its SHA-256 is
+// checked in step 7, which reads it anyway as it copies it: reading gigabytes here as well
+// would hold the first page back and read the file twice.
 std::wstring CompanionProblem(const TApplianceRecord& Record, const std::wstring& Path)
 {
     CorvelUtils::TFileStream File(Path);
     if (File.Size() != Record.Size)
         return L"the companion file " + Path + L" has " + CorvelUtils::DecimalText(File.Size()) +
                L" bytes, the build recorded " + CorvelUtils::DecimalText(Record.Size);
-    CorvelUtils::TSha256 Sha;
-    std::vector<std::uint8_t> Block(CorvelUtils::Byte_Count);
-    while (const std::size_t Got = File.Read(Block.data(), Block.size()))
-        Sha.Update(Block.data(), Got);
-    if (Sha.HexDigest() != Record.Sha256)
-        return L"the companion file " + Path + L" is damaged: its SHA-256 is not the build's";
     return L"";
 }
 

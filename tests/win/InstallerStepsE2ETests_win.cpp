@@ -923,7 +923,7 @@ TEST_F(InstallerSteps, ASignedInstallerUnpacksTheApplianceByteForByte)
 
 // The installer with its appliance beside it, as the release-build layer builds it with a small
 // limit. The pair is copied under another name: a renamed pair still belongs together.
-TEST_F(InstallerSteps, AnApplianceBesideTheInstallerIsInstalledAndCheckedAtStartUp)
+TEST_F(InstallerSteps, AnApplianceBesideTheInstallerIsInstalledAndChecked)
 {
     const std::wstring Built = ReleaseLayerInstaller(L"CORVEL_COMPANION_INSTALLER");
     if (Built.empty())
@@ -963,8 +963,6 @@ TEST_F(InstallerSteps, AnApplianceBesideTheInstallerIsInstalledAndCheckedAtStart
         {L"CorvelNoCompanion", [&] { return DamagedCopy(L"CorvelNoCompanion", Built, [](std::string&) {}); }, false},
         {L"CorvelShortCompanion", [&] { return Pair(L"CorvelShortCompanion", [](std::string& B) { B.pop_back(); }); },
          true},
-        {L"CorvelChangedCompanion",
-         [&] { return Pair(L"CorvelChangedCompanion", [](std::string& B) { B[B.size() / 2] ^= 0x01; }); }, true},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(CorvelUtils::WideToUtf8(C.Name));
@@ -979,6 +977,24 @@ TEST_F(InstallerSteps, AnApplianceBesideTheInstallerIsInstalledAndCheckedAtStart
         EXPECT_EQ(S.ExitCode, 1620);
         EXPECT_FALSE(S.Unpacked) << "nothing is unpacked";
     }
+
+    // A companion of the right size with a byte changed: start-up reads no more than its size
+    // (the first page comes at once, whatever the appliance's size); step 7, which hashes what
+    // it copies, finds the damage, removes the copy and imports nothing.
+    const std::wstring Changed = Pair(L"CorvelChangedCompanion", [](std::string& B) { B[B.size() / 2] ^= 0x01; });
+    WriteBytes(L"C:\\corvel-tests\\e2e\\CorvelChangedCompanion.ova",
+               ReadBytes(DAMAGED + L"CorvelChangedCompanion.ova"));
+    TUnattended Q(L"CorvelChangedCompanion", L"/quiet /acceptlicense /type=minimal", Changed);
+    EXPECT_EQ(Q.Program->WaitForExit(120000), 1603);
+    const auto Status = Q.StatusLines();
+    ASSERT_FALSE(Status.empty());
+    EXPECT_EQ(Status.back(), "Error : Failed to unpack Corvel ova.");
+    const auto Log = Q.LogLines();
+    EXPECT_TRUE(std::any_of(Log.begin(), Log.end(), [](const std::string& L) {
+        return L.rfind("Error: the appliance in the file beside the installer is damaged", 0) == 0;
+    }));
+    for (const auto& Line : JournalOf(*Journal, "VBoxManage"))
+        EXPECT_EQ(Line.rfind("args import", 0), std::string::npos) << Line;
 }
 
 namespace {

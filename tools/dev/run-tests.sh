@@ -32,7 +32,7 @@ run_layer "native unit tests" ctest --test-dir build/native -V || status=1
 build/native/tests/release/release_build_tests > "$release_log" 2>&1 &
 release_pid=$!
 uses_release='InstallerSteps.ASignedInstallerUnpacksTheApplianceByteForByte'
-uses_release+=':InstallerSteps.AnApplianceBesideTheInstallerIsInstalledAndCheckedAtStartUp'
+uses_release+=':InstallerSteps.AnApplianceBesideTheInstallerIsInstalledAndChecked'
 GTEST_FILTER="-$uses_release" run_layer "Windows tests under Wine" \
     tools/dev/wine-env.sh ctest --test-dir build/win -V || status=1
 release_status=0

@@ -80,7 +80,7 @@ test: build
 	@bash tools/dev/run-tests.sh
 
 bench: build
-	cmake --build $(WIN) -j $(JOBS) --target payload_bench installer_without_payloads nsis_reference
+	cmake --build $(WIN) -j $(JOBS) --target payload_bench installer_without_payloads nsis_reference startup_bench
 	$(WINE_ENV) bash bench/run.sh
 
 screenshots: build

@@ -12,6 +12,9 @@ head -c 1073741824 /dev/zero | sha256sum > /dev/null
 echo "(for the hashing row: the build machine's own sha256sum hashes 1 GiB at" \
      "$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "%.0f", 1024 / (e - s) }') MiB/s)"
 
+echo
+wine build/win/bin/startup_bench.exe
+
 # Sizes in KiB, as Windows shows them.
 size_row() { # NAME FILE GOAL_KIB
     local bytes

@@ -102,7 +102,10 @@ std::optional<std::vector<unsigned long>> VersionNumbers(const std::wstring& Tex
     for (const auto& Part : CorvelUtils::SplitText(Text, L'.')) {
         if (Part.empty() || Part.size() > 9 || Part.find_first_not_of(L"0123456789") != std::wstring::npos)
             return std::nullopt;
-        Numbers.push_back(std::stoul(Part));
+        unsigned long Number = 0;
+        for (const wchar_t Digit : Part)
+            Number = Number * 10 + static_cast<unsigned long>(Digit - L'0');
+        Numbers.push_back(Number);
     }
     if (Numbers.empty())
         return std::nullopt;

@@ -1,0 +1,199 @@
+// Time from starting the installer to its first page, with a 1 GiB appliance appended and with
+// a 1 GiB companion file beside it, next to the same program with the small sample appliance:
+// the start-up check must not read the appliance. Prints table rows; makes its installers in
+// C:\corvel-bench\ from the linked image beside it and removes them afterwards.
+#include "BenchSupport_win.h"
+#include "Sha256_win.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::wstring FOLDER = L"C:\\corvel-bench\\";
+constexpr std::uint64_t GIB = 1ull << 30;
+
+std::wstring OwnFolder()
+{
+    wchar_t Self[MAX_PATH];
+    const DWORD N = GetModuleFileNameW(nullptr, Self, MAX_PATH);
+    std::wstring Path(Self, N);
+    return Path.substr(0, Path.find_last_of(L'\\') + 1);
+}
+
+std::string ReadAll(const std::wstring& Path)
+{
+    std::ifstream In(Path.c_str(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+}
+
+// Writes Head, then Size bytes of a repeating pattern.
+bool WriteWithTail(const std::wstring& Path, const std::string& Head, std::uint64_t Size)
+{
+    std::ofstream Out(Path.c_str(), std::ios::binary | std::ios::trunc);
+    Out << Head;
+    std::string Block(1 << 20, '\0');
+    for (std::size_t I = 0; I < Block.size(); ++I)
+        Block[I] = static_cast<char>(I * 2654435761u >> 13);
+    for (std::uint64_t Done = 0; Done < Size; Done += Block.size())
+        Out.write(Block.data(), static_cast<std::streamsize>(std::min<std::uint64_t>(Block.size(), Size - Done)));
+    return Out.good();
+}
+
+// The linked image with Record as its OVAINFO resource, saved as Exe.
+bool ImageWithRecord(const std::wstring& Exe, const std::string& Record)
+{
+    if (!CopyFileW((OwnFolder() + L"CorvelInstaller-image.exe").c_str(), Exe.c_str(), FALSE))
+        return false;
+    const HANDLE Update = BeginUpdateResourceW(Exe.c_str(), FALSE);
+    return Update &&
+           UpdateResourceW(Update, RT_RCDATA, L"OVAINFO", MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
+                           const_cast<char*>(Record.data()), static_cast<DWORD>(Record.size())) &&
+           EndUpdateResourceW(Update, FALSE);
+}
+
+struct TFind {
+    DWORD Pid;
+    bool Found;
+};
+
+// Seconds from CreateProcess to the wizard's window being visible; negative when it never was.
+double SecondsToFirstPage(const std::wstring& Exe)
+{
+    std::wstring Line = L"\"" + Exe + L"\"";
+    STARTUPINFOW Si{};
+    Si.cb = sizeof Si;
+    PROCESS_INFORMATION Pi{};
+    const double Start = Bench::Now();
+    if (!CreateProcessW(nullptr, Line.data(), nullptr, nullptr, FALSE, 0, nullptr, FOLDER.c_str(), &Si, &Pi))
+        return -1;
+    double Seen = -1;
+    while (Bench::Now() - Start < 60 && WaitForSingleObject(Pi.hProcess, 0) == WAIT_TIMEOUT) {
+        TFind F{Pi.dwProcessId, false};
+        EnumWindows(
+            [](HWND H, LPARAM L) -> BOOL {
+                auto* Find = reinterpret_cast<TFind*>(L);
+                DWORD Pid = 0;
+                GetWindowThreadProcessId(H, &Pid);
+                wchar_t Class[64] = {};
+                GetClassNameW(H, Class, 64);
+                if (Pid == Find->Pid && IsWindowVisible(H) && std::wstring(Class) == L"TInstallerForm")
+                    Find->Found = true;
+                return !Find->Found;
+            },
+            reinterpret_cast<LPARAM>(&F));
+        if (F.Found) {
+            Seen = Bench::Now() - Start;
+            break;
+        }
+        Sleep(2);
+    }
+    TerminateProcess(Pi.hProcess, 0);
+    WaitForSingleObject(Pi.hProcess, 10000);
+    CloseHandle(Pi.hProcess);
+    CloseHandle(Pi.hThread);
+    return Seen;
+}
+
+double Best(const std::wstring& Exe)
+{
+    double BestSeen = -1;
+    for (int Round = 0; Round < 3; ++Round) {
+        const double S = SecondsToFirstPage(Exe);
+        if (S >= 0 && (BestSeen < 0 || S < BestSeen))
+            BestSeen = S;
+    }
+    return BestSeen;
+}
+
+// The working folders the terminated runs left in the Windows folder's Temp.
+void RemoveWorkingFolders(const std::vector<std::wstring>& Before)
+{
+    wchar_t Windows[MAX_PATH] = {};
+    GetSystemWindowsDirectoryW(Windows, MAX_PATH);
+    const std::wstring Temp = std::wstring(Windows) + L"\\Temp\\";
+    WIN32_FIND_DATAW D;
+    const HANDLE F = FindFirstFileW((Temp + L"CorvelInstaller-*").c_str(), &D);
+    if (F == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if (std::find(Before.begin(), Before.end(), std::wstring(D.cFileName)) != Before.end())
+            continue;
+        const std::wstring Dir = Temp + D.cFileName + L"\\";
+        WIN32_FIND_DATAW E;
+        const HANDLE G = FindFirstFileW((Dir + L"*").c_str(), &E);
+        if (G != INVALID_HANDLE_VALUE) {
+            do
+                DeleteFileW((Dir + E.cFileName).c_str());
+            while (FindNextFileW(G, &E));
+            FindClose(G);
+        }
+        RemoveDirectoryW(Dir.c_str());
+    } while (FindNextFileW(F, &D));
+    FindClose(F);
+}
+
+std::vector<std::wstring> WorkingFoldersNow()
+{
+    wchar_t Windows[MAX_PATH] = {};
+    GetSystemWindowsDirectoryW(Windows, MAX_PATH);
+    std::vector<std::wstring> Names;
+    WIN32_FIND_DATAW D;
+    const HANDLE F = FindFirstFileW((std::wstring(Windows) + L"\\Temp\\CorvelInstaller-*").c_str(), &D);
+    if (F == INVALID_HANDLE_VALUE)
+        return Names;
+    do
+        Names.push_back(D.cFileName);
+    while (FindNextFileW(F, &D));
+    FindClose(F);
+    return Names;
+}
+
+} // namespace
+
+int wmain()
+{
+    CreateDirectoryW(FOLDER.c_str(), nullptr);
+    const auto Before = WorkingFoldersNow();
+    const std::string Sample = ReadAll(OwnFolder() + L"appended.ova");
+    CorvelUtils::TSha256 SampleSha;
+    SampleSha.Update(Sample.data(), Sample.size());
+    // The start-up check reads neither appliance: a recorded SHA-256 that is not the content's
+    // changes nothing here.
+    const std::string Unchecked(64, '0');
+    const std::wstring Small = FOLDER + L"SmallAppliance.exe", Appended = FOLDER + L"AppendedGiB.exe",
+                       Companion = FOLDER + L"CompanionGiB.exe";
+    const bool Made = ImageWithRecord(FOLDER + L"small-image.exe", "[general]\nsize=" + std::to_string(Sample.size()) +
+                                                                       "\nsha256=" + SampleSha.HexDigest() + "\n") &&
+                      WriteWithTail(Small, ReadAll(FOLDER + L"small-image.exe") + Sample, 0) &&
+                      ImageWithRecord(FOLDER + L"gib-image.exe",
+                                      "[general]\nsize=" + std::to_string(GIB) + "\nsha256=" + Unchecked + "\n") &&
+                      WriteWithTail(Appended, ReadAll(FOLDER + L"gib-image.exe"), GIB) &&
+                      ImageWithRecord(Companion, "[general]\nsize=" + std::to_string(GIB) + "\nsha256=" + Unchecked +
+                                                     "\nlocation=companion\n") &&
+                      WriteWithTail(FOLDER + L"CompanionGiB.ova", "", GIB);
+    if (!Made) {
+        std::printf("| start-up | the bench installers could not be made in C:\\corvel-bench | | | |\n");
+        return 1;
+    }
+    const double Base = Best(Small);
+    std::printf(
+        "| start to first page | seconds | the same with the 0.4 MB sample appliance | difference | goal <= 0.2 s |\n");
+    std::printf("|---|---|---|---|---|\n");
+    for (const auto& [Name, Exe] : {std::pair<const char*, std::wstring>{"1 GiB appliance appended", Appended},
+                                    std::pair<const char*, std::wstring>{"1 GiB companion file", Companion}}) {
+        const double S = Best(Exe);
+        if (S < 0 || Base < 0) {
+            std::printf("| %s | no first page | %.2f | | MISSED |\n", Name, Base);
+            continue;
+        }
+        std::printf("| %s | %.2f | %.2f | %+.2f | %s |\n", Name, S, Base, S - Base, S - Base <= 0.2 ? "met" : "MISSED");
+    }
+    RemoveWorkingFolders(Before);
+    for (const wchar_t* File : {L"small-image.exe", L"SmallAppliance.exe", L"gib-image.exe", L"AppendedGiB.exe",
+                                L"CompanionGiB.exe", L"CompanionGiB.ova"})
+        DeleteFileW((FOLDER + File).c_str());
+    RemoveDirectoryW(FOLDER.c_str());
+    return 0;
+}

@@ -28,6 +28,8 @@ std::wstring OptionsHelpText()
         L"/folder=<folder>: the folder the working folder is made in\r\n"
         L"/keepappliance: keep the appliance on this PC, so that each of its users can set up Corvel's machines "
         L"from Corvel Starter\r\n"
+        L"/uninstall: remove Corvel (with /quiet: without any window)\r\n"
+        L"/deletemachines: with /uninstall, also delete the signed-in user's Corvel machines and their disks\r\n"
         L"/norestart: accepted; the installer never restarts the PC itself\r\n"
         L"/? or /help: this text\r\n"
         L"--debug: keep the working folder and show the log at the end\r\n"
@@ -74,6 +76,10 @@ TOptionsParse ParseInstallerOptions(const std::vector<std::wstring>& Arguments)
             O.AcceptLicense = true;
         } else if (Name == L"keepappliance" && !Value) {
             O.KeepAppliance = true;
+        } else if (Name == L"uninstall" && !Value) {
+            O.Uninstall = true;
+        } else if (Name == L"deletemachines" && !Value) {
+            O.DeleteMachines = true;
         } else if (Name == L"norestart" && !Value) {
             // Passed by habit; there is nothing to stop, the installer never restarts the PC.
         } else if ((Name == L"?" || Name == L"help") && !Value) {
@@ -90,8 +96,10 @@ TOptionsParse ParseInstallerOptions(const std::vector<std::wstring>& Arguments)
             Refuse(L"Unknown option: " + Argument);
         }
     }
-    // Accepting the license is the user's own act: no unattended run without it.
-    if (Parse.Error.empty() && O.Mode != TUiMode::Wizard && !O.AcceptLicense && !O.Help)
+    if (Parse.Error.empty() && O.DeleteMachines && !O.Uninstall)
+        Refuse(L"/deletemachines belongs to /uninstall.");
+    // Accepting the license is the user's own act: no unattended installation without it.
+    if (Parse.Error.empty() && O.Mode != TUiMode::Wizard && !O.AcceptLicense && !O.Help && !O.Uninstall)
         Refuse(std::wstring(O.Mode == TUiMode::Quiet ? L"/quiet" : L"/passive") +
                L" needs /acceptlicense: installing means accepting the license agreement.");
     return Parse;

@@ -19,7 +19,9 @@ struct TInstallerOptions {
     std::optional<TInstallationType> Type;
     std::optional<THyperVChoice> HyperV;
     bool AcceptLicense = false;
-    bool KeepAppliance = false; // keep the appliance for the PC's other users
+    bool KeepAppliance = false;  // keep the appliance for the PC's other users
+    bool Uninstall = false;      // remove Corvel instead of installing it
+    bool DeleteMachines = false; // with Uninstall: the signed-in user's machines and disks too
     std::optional<std::wstring> LogFile;
     std::optional<std::wstring> Folder; // the working folder's parent
     bool Help = false;
@@ -50,9 +52,9 @@ enum TExitCode : int {
 
 // Every exit code a run can end with and what it means, as the help lists them.
 inline const std::pair<int, const wchar_t*> EXIT_CODES[] = {
-    {EXIT_SUCCESS_CODE, L"installed"},
-    {EXIT_RESTART_NEEDED, L"installed; Windows needs a restart"},
-    {EXIT_STEP_FAILED, L"an installation step failed; the log says which"},
+    {EXIT_SUCCESS_CODE, L"installed (with /uninstall: removed)"},
+    {EXIT_RESTART_NEEDED, L"installed or removed; Windows needs a restart"},
+    {EXIT_STEP_FAILED, L"a step failed; the log says which (a removal: what is left; run it again to finish)"},
     {EXIT_DAMAGED_INSTALLER, L"the installer file or its appliance is incomplete or damaged; nothing was changed"},
     {EXIT_LOG_FAILED, L"the log file could not be created; nothing was changed"},
     {EXIT_BAD_COMMAND_LINE, L"bad command line"},

@@ -9,6 +9,7 @@
 #include "MessageDlg_win.h"
 #include "ProductFacts.h"
 #include "QuietInstallation_win.h"
+#include "Removal_win.h"
 #include "SafePaths_win.h"
 #include "StartUpSession.h"
 #include "WinUi_win.h"
@@ -138,8 +139,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int ShowCommand)
             ErrorBox(Parse.Error);
         return EXIT_BAD_COMMAND_LINE;
     }
-    // A download cut short or damaged is refused before anything is unpacked or changed.
-    const TStartUpCheck Check = CheckOwnInstallerFile();
+    // A download cut short or damaged is refused before anything is unpacked or changed. The
+    // removal program carries no payloads: it has nothing to check.
+    const TStartUpCheck Check = Options.Uninstall ? TStartUpCheck{} : CheckOwnInstallerFile();
     if (!Check.Problem.empty()) {
         Log.Add(L"Error : " + Check.BoxText + L" (" + Check.Problem + L")");
         if (ShowsBoxes)
@@ -159,6 +161,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int ShowCommand)
             if (!Verdict.Text.empty())
                 ShowMessage(nullptr, CorvelFacts::INSTALLER_TITLE, Verdict.Text);
             ExitCode = Verdict.ExitCode;
+        } else if (Options.Uninstall) {
+            ExitCode = Options.Mode == TUiMode::Wizard ? RunRemovalWindow(ShowCommand, Session, Log, LogFile.Path())
+                                                       : RunQuietRemoval(Options, Session, Log);
         } else if (Options.Mode == TUiMode::Quiet) {
             ExitCode = RunQuietInstallation(Options, Session, Log);
         } else {

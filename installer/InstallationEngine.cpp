@@ -4,6 +4,7 @@
 #include "ImportProgress.h"
 #include "InstallationPlan.h"
 #include "InstallerFile.h"
+#include "Removal.h"
 #include "PathText.h"
 #include "ProductFacts.h"
 #include "TextConv.h"
@@ -436,10 +437,37 @@ bool TInstallationEngine::InstallationBuildInHyperV()
 
 bool TInstallationEngine::InstallationBuildIn()
 {
-    if (!InstallationBuildInVBox() || !InstallationBuildInStarter() || !InstallationBuildInHyperV())
+    if (!InstallationBuildInVBox() || !InstallationBuildInStarter() || !InstallationBuildInHyperV() ||
+        !RegisterForRemoval())
         return false;
     Host.SetNextStatus(MAX_STEPS, L"Installation completed!");
     return true;
+}
+
+bool TInstallationEngine::RegisterForRemoval()
+{
+    if (Choices.Type == TInstallationType::None)
+        return true;
+    const std::wstring Text = L"Corvel could not be added to Windows' installed apps.";
+    return RunStage(TInstallationStage{0, L"", Text, Text}, [this] {
+        const std::wstring Corvel =
+            CorvelUtils::IncludeTrailingPathDelimiter(Host.ProgramFilesFolder()) + CORVEL_IN_PROGRAM_FILES;
+        const std::wstring Program = Corvel + UNINSTALLER.FileName;
+        if (!Host.MakeCorvelFolder(Corvel)) {
+            Host.Log().Add(L"Error: the folder " + Corvel + L" could not be made.");
+            return false;
+        }
+        if (!Host.UnpackPayload(UNINSTALLER.Resource, Program))
+            return false;
+        // What Corvel keeps on the PC: the removal program and the stored appliance, if any.
+        const std::uint64_t Kept = Host.FileBytes(Program) + Host.FileBytes(StoreFolder() + APPLIANCE_FILE);
+        if (!Host.WriteUninstallEntry(UninstallEntryValues(Corvel, PRODUCT_VERSION, Kept))) {
+            Host.Log().Add(L"Error: Corvel's entry in the installed apps could not be written.");
+            return false;
+        }
+        Host.Log().Add(L"Info: Corvel is listed in Windows' installed apps; " + Program + L" removes it.");
+        return true;
+    });
 }
 
 bool TInstallationEngine::Run()

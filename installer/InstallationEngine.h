@@ -21,6 +21,17 @@ namespace CorvelInstaller {
 enum class TInstallationType { Full, Minimal, None };
 enum class THyperVChoice { DoNothing, Disable, ReEnable };
 
+// One value of a registry key: a string, or a DWORD when IsNumber.
+struct TEntryValue {
+    std::wstring Name;
+    bool IsNumber = false;
+    std::wstring Text;
+    std::uint32_t Number = 0;
+    bool operator==(const TEntryValue&) const = default;
+};
+
+enum class TRemoved { Now, AtRestart, Failed };
+
 // The user's choices, read once when the run starts.
 struct TInstallationChoices {
     TInstallationType Type = TInstallationType::Full;
@@ -96,6 +107,27 @@ public:
     virtual bool PrepareStore(const std::wstring& Folder) = 0;
     // Records the stored copy where only administrators write; false when it could not.
     virtual bool WriteStoreRecord(const CorvelFacts::TStoreRecord& Record) = 0;
+
+    // Corvel's own folder below Program Files (ends with a delimiter), made when missing; false
+    // when it is not a plain folder afterwards.
+    virtual bool MakeCorvelFolder(const std::wstring& Folder) = 0;
+    // A file's size in bytes; 0 when it does not exist.
+    virtual std::uint64_t FileBytes(const std::wstring& Path) = 0;
+    // Corvel's entry in Windows' installed apps (HKLM, 64-bit view), written whole or removed.
+    virtual bool WriteUninstallEntry(const std::vector<TEntryValue>& Values) = 0;
+    virtual bool RemoveUninstallEntry() = 0;
+
+    // For a removal: the product code of the starter's package installed for the machine.
+    virtual std::optional<std::wstring> RegisteredStarterProductCode() = 0;
+    // The store's record, copy and folder; true when none of them is left.
+    virtual bool RemoveStore(const std::wstring& Folder) = 0;
+    // Removes a file, or, when it is in use (the running removal program), has Windows remove it
+    // at the next restart.
+    virtual TRemoved RemoveFile(const std::wstring& Path) = 0;
+    // Removes a folder that is empty; false when it is still there.
+    virtual bool RemoveEmptyFolder(const std::wstring& Path) = 0;
+    // Waits, keeping the window alive.
+    virtual void Pause(unsigned Milliseconds) = 0;
 };
 
 class TInstallationEngine {
@@ -147,6 +179,8 @@ private:
     bool HasRoomFor(const std::wstring& Appliance, const std::wstring& Folder);
     // Runs a Windows Installer based program, whose "done, restart needed" is a success too.
     bool RunInstaller(const std::wstring& CommandLine);
+    // Leaves the removal program below Program Files and Corvel's entry in the installed apps.
+    bool RegisterForRemoval();
 
     TInstallationHost& Host;
     TStageRunner Stages;

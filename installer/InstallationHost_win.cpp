@@ -70,7 +70,10 @@ std::optional<std::wstring> TInstallationHostWin::RegisteredStarterPath()
     return std::nullopt;
 }
 
-std::optional<std::wstring> TInstallationHostWin::RegisteredStarterVersion()
+namespace {
+
+// The starter's package installed for the machine: its product code and version.
+std::optional<std::pair<std::wstring, std::wstring>> RegisteredStarterPackage()
 {
     using CorvelUtils::SystemFunction;
     static const auto EnumRelatedProducts =
@@ -85,9 +88,23 @@ std::optional<std::wstring> TInstallationHostWin::RegisteredStarterVersion()
         // Installed for the machine, as ours is.
         if (GetProductInfo(Product, nullptr, MSIINSTALLCONTEXT_MACHINE, INSTALLPROPERTY_VERSIONSTRING, Version,
                            &Length) == ERROR_SUCCESS)
-            return std::wstring(Version);
+            return std::make_pair(std::wstring(Product), std::wstring(Version));
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::wstring> TInstallationHostWin::RegisteredStarterVersion()
+{
+    const auto Package = RegisteredStarterPackage();
+    return Package ? std::optional<std::wstring>(Package->second) : std::nullopt;
+}
+
+std::optional<std::wstring> TInstallationHostWin::RegisteredStarterProductCode()
+{
+    const auto Package = RegisteredStarterPackage();
+    return Package ? std::optional<std::wstring>(Package->first) : std::nullopt;
 }
 
 bool TInstallationHostWin::FileExists(const std::wstring& Path) { return CorvelUtils::IsExistingFile(Path); }
@@ -332,6 +349,98 @@ void TInstallationHostWin::KeepLogText(const std::wstring& FileName)
         if (!Line.empty() && Line.back() == L'\r')
             Line.pop_back();
         StatusLog.Add(L"  " + Line);
+    }
+}
+
+bool TInstallationHostWin::MakeCorvelFolder(const std::wstring& Folder)
+{
+    // Below Program Files, which only administrators change: made there, it takes its access list.
+    const std::wstring Path = Folder.substr(0, Folder.size() - 1);
+    CreateDirectoryW(Path.c_str(), nullptr);
+    return IsPlainFolder(Path);
+}
+
+std::uint64_t TInstallationHostWin::FileBytes(const std::wstring& Path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA Data{};
+    if (!GetFileAttributesExW(Path.c_str(), GetFileExInfoStandard, &Data) ||
+        (Data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return 0;
+    return (static_cast<std::uint64_t>(Data.nFileSizeHigh) << 32) | Data.nFileSizeLow;
+}
+
+bool TInstallationHostWin::WriteUninstallEntry(const std::vector<TEntryValue>& Values)
+{
+    HKEY Key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, CorvelFacts::UNINSTALL_REGISTRY_KEY, 0, nullptr, 0,
+                        KEY_SET_VALUE | MACHINE_VIEW, nullptr, &Key, nullptr) != ERROR_SUCCESS)
+        return false;
+    bool Written = true;
+    for (const auto& V : Values) {
+        const LSTATUS R =
+            V.IsNumber ? RegSetValueExW(Key, V.Name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&V.Number),
+                                        sizeof V.Number)
+                       : RegSetValueExW(Key, V.Name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(V.Text.c_str()),
+                                        static_cast<DWORD>((V.Text.size() + 1) * sizeof(wchar_t)));
+        Written = Written && R == ERROR_SUCCESS;
+    }
+    RegCloseKey(Key);
+    return Written;
+}
+
+bool TInstallationHostWin::RemoveUninstallEntry()
+{
+    const LSTATUS R = RegDeleteKeyExW(HKEY_LOCAL_MACHINE, CorvelFacts::UNINSTALL_REGISTRY_KEY, MACHINE_VIEW, 0);
+    return R == ERROR_SUCCESS || R == ERROR_FILE_NOT_FOUND;
+}
+
+bool TInstallationHostWin::RemoveStore(const std::wstring& Folder)
+{
+    // The record first: a store without it is never offered.
+    HKEY Key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, CorvelFacts::CORVEL_REGISTRY_KEY, 0, KEY_SET_VALUE | MACHINE_VIEW, &Key) ==
+        ERROR_SUCCESS) {
+        for (const wchar_t* Value :
+             {CorvelFacts::STORE_SHA256_VALUE, CorvelFacts::STORE_SIZE_VALUE, CorvelFacts::STORE_VERSION_VALUE})
+            RegDeleteValueW(Key, Value);
+        RegCloseKey(Key);
+    }
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, CorvelFacts::CORVEL_REGISTRY_KEY, MACHINE_VIEW, 0);
+    const std::wstring Copy = Folder + CorvelFacts::APPLIANCE_FILE;
+    if (!DeleteFileW(Copy.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND &&
+        GetLastError() != ERROR_PATH_NOT_FOUND) {
+        StatusLog.Add(L"Error: " + Copy + L" could not be removed: " + CorvelUtils::DescribeWin32Error(GetLastError()));
+        return false;
+    }
+    const std::wstring Path = Folder.substr(0, Folder.size() - 1);
+    RemoveDirectoryW(Path.c_str());
+    return GetFileAttributesW(Path.c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
+TRemoved TInstallationHostWin::RemoveFile(const std::wstring& Path)
+{
+    if (DeleteFileW(Path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND)
+        return TRemoved::Now;
+    // A running program's file cannot go while it runs; Windows removes it at the next start.
+    if (MoveFileExW(Path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
+        const std::wstring Folder = Path.substr(0, Path.find_last_of(L'\\'));
+        MoveFileExW(Folder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        return TRemoved::AtRestart;
+    }
+    return TRemoved::Failed;
+}
+
+bool TInstallationHostWin::RemoveEmptyFolder(const std::wstring& Path)
+{
+    return RemoveDirectoryW(Path.c_str()) || GetFileAttributesW(Path.c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
+void TInstallationHostWin::Pause(unsigned Milliseconds)
+{
+    const ULONGLONG Until = GetTickCount64() + Milliseconds;
+    while (GetTickCount64() < Until) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        CorvelUtils::ProcessMessages();
     }
 }
 

@@ -54,6 +54,15 @@ public:
     bool LetDesktopUserRead(const std::wstring& FileName) override;
     bool PrepareStore(const std::wstring& Folder) override;
     bool WriteStoreRecord(const CorvelFacts::TStoreRecord& Record) override;
+    bool MakeCorvelFolder(const std::wstring& Folder) override;
+    std::uint64_t FileBytes(const std::wstring& Path) override;
+    bool WriteUninstallEntry(const std::vector<TEntryValue>& Values) override;
+    bool RemoveUninstallEntry() override;
+    std::optional<std::wstring> RegisteredStarterProductCode() override;
+    bool RemoveStore(const std::wstring& Folder) override;
+    TRemoved RemoveFile(const std::wstring& Path) override;
+    bool RemoveEmptyFolder(const std::wstring& Path) override;
+    void Pause(unsigned Milliseconds) override;
 
 private:
     CorvelUtils::TStrings& StatusLog;

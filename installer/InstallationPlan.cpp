@@ -126,4 +126,24 @@ bool PackageUpgradesStarter(const std::wstring& Installed, const std::wstring& P
     return *New > *Old;
 }
 
+std::wstring StarterRemovalCommand(const std::wstring& ProductCode, const std::wstring& PackageLog)
+{
+    return L"msiexec /x " + ProductCode + L" /qn /norestart /l*v \"" + PackageLog + L"\"";
+}
+
+std::wstring RunningVmsCommand(const std::wstring& VBoxManagePath)
+{
+    return L"\"" + VBoxManagePath + L"\" list runningvms";
+}
+
+std::wstring PowerOffCommand(const std::wstring& VBoxManagePath, const std::wstring& Machine)
+{
+    return L"\"" + VBoxManagePath + L"\" controlvm " + Machine + L" poweroff";
+}
+
+std::wstring DeleteMachineCommand(const std::wstring& VBoxManagePath, const std::wstring& Machine)
+{
+    return L"\"" + VBoxManagePath + L"\" unregistervm " + Machine + L" --delete";
+}
+
 } // namespace CorvelInstaller

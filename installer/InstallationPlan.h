@@ -45,6 +45,13 @@ std::optional<std::wstring> VcRedistSuccess(std::uint32_t ExitCode);
 // number ("2.0.10" is newer than "2.0.9"). An unreadable version is never replaced.
 bool PackageUpgradesStarter(const std::wstring& Installed, const std::wstring& Packaged);
 
+// The removal's command lines: the starter's package by its product code, quietly, with its log;
+// the user's running machines; a machine powered off; a machine unregistered with its files.
+std::wstring StarterRemovalCommand(const std::wstring& ProductCode, const std::wstring& PackageLog);
+std::wstring RunningVmsCommand(const std::wstring& VBoxManagePath);
+std::wstring PowerOffCommand(const std::wstring& VBoxManagePath, const std::wstring& Machine);
+std::wstring DeleteMachineCommand(const std::wstring& VBoxManagePath, const std::wstring& Machine);
+
 // Windows Installer's "installed, a restart is needed", which the VC++ runtime's installer
 // returns too.
 inline constexpr std::uint32_t RESTART_NEEDED_EXIT_CODE = 3010;

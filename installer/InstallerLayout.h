@@ -70,6 +70,13 @@ enum TControlId : int {
     IdLabelRecommendReboot,
     IdLabelCompleteLogFile,
     IdPassiveRun = 900, // a command, not a control: /passive starts the run
+    IdLabelRemoval = 1000,
+    IdLabelRemovalWhat,
+    IdCheckBoxDeleteMachines,
+    IdProgressRemoval,
+    IdLabelRemovalStatus,
+    IdButtonRemove,
+    IdButtonRemovalCancel,
 };
 
 using CorvelWindowKit::TControlSpec;
@@ -107,6 +114,16 @@ struct TInstallerLayout {
 std::vector<std::wstring> HyperVLinkAddresses();
 
 const TInstallerLayout& InstallerLayout();
+
+// The window that removes Corvel: what goes, what stays, the box for the machines, Remove and
+// Cancel.
+const CorvelWindowKit::TWindowLayout& RemovalFormLayout();
+inline const std::wstring REMOVAL_WHAT_TEXT =
+    L"Corvel Starter, the appliance kept on this PC and Corvel's entry in the installed apps will be removed.\r\n\r\n"
+    L"VirtualBox and the Microsoft Visual C++ runtime stay installed: other programs may use them. Corvel's "
+    L"virtual machines stay unless you tick the box below.";
+// The box's caption, with the machines' size on disk ("12.5 GB"), or without when unknown.
+std::wstring DeleteMachinesCaption(const std::wstring& Size);
 
 const TControlSpec* FindStacked(const TInstallerLayout& Layout, TControlId Id);
 

@@ -54,6 +54,15 @@ inline constexpr TPayload SCRIPT{L"SCRIPT", L"Script.txt"};
 inline constexpr std::array<TPayload, 8> CARRIED_PAYLOADS = {VCREDIST,          VBOX,    STARTER,     DISABLEHYPERV,
                                                              UNDODISABLEHYPERV, OVAINFO, BANNERLINUX, SCRIPT};
 
+// The program that removes Corvel: the installer's own code without its payloads, carried as a
+// resource of its own (not gathered with the payloads above) and kept below Program Files, where
+// Windows' list of installed apps starts it.
+inline constexpr TPayload UNINSTALLER{L"UNINSTALLER", L"CorvelUninstall.exe"};
+inline constexpr wchar_t CORVEL_IN_PROGRAM_FILES[] = L"Corvel\\";
+inline constexpr wchar_t UNINSTALL_REGISTRY_KEY[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Corvel";
+inline constexpr wchar_t PUBLISHER[] = L"Corvel";
+inline constexpr wchar_t DISPLAY_NAME[] = L"Corvel";
+
 // The start of each run's working folder name; random hex digits follow.
 inline constexpr wchar_t WORKING_FOLDER_PREFIX[] = L"CorvelInstaller-";
 

@@ -5,6 +5,7 @@
 #include "InstallationPlan.h"
 #include "InstallerFile.h"
 #include "PeImageFixture.h"
+#include "Removal.h"
 #include "ProductFacts.h"
 #include "TextConv.h"
 #include "WizardLogic.h"
@@ -44,7 +45,19 @@ private:
 // The outside programs the run starts, told apart by their command lines.
 const std::wstring MACHINE_FOLDER = L"C:\\Users\\u\\VirtualBox VMs";
 
-enum class TProgram { VcRedist, VBoxInstaller, ListVms, SystemProperties, Import, Msiexec, Script };
+enum class TProgram {
+    VcRedist,
+    VBoxInstaller,
+    ListVms,
+    SystemProperties,
+    Import,
+    Msiexec,
+    Script,
+    RemovePackage,
+    RunningVms,
+    PowerOff,
+    DeleteMachine
+};
 
 struct TReply {
     std::uint32_t ExitCode = 0;
@@ -58,6 +71,7 @@ public:
     {
         for (const auto& P : CARRIED_PAYLOADS)
             Payloads[P.Resource] = "payload " + CorvelUtils::WideToUtf8(P.Resource);
+        Payloads[UNINSTALLER.Resource] = "payload UNINSTALLER";
         Payloads[OVAINFO.Resource] = OvaInfoText(static_cast<std::int64_t>(APPLIANCE.size()), Sha256Hex(APPLIANCE));
         InstallerFile = IMAGE + APPLIANCE;
     }
@@ -68,11 +82,12 @@ public:
     // How each program ends; VirtualBox names the user's machine folder.
     std::map<TProgram, TReply> Replies{
         {TProgram::SystemProperties, {0, L"Default machine folder:          " + MACHINE_FOLDER + L"\r\n", false}}};
-    std::set<std::wstring> Folders;            // folders that exist
-    std::vector<std::wstring> KeptLogs;        // logs of programs added to the run's log
-    std::vector<std::pair<int, int>> Progress; // step, percent, as the run reported them
-    std::string InstallerFile;                 // the installer's own file
-    std::optional<std::string> CompanionFile;  // the file beside it, when there is one
+    std::map<TProgram, std::vector<TReply>> Script; // replies for the next calls, before Replies
+    std::set<std::wstring> Folders;                 // folders that exist
+    std::vector<std::wstring> KeptLogs;             // logs of programs added to the run's log
+    std::vector<std::pair<int, int>> Progress;      // step, percent, as the run reported them
+    std::string InstallerFile;                      // the installer's own file
+    std::optional<std::string> CompanionFile;       // the file beside it, when there is one
     bool InstallerFileUnreadable = false;
     std::wstring ProgramFiles = L"C:\\Program Files";
     std::optional<std::wstring> InstallDir;        // recorded by VirtualBox's installer
@@ -99,11 +114,19 @@ public:
     std::vector<std::wstring> StoresPrepared;
     std::optional<TStoreRecord> StoreRecord;
     std::vector<std::wstring> FreeSpaceAsked;
+    std::vector<TEntryValue> Entry; // Corvel's entry in the installed apps
+    bool EntryUnwritable = false;
+    std::optional<std::wstring> StarterProductCode;
+    std::wstring RunningProgram; // the removal program that runs, which Windows removes at restart
+    unsigned PausedMs = 0;
+    std::vector<std::wstring> RemovedFolders;
 
+    // The status lines as the window or the log shows them: an installation's or a removal's.
+    std::wstring (*Format)(int, const std::wstring&) = StatusLine;
     void SetNextStatus(int Step, const std::wstring& Status) override
     {
         Statuses.emplace_back(Step, Status);
-        StatusLog.Add(StatusLine(Step, Status));
+        StatusLog.Add(Format(Step, Status));
     }
     CorvelUtils::TStrings& Log() override { return StatusLog; }
     void EnableCancel() override { CancelEnabled = true; }
@@ -181,12 +204,44 @@ public:
         StoreRecord = Record;
         return true;
     }
+    bool MakeCorvelFolder(const std::wstring& Folder) override { return Folders.insert(Folder), true; }
+    std::uint64_t FileBytes(const std::wstring& Path) override
+    {
+        const auto It = Files.find(Path);
+        return It == Files.end() ? 0 : It->second.size();
+    }
+    bool WriteUninstallEntry(const std::vector<TEntryValue>& Values) override
+    {
+        if (EntryUnwritable)
+            return false;
+        Entry = Values;
+        return true;
+    }
+    bool RemoveUninstallEntry() override { return Entry.clear(), true; }
+    std::optional<std::wstring> RegisteredStarterProductCode() override { return StarterProductCode; }
+    bool RemoveStore(const std::wstring& Folder) override
+    {
+        StoreRecord.reset();
+        Files.erase(Folder + L"corvel.ova");
+        return true;
+    }
+    TRemoved RemoveFile(const std::wstring& Path) override
+    {
+        Files.erase(Path);
+        return Path == RunningProgram ? TRemoved::AtRestart : TRemoved::Now;
+    }
+    bool RemoveEmptyFolder(const std::wstring& Path) override { return RemovedFolders.push_back(Path), true; }
+    void Pause(unsigned Milliseconds) override { PausedMs += Milliseconds; }
     bool Run(const std::wstring& CommandLine, CorvelUtils::TStrings& Output, std::uint32_t& ExitCode) override
     {
         Commands.push_back(CommandLine);
         Output.Add(L"Execute: " + CommandLine);
         const TProgram Program = ProgramOf(CommandLine);
-        const TReply Reply = Replies[Program];
+        TReply Reply = Replies[Program];
+        if (auto& Next = Script[Program]; !Next.empty()) {
+            Reply = Next.front();
+            Next.erase(Next.begin());
+        }
         if (Reply.CannotStart) {
             Output.Add(L"Could not execute command!");
             throw std::runtime_error("the program could not be started");
@@ -199,6 +254,8 @@ public:
             Programs.insert(DEFAULT_VBOXMANAGE_PATH);
         if (Installed && Program == TProgram::Msiexec && PackagePlacesStarter)
             Programs.insert(DEFAULT_CORVEL_STARTER_PATH);
+        if (Installed && Program == TProgram::RemovePackage)
+            Programs.erase(DEFAULT_CORVEL_STARTER_PATH);
         return ExitCode == 0;
     }
 
@@ -257,7 +314,7 @@ public:
     }
     std::wstring LastStatus() const
     {
-        return Statuses.empty() ? L"" : StatusLine(Statuses.back().first, Statuses.back().second);
+        return Statuses.empty() ? L"" : Format(Statuses.back().first, Statuses.back().second);
     }
     bool Ran(TProgram Program) const
     {
@@ -269,10 +326,13 @@ public:
         return std::find(All.begin(), All.end(), Line) != All.end();
     }
 
-private:
     static TProgram ProgramOf(const std::wstring& CommandLine)
     {
         const std::pair<const wchar_t*, TProgram> Marks[] = {
+            {L"msiexec /x", TProgram::RemovePackage},
+            {L" list runningvms", TProgram::RunningVms},
+            {L" controlvm ", TProgram::PowerOff},
+            {L" unregistervm ", TProgram::DeleteMachine},
             {L"vcredist.exe", TProgram::VcRedist},
             {L"vbox.exe", TProgram::VBoxInstaller},
             {L" list vms", TProgram::ListVms},
@@ -287,6 +347,8 @@ private:
         throw std::logic_error("a command line the fake machine does not know");
     }
 };
+
+TProgram ProgramKind(const std::wstring& CommandLine) { return TFakeMachine::ProgramOf(CommandLine); }
 
 bool RunInstallation(TFakeMachine& Machine, TInstallationType Type, THyperVChoice HyperV)
 {
@@ -334,7 +396,10 @@ TEST(InstallationRun, TypicalFullInstallationWithDisableOnAMachineWithoutVirtual
     EXPECT_EQ(M.Files[UNPACK + L"CorvelStarter.msi"], "payload STARTER");
     EXPECT_EQ(M.Files[UNPACK + L"DisableHyperV.bat"], "payload DISABLEHYPERV");
     EXPECT_EQ(M.Files[UNPACK + L"corvel.ova"], APPLIANCE);
-    EXPECT_EQ(M.Files.size(), 5u);
+    // The removal program stays below Program Files, named by the installed apps' entry.
+    EXPECT_EQ(M.Files[L"C:\\Program Files\\Corvel\\CorvelUninstall.exe"], "payload UNINSTALLER");
+    EXPECT_EQ(M.Files.size(), 6u);
+    EXPECT_EQ(M.Entry, UninstallEntryValues(L"C:\\Program Files\\Corvel\\", PRODUCT_VERSION, 19));
     // VirtualBox belongs to the signed-in user: its commands run with that user's rights; the
     // installers and the script need the installer's.
     EXPECT_EQ(M.AsUser, (std::vector<std::wstring>{ListVmsCommand(DEFAULT_VBOXMANAGE_PATH),
@@ -835,6 +900,7 @@ TEST(InstallationRun, AnOlderStarterIsUpgradedByThePackage)
 TEST(InstallationRun, WhatIsAlreadyInstalledIsNotInstalledAgain)
 {
     TFakeMachine M;
+    M.Format = RemovalStatusLine;
     M.Programs = {DEFAULT_VBOXMANAGE_PATH, DEFAULT_CORVEL_STARTER_PATH};
     EXPECT_TRUE(RunInstallation(M, TInstallationType::Full, THyperVChoice::DoNothing));
     EXPECT_EQ(M.Steps(), (std::vector<int>{1, 6, 7, 8, 9, 14}));
@@ -1106,5 +1172,161 @@ TEST(InstallationRun, UnattendedTheStartersPackageHasNoDialogsAndItsLogIsKept)
                             L"msiexec /i \"" + UNPACK + L"CorvelStarter.msi\" /qn /l*v \"" + PackageLog + L"\""),
                   M.Commands.end());
         EXPECT_EQ(M.KeptLogs, std::vector<std::wstring>{PackageLog});
+    }
+}
+
+namespace {
+
+const std::wstring CORVEL = L"C:\\Program Files\\Corvel\\";
+const std::wstring STARTER_CODE = L"{11111111-2222-3333-4444-555555555555}";
+
+// A PC after a full installation: VirtualBox, the starter's package, the store, the entry.
+TFakeMachine InstalledMachine()
+{
+    TFakeMachine M;
+    M.Format = RemovalStatusLine;
+    M.Programs = {DEFAULT_VBOXMANAGE_PATH, DEFAULT_CORVEL_STARTER_PATH};
+    M.StarterProductCode = STARTER_CODE;
+    M.Files[CORVEL + L"Appliance\\corvel.ova"] = APPLIANCE;
+    M.StoreRecord = TStoreRecord{APPLIANCE.size(), Sha256Hex(APPLIANCE), PRODUCT_VERSION};
+    M.Files[CORVEL + L"CorvelUninstall.exe"] = "payload UNINSTALLER";
+    M.RunningProgram = CORVEL + L"CorvelUninstall.exe";
+    M.Entry = UninstallEntryValues(CORVEL, PRODUCT_VERSION, 1);
+    M.Replies[TProgram::ListVms].Output = L"\"Corvel-Gateway-Xfce\" {1}\r\n\"Corvel-Workstation-Xfce\" {2}\r\n";
+    return M;
+}
+
+} // namespace
+
+TEST(Removal, TheEntryNamesTheRemovalProgramAndWhatCorvelKeeps)
+{
+    const auto Values = UninstallEntryValues(CORVEL, L"2.1.0", 5ull << 30);
+    const std::vector<TEntryValue> Expected = {
+        {L"DisplayName", false, L"Corvel", 0},
+        {L"DisplayVersion", false, L"2.1.0", 0},
+        {L"Publisher", false, L"Corvel", 0},
+        {L"DisplayIcon", false, CORVEL + L"CorvelUninstall.exe,0", 0},
+        {L"InstallLocation", false, CORVEL, 0},
+        {L"UninstallString", false, L"\"" + CORVEL + L"CorvelUninstall.exe\" /uninstall", 0},
+        {L"QuietUninstallString", false, L"\"" + CORVEL + L"CorvelUninstall.exe\" /uninstall /quiet", 0},
+        {L"EstimatedSize", true, L"", 5u << 20},
+        {L"NoModify", true, L"", 1},
+        {L"NoRepair", true, L"", 1},
+    };
+    EXPECT_EQ(Values, Expected);
+    EXPECT_EQ(UninstallEntryValues(CORVEL, L"2.1.0", 1)[7].Number, 1u) << "a part of a KB counts as one";
+}
+
+// What a removal does: the starter's package by its code, the machines only when asked (powered
+// off first when running, as their user), the store, the entry; VirtualBox stays.
+TEST(Removal, ThePlanFollowsTheBoxTheStarterAndTheMachines)
+{
+    struct TCase {
+        const char* Name;
+        bool DeleteMachines, StarterInstalled, Running;
+        std::vector<TProgram> Ran;
+    };
+    using P = TProgram;
+    const TCase Cases[] = {
+        {"box not ticked", false, true, false, {P::RemovePackage}},
+        {"box ticked, machines off",
+         true,
+         true,
+         false,
+         {P::RemovePackage, P::ListVms, P::RunningVms, P::DeleteMachine, P::DeleteMachine}},
+        {"box ticked, machines running",
+         true,
+         true,
+         true,
+         {P::RemovePackage, P::ListVms, P::RunningVms, P::PowerOff, P::DeleteMachine, P::PowerOff, P::DeleteMachine}},
+        {"starter already gone", false, false, false, {}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TFakeMachine M = InstalledMachine();
+        if (!C.StarterInstalled)
+            M.StarterProductCode.reset();
+        if (C.Running)
+            M.Replies[P::RunningVms].Output = M.Replies[P::ListVms].Output;
+        TRemovalEngine Removal(M, {C.DeleteMachines, true}, UNPACK);
+        ASSERT_TRUE(Removal.Run());
+        std::vector<P> Ran;
+        for (const auto& Command : M.Commands)
+            Ran.push_back(ProgramKind(Command));
+        EXPECT_EQ(Ran, C.Ran);
+        if (C.StarterInstalled)
+            EXPECT_EQ(M.Commands.front(), StarterRemovalCommand(STARTER_CODE, UNPACK + L"CorvelStarter-removal.log"));
+        if (C.DeleteMachines) {
+            // The workstation first, as the starter stops it first; each as the desktop user.
+            EXPECT_EQ(M.AsUser.back(), DeleteMachineCommand(DEFAULT_VBOXMANAGE_PATH, L"Corvel-Gateway-Xfce"));
+            EXPECT_EQ(M.AsUser.size(), M.Commands.size() - 1);
+        }
+        EXPECT_FALSE(M.StoreRecord.has_value());
+        EXPECT_EQ(M.Files.count(CORVEL + L"Appliance\\corvel.ova"), 0u);
+        EXPECT_TRUE(M.Entry.empty());
+        EXPECT_TRUE(
+            M.Logged(L"Info: " + CORVEL + L"CorvelUninstall.exe is in use; Windows removes it when it restarts."));
+        EXPECT_TRUE(M.Logged(WHAT_STAYS_LINE));
+        EXPECT_EQ(M.LastStatus(), L"Step 5 / 5 : Corvel has been removed.");
+        EXPECT_TRUE(M.Programs.count(DEFAULT_VBOXMANAGE_PATH)) << "VirtualBox stays";
+    }
+}
+
+// Right after a power-off VirtualBox holds a machine for a few seconds: the deletion is asked
+// again while it says "locked", and given up on anything else.
+TEST(Removal, ALockedMachineIsAskedAgain)
+{
+    TFakeMachine M = InstalledMachine();
+    const TReply Locked{1,
+                        L"VBoxManage: error: Cannot unregister the machine 'Corvel-Workstation-Xfce' while it is "
+                        L"locked",
+                        false};
+    M.Script[TProgram::DeleteMachine] = {Locked, Locked};
+    TRemovalEngine Removal(M, {true, true}, UNPACK);
+    EXPECT_TRUE(Removal.Run());
+    EXPECT_EQ(M.PausedMs, 2000u);
+
+    TFakeMachine Refused = InstalledMachine();
+    Refused.Replies[TProgram::DeleteMachine] = {1, L"VBoxManage: error: Could not find a registered machine", false};
+    TRemovalEngine Again(Refused, {true, true}, UNPACK);
+    EXPECT_FALSE(Again.Run());
+    EXPECT_EQ(Refused.PausedMs, 0u);
+}
+
+// A removal that fails part-way says what is left and keeps it; the next run finishes the job.
+TEST(Removal, APartWayFailureSaysWhatIsLeft)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(TFakeMachine&)> Arrange;
+        bool DeleteMachines;
+        std::wstring Error, Left;
+    };
+    const TCase Cases[] = {
+        {"the package refuses", [](TFakeMachine& M) { M.Replies[TProgram::RemovePackage].ExitCode = 1603; }, false,
+         L"Error : Corvel Starter could not be removed.",
+         L"Error: left on this PC: Corvel Starter, the stored appliance, Corvel's entry in the installed apps. Run the "
+         L"removal again to finish it."},
+        {"no one to delete the machines as", [](TFakeMachine& M) { M.Desktop = TDesktopFacts{}; }, true,
+         L"Error : Corvel's virtual machines could not be deleted.",
+         L"Error: left on this PC: Corvel's virtual machines, the stored appliance, Corvel's entry in the installed "
+         L"apps. Run the removal again to finish it."},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TFakeMachine M = InstalledMachine();
+        C.Arrange(M);
+        TRemovalEngine Removal(M, {C.DeleteMachines, true}, UNPACK);
+        EXPECT_FALSE(Removal.Run());
+        EXPECT_TRUE(M.Logged(C.Left));
+        EXPECT_TRUE(M.Logged(C.Error));
+        EXPECT_TRUE(M.StoreRecord.has_value());
+        EXPECT_FALSE(M.Entry.empty());
+        // Run again once the cause is gone: the job is finished.
+        M.Replies[TProgram::RemovePackage].ExitCode = 0;
+        M.Desktop = TDesktopFacts{false, false, true, true, L"PC\\me"};
+        TRemovalEngine Again(M, {C.DeleteMachines, true}, UNPACK);
+        EXPECT_TRUE(Again.Run());
+        EXPECT_TRUE(M.Entry.empty());
     }
 }

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 using namespace WinTest;
@@ -1208,4 +1209,119 @@ TEST_F(InstallerSteps, TheStartersSetUpRefusesADamagedStoreAndCanBeCancelled)
     EXPECT_EQ(S.Program.WaitForExit(), 0);
     EXPECT_TRUE(WaitForNoProcess(L"VBoxManage.exe"));
     DeleteFileW((VBOX_FOLDER + L"standin-progress-ms.txt").c_str());
+}
+
+namespace {
+
+const std::wstring REMOVAL_PROGRAM = L"C:\\Program Files\\Corvel\\CorvelUninstall.exe";
+const wchar_t* const ENTRY_KEY = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Corvel";
+
+std::optional<std::wstring> EntryText(const wchar_t* Name)
+{
+    wchar_t Value[512] = {};
+    DWORD Bytes = sizeof Value;
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, ENTRY_KEY, Name, RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY, nullptr, Value,
+                     &Bytes) != ERROR_SUCCESS)
+        return std::nullopt;
+    return std::wstring(Value);
+}
+
+std::optional<DWORD> EntryNumber(const wchar_t* Name)
+{
+    DWORD Value = 0, Bytes = sizeof Value;
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, ENTRY_KEY, Name, RRF_RT_REG_DWORD | RRF_SUBKEY_WOW6464KEY, nullptr, &Value,
+                     &Bytes) != ERROR_SUCCESS)
+        return std::nullopt;
+    return Value;
+}
+
+std::vector<std::string> LinesOf(const std::wstring& LogPath)
+{
+    std::vector<std::string> Lines;
+    const std::string Text = FileExists(LogPath) ? ReadBytes(LogPath) : "";
+    for (std::size_t Start = 0, End; (End = Text.find("\r\n", Start)) != std::string::npos; Start = End + 2)
+        Lines.push_back(Text.substr(Start, End - Start));
+    TInstallerLogOnFailure::Remember(Lines);
+    return Lines;
+}
+
+bool Has(const std::vector<std::string>& Lines, const std::string& Line)
+{
+    return std::find(Lines.begin(), Lines.end(), Line) != Lines.end();
+}
+
+} // namespace
+
+// A full installation lists Corvel in Windows' installed apps. Its quiet uninstall command, as a
+// deployment tool runs it, removes the starter's package, the stored appliance and the entry,
+// keeps the user's machines and VirtualBox, and exits 0.
+TEST_F(InstallerSteps, TheInstalledAppsEntryRemovesCorvelAndKeepsTheMachines)
+{
+    InstallVirtualBox("");
+    UninstallStarter();
+    TApplianceStore Store;
+    {
+        TUnattended Q(L"CorvelForRemoval", L"/quiet /acceptlicense /type=full /keepappliance");
+        ASSERT_EQ(Q.Program->WaitForExit(300000), 0);
+    }
+    const std::wstring Quoted = L"\"" + REMOVAL_PROGRAM + L"\"";
+    EXPECT_EQ(EntryText(L"DisplayName"), L"Corvel");
+    EXPECT_EQ(EntryText(L"DisplayVersion"), L"" CORVEL_VERSION_TEXT);
+    EXPECT_EQ(EntryText(L"Publisher"), L"Corvel");
+    EXPECT_EQ(EntryText(L"DisplayIcon"), REMOVAL_PROGRAM + L",0");
+    EXPECT_EQ(EntryText(L"InstallLocation"), L"C:\\Program Files\\Corvel\\");
+    EXPECT_EQ(EntryText(L"UninstallString"), Quoted + L" /uninstall");
+    EXPECT_EQ(EntryText(L"QuietUninstallString"), Quoted + L" /uninstall /quiet");
+    EXPECT_EQ(EntryNumber(L"NoModify"), 1u);
+    EXPECT_EQ(EntryNumber(L"NoRepair"), 1u);
+    // The removal program and the kept appliance, in KB.
+    const auto Kept = ReadBytes(REMOVAL_PROGRAM).size() + ReadBytes(STORED_APPLIANCE).size();
+    EXPECT_EQ(EntryNumber(L"EstimatedSize"), static_cast<DWORD>((Kept + 1023) / 1024));
+    EXPECT_TRUE(FileExists(STARTER_EXE));
+    const std::string Machines = ReadBytes(VBOX_FOLDER + L"standin-machines.txt");
+    ASSERT_NE(Machines.find("Corvel-Gateway-Xfce"), std::string::npos);
+
+    const std::wstring Log = L"C:\\corvel-tests\\e2e\\CorvelRemoval.log";
+    DeleteFileW(Log.c_str());
+    TProgram Removal(REMOVAL_PROGRAM, L"/uninstall /quiet /log=" + Log, L"C:\\corvel-tests\\e2e\\");
+    EXPECT_EQ(Removal.WaitForExit(120000), 0);
+    const auto Lines = LinesOf(Log);
+    EXPECT_TRUE(Has(Lines, "Step 5 / 5 : Corvel has been removed."));
+    EXPECT_TRUE(Has(Lines, "Info: VirtualBox and the Microsoft Visual C++ runtime stay installed: other programs may "
+                           "use them."));
+    EXPECT_FALSE(FileExists(STARTER_EXE)) << "the starter's package is removed";
+    EXPECT_FALSE(FileExists(STORED_APPLIANCE));
+    EXPECT_TRUE(TApplianceStore::Record().empty());
+    EXPECT_FALSE(EntryText(L"DisplayName").has_value());
+    // The running program's own file goes now or, where Windows holds it, at the next restart.
+    if (FileExists(REMOVAL_PROGRAM))
+        EXPECT_TRUE(Has(Lines, "Info: " + CorvelUtils::WideToUtf8(REMOVAL_PROGRAM) +
+                                   " is in use; Windows removes it when it restarts."));
+    EXPECT_EQ(ReadBytes(VBOX_FOLDER + L"standin-machines.txt"), Machines) << "the machines stay";
+    EXPECT_TRUE(FileExists(VBOX_FOLDER + L"VBoxManage.exe")) << "VirtualBox stays";
+    for (const auto& Call : JournalOf(*Journal, "VBoxManage"))
+        EXPECT_EQ(Call.find("unregistervm"), std::string::npos) << Call;
+}
+
+// With /deletemachines the signed-in user's machines go too: a running one is powered off
+// first, then each is unregistered with its files, as that user.
+TEST_F(InstallerSteps, RemovingWithDeleteMachinesDeletesTheUsersMachines)
+{
+    ASSERT_TRUE(WaitForNoProcess(L"VBoxManage.exe"));
+    InstallVirtualBox("Corvel-Gateway-Xfce|g|running\nCorvel-Workstation-Xfce|w|poweroff\nOther|o|poweroff\n");
+    TUnattended Q(L"CorvelRemoveMachines", L"/uninstall /quiet /deletemachines");
+    EXPECT_EQ(Q.Program->WaitForExit(120000), 0);
+    std::vector<std::string> Calls;
+    for (const auto& Call : JournalOf(*Journal, "VBoxManage"))
+        if (Call.rfind("args list", 0) != 0)
+            Calls.push_back(Call);
+    EXPECT_EQ(Calls, (std::vector<std::string>{
+                         "args unregistervm Corvel-Workstation-Xfce --delete",
+                         "deleted Corvel-Workstation-Xfce",
+                         "args controlvm Corvel-Gateway-Xfce poweroff",
+                         "args unregistervm Corvel-Gateway-Xfce --delete",
+                         "deleted Corvel-Gateway-Xfce",
+                     }));
+    EXPECT_EQ(ReadBytes(VBOX_FOLDER + L"standin-machines.txt"), "Other|o|poweroff\n") << "only Corvel's go";
+    EXPECT_TRUE(Has(Q.LogLines(), "Step 5 / 5 : Corvel has been removed."));
 }

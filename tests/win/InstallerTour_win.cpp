@@ -1,6 +1,8 @@
 // Walks CorvelInstaller.exe through its pages as a user would and saves a picture of each
 // page: the screenshots in docs/, and what `make run` shows when there is no display.
-//   installer_tour.exe OUTPUT_FOLDER [--hyperv-only] [--suffix TEXT] [-- INSTALLER ARGUMENTS]
+// With --removal, it shows the removal window of an installed Corvel instead and removes it,
+// machines included.
+//   installer_tour.exe OUTPUT_FOLDER [--hyperv-only | --removal] [--suffix TEXT] [-- INSTALLER ARGUMENTS]
 #include "InstallerLayout.h"
 #include "WindowDriver_win.h"
 
@@ -38,6 +40,25 @@ bool Step(TControlId Id, const std::function<bool()>& Until)
     return false;
 }
 
+// The removal program the installation left, started as the installed apps' entry starts it.
+int TourRemoval()
+{
+    TProgram Removal(L"C:\\Program Files\\Corvel\\CorvelUninstall.exe", L"/uninstall");
+    Form = Removal.WaitForWindow(L"TRemovalForm");
+    if (!Form) {
+        std::fwprintf(stderr, L"the removal window did not appear\n");
+        return 1;
+    }
+    Step(IdCheckBoxDeleteMachines, [] { return Checked(C(IdCheckBoxDeleteMachines)); });
+    Shot(L"6-removal");
+    if (!Step(IdButtonRemove,
+              [] { return TextOf(C(IdLabelRemovalStatus)).rfind(L"Corvel has been removed.", 0) == 0; }))
+        return 1;
+    Shot(L"7-removed");
+    Click(C(IdButtonRemovalCancel));
+    return Removal.WaitForExit() == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int wmain(int Argc, wchar_t** Argv)
@@ -55,7 +76,9 @@ int wmain(int Argc, wchar_t** Argv)
     std::wstring Arguments;
     for (int I = 2; I < Argc; ++I) {
         const std::wstring A = Argv[I];
-        if (A == L"--hyperv-only") {
+        if (A == L"--removal") {
+            return TourRemoval();
+        } else if (A == L"--hyperv-only") {
             HyperVOnly = true;
         } else if (A == L"--suffix" && I + 1 < Argc) {
             Suffix = Argv[++I];
@@ -107,6 +130,15 @@ int wmain(int Argc, wchar_t** Argv)
         return 1;
     Step(IdCheckBoxOutput, [] { return Visible(C(IdMemoOutput)); });
     Shot(L"4-installation");
+    // The import in step 8, with its percentage: VBoxManage's stand-in takes its time when the
+    // file beside it says so.
+    if (WaitUntil(
+            [] {
+                return TextOf(C(IdPanelStatus)).find(L"Installing Corvel-Gateway and Corvel-Workstation. (") !=
+                       std::wstring::npos;
+            },
+            600000))
+        Shot(L"4-import");
     if (!WaitUntil([&] { return OnPage(IdTabSheetComplete) && TextOf(C(IdButtonCancel)) == L"Finish"; }, 600000))
         return 1;
     Shot(L"5-complete");

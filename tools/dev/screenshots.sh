@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Regenerates docs/screenshots/: each page of the installer at 96 DPI and the Hyper-V page at
-# 144 DPI as well, and the starter's two windows at 96 and 144 DPI. Always on a private Xvfb display, so nothing else is in the picture.
+# 144 DPI as well, the installation page during the import and the removal window at both, and
+# the starter's windows at 96 and 144 DPI. Always on a private Xvfb display, so nothing else is in the picture.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 out=docs/screenshots
@@ -21,22 +22,42 @@ starter() { wine build/win/bin/starter_tour.exe "$(winepath -w "$raw")" "$@"; }
 # installs the VirtualBox stand-ins.
 no_virtualbox() { rm -rf "$WINEPREFIX/drive_c/Program Files/Oracle/VirtualBox"; }
 
+# The installer's VirtualBox stand-in installs into this folder; a VBoxManage stand-in there paces
+# its import, so that the installation page can be seen during it.
+paced_import() {
+    local vbox="$WINEPREFIX/drive_c/Program Files/Oracle/VirtualBox"
+    mkdir -p "$vbox" && echo 250 > "$vbox/standin-progress-ms.txt"
+}
+
 run_all() {
     no_virtualbox
     set_dpi 96
+    paced_import
     tour
+    tour --removal
     no_virtualbox
     starter
     set_dpi 144
     tour --hyperv-only --suffix -144dpi
     no_virtualbox
+    paced_import
+    tour --suffix -144dpi-run
+    tour --removal --suffix -144dpi
+    no_virtualbox
     starter --suffix -144dpi
     set_dpi 96
 }
-export -f set_dpi tour starter no_virtualbox run_all
+export -f set_dpi tour starter no_virtualbox paced_import run_all
 export raw
 env -u DISPLAY tools/dev/wine-env.sh bash -c run_all
 
+# Of the second run at 144 DPI only the page during the import is kept.
+for bmp in "$raw"/*-144dpi-run.bmp; do
+    case "$bmp" in
+    *4-import-144dpi-run.bmp) mv "$bmp" "${bmp%-run.bmp}.bmp" ;;
+    *) rm -f "$bmp" ;;
+    esac
+done
 for bmp in "$raw"/*.bmp; do
     name=$(basename "${bmp%.bmp}")
     case "$name" in starter-*) ;; *) name="installer-$name" ;; esac

@@ -5,6 +5,8 @@
 //   list systemproperties                          the user's machine folder
 //   startvm NAME                                   fails for an unknown or running machine
 //   controlvm NAME poweroff                        fails for an unknown or stopped machine
+//   unregistervm NAME --delete                     fails for an unknown machine, and while it runs
+//                                                  ("locked")
 //   import FILE --vsys 0 --eula accept --vsys 1 --eula accept
 //                                                  reads the OVA (tar members, SHA1 manifest,
 //                                                  virtual system names) and registers them
@@ -171,6 +173,16 @@ int wmain(int Argc, wchar_t** Argv)
         else {
             M->State = "poweroff";
             std::printf("0%%...10%%...20%%...30%%...40%%...50%%...60%%...70%%...80%%...90%%...100%%\n");
+        }
+    } else if (Args.size() == 3 && Args[0] == "unregistervm" && Args[2] == "--delete") {
+        TMachine* M = Find(Machines, Args[1]);
+        if (!M)
+            Code = Fail("Could not find a registered machine named '" + Args[1] + "'");
+        else if (M->State == "running")
+            Code = Fail("Cannot unregister the machine '" + Args[1] + "' while it is locked");
+        else {
+            Machines.erase(Machines.begin() + (M - Machines.data()));
+            JournalAppend(L"VBoxManage", L"deleted " + CorvelUtils::Utf8ToWide(Args[1]));
         }
     } else if (Args.size() == 8 && Args[0] == "import" && Args[2] == "--vsys" && Args[3] == "0" &&
                Args[4] == "--eula" && Args[5] == "accept" && Args[6] == "--vsys" && Args[7] == "1") {

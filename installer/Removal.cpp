@@ -1,0 +1,219 @@
+#include "Removal.h"
+
+#include "InstallationPlan.h"
+#include "PathText.h"
+#include "ProductFacts.h"
+#include "TextConv.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace CorvelInstaller {
+
+using namespace CorvelFacts;
+using CorvelUtils::TStringList;
+
+std::vector<TEntryValue> UninstallEntryValues(const std::wstring& CorvelFolder, const std::wstring& Version,
+                                              std::uint64_t KeptBytes)
+{
+    const std::wstring Program = L"\"" + CorvelFolder + UNINSTALLER.FileName + L"\"";
+    const auto KiB = static_cast<std::uint32_t>(std::min<std::uint64_t>((KeptBytes + 1023) / 1024, 0xFFFFFFFFu));
+    return {
+        {L"DisplayName", false, DISPLAY_NAME, 0},
+        {L"DisplayVersion", false, Version, 0},
+        {L"Publisher", false, PUBLISHER, 0},
+        {L"DisplayIcon", false, CorvelFolder + UNINSTALLER.FileName + L",0", 0},
+        {L"InstallLocation", false, CorvelFolder, 0},
+        {L"UninstallString", false, Program + L" /uninstall", 0},
+        {L"QuietUninstallString", false, Program + L" /uninstall /quiet", 0},
+        {L"EstimatedSize", true, L"", KiB},
+        {L"NoModify", true, L"", 1},
+        {L"NoRepair", true, L"", 1},
+    };
+}
+
+std::wstring RemovalStatusLine(int Step, const std::wstring& Status)
+{
+    if (Step >= 0 && Step <= REMOVAL_STEPS)
+        return L"Step " + CorvelUtils::DecimalText(Step) + L" / " + CorvelUtils::DecimalText(REMOVAL_STEPS) + L" : " +
+               Status;
+    return L"Error : " + Status;
+}
+
+namespace {
+
+using TStage = TInstallationStage;
+const TStage REMOVE_STARTER{1, L"Removing Corvel Starter...",
+                            L"A critical error occurred while removing Corvel Starter.",
+                            L"Corvel Starter could not be removed."};
+const TStage DELETE_MACHINES{2, L"Deleting Corvel's virtual machines and their disks...",
+                             L"A critical error occurred while deleting Corvel's virtual machines.",
+                             L"Corvel's virtual machines could not be deleted."};
+const TStage REMOVE_STORE{3, L"Removing the stored appliance...",
+                          L"A critical error occurred while removing the stored appliance.",
+                          L"The stored appliance could not be removed."};
+const TStage REMOVE_ENTRY{4, L"Removing Corvel from the installed apps...",
+                          L"A critical error occurred while removing Corvel from the installed apps.",
+                          L"Corvel could not be removed from the installed apps."};
+
+// Windows Installer's "this product is not installed": gone already, which is what was asked.
+constexpr std::uint32_t UNKNOWN_PRODUCT_EXIT_CODE = 1605;
+constexpr int UNLOCK_ATTEMPTS = 15;
+constexpr unsigned UNLOCK_PAUSE_MS = 1000;
+
+std::wstring Joined(const TStringList& Output)
+{
+    std::wstring Text;
+    for (std::size_t I = 0; I < Output.Count(); ++I)
+        Text += Output.Get(I) + L"\n";
+    return Text;
+}
+
+} // namespace
+
+TRemovalEngine::TRemovalEngine(TInstallationHost& Host, const TRemovalChoices& Choices, std::wstring UnpackPath)
+    : Host(Host), Stages(Host), Choices(Choices), UnpackPath(std::move(UnpackPath))
+{
+}
+
+bool TRemovalEngine::Run()
+{
+    try {
+        if (!RunStage(REMOVE_STARTER, [this] { return RemoveStarter(); }))
+            return SayWhatIsLeft(1), false;
+        if (Choices.DeleteMachines) {
+            if (!RunStage(DELETE_MACHINES, [this] { return DeleteMachines(); }))
+                return SayWhatIsLeft(2), false;
+        } else {
+            Host.Log().Add(L"Info: Corvel's virtual machines and their disks stay in VirtualBox; they were not to be "
+                           L"deleted.");
+        }
+        const std::wstring Corvel =
+            CorvelUtils::IncludeTrailingPathDelimiter(Host.ProgramFilesFolder()) + CORVEL_IN_PROGRAM_FILES;
+        if (!RunStage(REMOVE_STORE, [&] { return Host.RemoveStore(Corvel + L"Appliance\\"); }))
+            return SayWhatIsLeft(3), false;
+        const bool Unlisted = RunStage(REMOVE_ENTRY, [&] {
+            if (!Host.RemoveUninstallEntry())
+                return false;
+            const std::wstring Program = Corvel + UNINSTALLER.FileName;
+            switch (Host.RemoveFile(Program)) {
+            case TRemoved::Failed:
+                Host.Log().Add(L"Error: " + Program + L" could not be removed.");
+                return false;
+            case TRemoved::AtRestart:
+                Host.Log().Add(L"Info: " + Program + L" is in use; Windows removes it when it restarts.");
+                return true;
+            case TRemoved::Now:
+                Host.RemoveEmptyFolder(Corvel.substr(0, Corvel.size() - 1));
+                return true;
+            }
+            return true;
+        });
+        if (!Unlisted)
+            return SayWhatIsLeft(4), false;
+    } catch (const std::exception& E) {
+        Stages.Fail(L"A critical error occurred while removing Corvel: " + CorvelUtils::Utf8ToWide(E.what()));
+        return false;
+    }
+    Host.SetNextStatus(REMOVAL_STEPS, REMOVED_TEXT);
+    Host.Log().Add(WHAT_STAYS_LINE);
+    return true;
+}
+
+bool TRemovalEngine::RemoveStarter()
+{
+    const auto Code = Host.RegisteredStarterProductCode();
+    if (!Code) {
+        Host.Log().Add(L"Info: Corvel Starter is not installed on this PC.");
+        return true;
+    }
+    const std::wstring PackageLog = UnpackPath + L"CorvelStarter-removal.log";
+    std::uint32_t ExitCode = 1;
+    Host.Run(StarterRemovalCommand(*Code, PackageLog), Host.Log(), ExitCode);
+    Host.KeepLogText(PackageLog);
+    if (ExitCode == 0 || ExitCode == RESTART_NEEDED_EXIT_CODE || ExitCode == UNKNOWN_PRODUCT_EXIT_CODE)
+        return true;
+    Host.Log().Add(L"Error: the starter's package was not removed: msiexec ended with exit code " +
+                   CorvelUtils::DecimalText(ExitCode) + L".");
+    return false;
+}
+
+bool TRemovalEngine::DeleteMachines()
+{
+    // The machines belong to the person at the desktop: deleted as them, or not at all.
+    const TDesktopFacts Desktop = Host.DesktopFacts();
+    const TMachinesPlan Whose = WhoseMachines(Desktop);
+    if (Whose.Plan == TImportPlan::KeepForEachUser) {
+        Host.Log().Add(L"Error: Corvel's virtual machines are deleted only as the user they belong to, and " +
+                       Whose.Why + L".");
+        return false;
+    }
+    std::wstring VBoxManage;
+    for (const auto& Candidate : VBoxManageCandidates(Host.ProgramFilesFolder(), Host.VirtualBoxInstallDir()))
+        if (VBoxManage.empty() && Host.FileExists(Candidate))
+            VBoxManage = Candidate;
+    if (VBoxManage.empty()) {
+        Host.Log().Add(L"Info: VirtualBox is not installed: there are no machines to delete.");
+        return true;
+    }
+    TStringList Listed, Running;
+    std::uint32_t ExitCode = 1;
+    if (!Host.RunAsUser(ListVmsCommand(VBoxManage), Listed, ExitCode))
+        return false;
+    Host.RunAsUser(RunningVmsCommand(VBoxManage), Running, ExitCode);
+    const std::wstring Machines = Joined(Listed), Runs = Joined(Running);
+    bool Any = false;
+    for (const wchar_t* Name : {WORKSTATION_MACHINE, GATEWAY_MACHINE}) {
+        if (!CorvelUtils::ListsMachine(Machines, Name))
+            continue;
+        Any = true;
+        if (!DeleteMachine(VBoxManage, Name, CorvelUtils::ListsMachine(Runs, Name)))
+            return false;
+    }
+    if (!Any)
+        Host.Log().Add(L"Info: Corvel's virtual machines are not registered for " + Desktop.UserName + L".");
+    return true;
+}
+
+bool TRemovalEngine::DeleteMachine(const std::wstring& VBoxManagePath, const std::wstring& Name, bool Running)
+{
+    std::uint32_t ExitCode = 1;
+    if (Running) {
+        TStringList Off;
+        Host.RunAsUser(PowerOffCommand(VBoxManagePath, Name), Off, ExitCode);
+        for (std::size_t I = 0; I < Off.Count(); ++I)
+            Host.Log().Add(Off.Get(I));
+    }
+    for (int Attempt = 1; Attempt <= UNLOCK_ATTEMPTS; ++Attempt) {
+        TStringList Output;
+        const bool Deleted = Host.RunAsUser(DeleteMachineCommand(VBoxManagePath, Name), Output, ExitCode);
+        for (std::size_t I = 0; I < Output.Count(); ++I)
+            Host.Log().Add(Output.Get(I));
+        if (Deleted) {
+            Host.Log().Add(L"Info: " + Name + L" and its disks are deleted.");
+            return true;
+        }
+        // Right after a power-off VirtualBox holds the machine for a few seconds.
+        if (Joined(Output).find(L"locked") == std::wstring::npos || Attempt == UNLOCK_ATTEMPTS)
+            break;
+        Host.Pause(UNLOCK_PAUSE_MS);
+    }
+    Host.Log().Add(L"Error: VirtualBox did not delete " + Name + L".");
+    return false;
+}
+
+void TRemovalEngine::SayWhatIsLeft(int FailedStep)
+{
+    std::wstring Left;
+    auto Add = [&](const std::wstring& Item) { Left += (Left.empty() ? L"" : L", ") + Item; };
+    if (FailedStep <= 1)
+        Add(L"Corvel Starter");
+    if (FailedStep <= 2 && Choices.DeleteMachines)
+        Add(L"Corvel's virtual machines");
+    if (FailedStep <= 3)
+        Add(L"the stored appliance");
+    Add(L"Corvel's entry in the installed apps");
+    Host.Log().Add(L"Error: left on this PC: " + Left + L". Run the removal again to finish it.");
+}
+
+} // namespace CorvelInstaller

@@ -1,0 +1,61 @@
+#pragma once
+// Removing Corvel, and Corvel's entry in Windows' installed apps, decided without Windows. The
+// entry is written by an installation and names the removal program it leaves below Program
+// Files; the removal takes away what Corvel put on the PC and leaves VirtualBox and the VC++
+// runtime, which other programs may use. The machines go only when asked, as their user.
+#include "InstallationEngine.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace CorvelInstaller {
+
+// The entry's values. CorvelFolder ends with a delimiter and holds the removal program;
+// KeptBytes is what Corvel keeps on the PC besides the starter (which has an entry of its own).
+std::vector<TEntryValue> UninstallEntryValues(const std::wstring& CorvelFolder, const std::wstring& Version,
+                                              std::uint64_t KeptBytes);
+
+// "Step n / 5 : text", "Error : text" for anything else.
+constexpr int REMOVAL_STEPS = 5;
+std::wstring RemovalStatusLine(int Step, const std::wstring& Status);
+
+inline const std::wstring REMOVED_TEXT = L"Corvel has been removed.";
+inline const std::wstring WHAT_STAYS_LINE =
+    L"Info: VirtualBox and the Microsoft Visual C++ runtime stay installed: other programs may use them.";
+// The removal's own exit code for a part-way removal; running it again finishes the job.
+inline constexpr int REMOVAL_FAILED_EXIT_CODE = 1603;
+
+struct TRemovalChoices {
+    bool DeleteMachines = false; // the signed-in user's two machines and their disks
+    bool Unattended = false;
+};
+
+class TRemovalEngine {
+public:
+    // UnpackPath: the run's working folder, with its delimiter (the package's log goes there).
+    TRemovalEngine(TInstallationHost& Host, const TRemovalChoices& Choices, std::wstring UnpackPath);
+    // Every step in order, then the completion line; true when Corvel is gone. After a failure
+    // the log says what is left.
+    bool Run();
+
+private:
+    template <class TAction>
+    bool RunStage(const TInstallationStage& Stage, TAction&& Action)
+    {
+        return Stages.RunStage(Stage, std::forward<TAction>(Action));
+    }
+    bool RemoveStarter();
+    bool DeleteMachines();
+    // Deletes one registered machine, powered off first; VirtualBox may hold it for a moment
+    // after the power-off.
+    bool DeleteMachine(const std::wstring& VBoxManagePath, const std::wstring& Name, bool Running);
+    void SayWhatIsLeft(int FailedStep);
+
+    TInstallationHost& Host;
+    TStageRunner Stages;
+    const TRemovalChoices Choices;
+    const std::wstring UnpackPath;
+};
+
+} // namespace CorvelInstaller

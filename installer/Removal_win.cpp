@@ -1,0 +1,200 @@
+#include "Removal_win.h"
+
+#include "ApplianceRoom.h"
+#include "InstallationHost_win.h"
+#include "InstallationPlan.h"
+#include "InstallerLayout.h"
+#include "MachineList.h"
+#include "ProductFacts.h"
+#include "SystemDll_win.h"
+#include "Removal.h"
+#include "TableWindow_win.h"
+#include "TaskbarProgress_win.h"
+#include "WinUi_win.h"
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <optional>
+
+namespace CorvelInstaller {
+
+int RunQuietRemoval(const TInstallerOptions& Options, const TStartUpSession& Session, TLogSink& Log)
+{
+    TInstallationHostWin Host(
+        Log, [&](int Step, const std::wstring& Status) { Log.Add(RemovalStatusLine(Step, Status)); }, [] {});
+    Host.WorkIn(Session.UnpackPath());
+    TRemovalEngine Removal(Host, {Options.DeleteMachines, true}, Session.UnpackPath());
+    return Removal.Run() ? EXIT_SUCCESS_CODE : REMOVAL_FAILED_EXIT_CODE;
+}
+
+namespace {
+
+// The bytes below Folder, links not followed; 0 when it does not exist.
+std::uint64_t FolderBytes(const std::wstring& Folder)
+{
+    std::uint64_t Total = 0;
+    WIN32_FIND_DATAW Found;
+    const HANDLE Find = FindFirstFileW((Folder + L"\\*").c_str(), &Found);
+    if (Find == INVALID_HANDLE_VALUE)
+        return 0;
+    do {
+        const std::wstring Name = Found.cFileName;
+        if (Name == L"." || Name == L".." || (Found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            continue;
+        if (Found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            Total += FolderBytes(Folder + L"\\" + Name);
+        else
+            Total += (static_cast<std::uint64_t>(Found.nFileSizeHigh) << 32) | Found.nFileSizeLow;
+    } while (FindNextFileW(Find, &Found));
+    FindClose(Find);
+    return Total;
+}
+
+class TRemovalForm final : public CorvelWindowKit::TTableWindow {
+public:
+    TRemovalForm(const TStartUpSession& Session, TLogSink& Log, std::wstring LogFilePath)
+        : TTableWindow(RemovalFormLayout()), Session(Session), Log(Log), LogFilePath(std::move(LogFilePath)),
+          Host(
+              Log, [this](int Step, const std::wstring& Status) { ShowStep(Step, Status); }, [] {})
+    {
+        Host.WorkIn(Session.UnpackPath());
+    }
+    int ExitCode = EXIT_SUCCESS_CODE;
+
+protected:
+    void FormCreate() override
+    {
+        Taskbar.Attach(Window);
+        SendMessageW(Control(IdProgressRemoval), PBM_SETRANGE32, 0, REMOVAL_STEPS);
+        // The machines' size as their user's VirtualBox keeps them, in its machine folder.
+        std::wstring VBoxManage;
+        for (const auto& Candidate : VBoxManageCandidates(Host.ProgramFilesFolder(), Host.VirtualBoxInstallDir()))
+            if (VBoxManage.empty() && Host.FileExists(Candidate))
+                VBoxManage = Candidate;
+        std::uint64_t Bytes = 0;
+        if (!VBoxManage.empty() && Host.DesktopFacts().ShellFound) {
+            try {
+                CorvelUtils::TStringList Output;
+                std::uint32_t Code = 1;
+                Host.RunAsUser(CorvelUtils::SystemPropertiesCommand(VBoxManage), Output, Code);
+                std::wstring Said;
+                for (std::size_t I = 0; I < Output.Count(); ++I)
+                    Said += Output.Get(I) + L"\n";
+                const std::wstring Folder = CorvelUtils::DefaultMachineFolder(Said);
+                if (!Folder.empty())
+                    for (const wchar_t* Machine : {CorvelFacts::GATEWAY_MACHINE, CorvelFacts::WORKSTATION_MACHINE})
+                        Bytes += FolderBytes(Folder + L"\\" + Machine);
+            } catch (const std::exception&) {
+                // The size stays unknown; the box says nothing of it.
+            }
+        }
+        SetWindowTextW(Control(IdCheckBoxDeleteMachines),
+                       DeleteMachinesCaption(Bytes ? CorvelUtils::SizeText(Bytes) : L"").c_str());
+    }
+
+    void OnCommand(int Id) override
+    {
+        if (Id == IdButtonRemove || Id == IDOK) {
+            if (!Running && !Done)
+                Remove();
+        } else if (Id == IdButtonRemovalCancel || Id == IDCANCEL) {
+            if (!Running)
+                DestroyWindow(Window);
+        }
+    }
+
+    bool OnMessage(UINT Msg, WPARAM, LPARAM, LRESULT& Result) override
+    {
+        if (Taskbar.ButtonCreated(Msg)) {
+            Result = 0;
+            return true;
+        }
+        switch (Msg) {
+        case WM_CLOSE: // nothing stops a removal half-way
+            if (!Running)
+                DestroyWindow(Window);
+            Result = 0;
+            return true;
+        case WM_DESTROY:
+            PostQuitMessage(ExitCode);
+            Result = 0;
+            return true;
+        case DM_GETDEFID:
+            Result = MAKELRESULT(Done ? IdButtonRemovalCancel : IdButtonRemove, DC_HASDEFID);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    void ShowStep(int Step, const std::wstring& Status)
+    {
+        if (Step >= 0 && Step <= REMOVAL_STEPS) {
+            SendMessageW(Control(IdProgressRemoval), PBM_SETPOS, Step, 0);
+            Taskbar.Show(Step, REMOVAL_STEPS);
+        } else {
+            Taskbar.ShowError();
+        }
+        Log.Add(RemovalStatusLine(Step, Status));
+        SetWindowTextW(Control(IdLabelRemovalStatus), RemovalStatusLine(Step, Status).c_str());
+        CorvelUtils::ProcessMessages();
+    }
+
+    void Remove()
+    {
+        Running = true;
+        for (int Id : {IdButtonRemove, IdButtonRemovalCancel, IdCheckBoxDeleteMachines})
+            EnableWindow(Control(Id), FALSE);
+        TRemovalEngine Removal(Host, {Controls.IsChecked(IdCheckBoxDeleteMachines), false}, Session.UnpackPath());
+        const bool Removed = Removal.Run();
+        Running = false;
+        Done = true;
+        ExitCode = Removed ? EXIT_SUCCESS_CODE : REMOVAL_FAILED_EXIT_CODE;
+        if (Removed) {
+            Taskbar.Clear();
+            SetWindowTextW(
+                Control(IdLabelRemovalStatus),
+                (REMOVED_TEXT + L" VirtualBox and the Microsoft Visual C++ runtime stay installed.").c_str());
+        } else {
+            const std::wstring Text = L"Corvel could not be removed completely. The log says what is left; run the "
+                                      L"removal again to finish it:\r\n" +
+                                      LogFilePath;
+            SetWindowTextW(Control(IdLabelRemovalStatus), Text.c_str());
+        }
+        ShowWindow(Control(IdButtonRemove), SW_HIDE);
+        SetWindowTextW(Control(IdButtonRemovalCancel), L"Close");
+        EnableWindow(Control(IdButtonRemovalCancel), TRUE);
+        SetFocus(Control(IdButtonRemovalCancel));
+    }
+
+    const TStartUpSession& Session;
+    TLogSink& Log;
+    const std::wstring LogFilePath;
+    TInstallationHostWin Host;
+    CorvelWindowKit::TTaskbarProgress Taskbar;
+    bool Running = false, Done = false;
+};
+
+} // namespace
+
+int RunRemovalWindow(int ShowCommand, const TStartUpSession& Session, TLogSink& Log, const std::wstring& LogFilePath)
+{
+    INITCOMMONCONTROLSEX Init{sizeof(Init), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
+    CorvelUtils::SystemFunction<decltype(&InitCommonControlsEx)>(L"comctl32.dll", "InitCommonControlsEx")(&Init);
+    CorvelUtils::SetMessagePump([] { CorvelUtils::PumpPendingMessages(); });
+    static TRemovalForm Form(Session, Log, LogFilePath);
+    Form.Create(nullptr);
+    ShowWindow(Form.Handle(), ShowCommand);
+    SetFocus(Form.Control(IdButtonRemove));
+    MSG Msg;
+    while (GetMessageW(&Msg, nullptr, 0, 0) > 0) {
+        if (IsDialogMessageW(Form.Handle(), &Msg))
+            continue;
+        TranslateMessage(&Msg);
+        DispatchMessageW(&Msg);
+    }
+    return Form.ExitCode;
+}
+
+} // namespace CorvelInstaller

@@ -41,8 +41,10 @@ bool Step(TControlId Id, const std::function<bool()>& Until)
 }
 
 // The removal program the installation left, started as the installed apps' entry starts it.
-int TourRemoval()
+int TourRemoval(const std::wstring& Bin)
 {
+    // The machines are deleted as the desktop's user, whom the shell names.
+    const TDesktopShell Shell(Bin);
     TProgram Removal(L"C:\\Program Files\\Corvel\\CorvelUninstall.exe", L"/uninstall");
     Form = Removal.WaitForWindow(L"TRemovalForm");
     if (!Form) {
@@ -72,12 +74,12 @@ int wmain(int Argc, wchar_t** Argv)
     Folder = Argv[1];
     if (Folder.back() != L'\\')
         Folder += L'\\';
-    bool HyperVOnly = false;
+    bool HyperVOnly = false, Removal = false;
     std::wstring Arguments;
     for (int I = 2; I < Argc; ++I) {
         const std::wstring A = Argv[I];
         if (A == L"--removal") {
-            return TourRemoval();
+            Removal = true;
         } else if (A == L"--hyperv-only") {
             HyperVOnly = true;
         } else if (A == L"--suffix" && I + 1 < Argc) {
@@ -92,6 +94,8 @@ int wmain(int Argc, wchar_t** Argv)
     GetModuleFileNameW(nullptr, Self, MAX_PATH);
     std::wstring Exe = Self;
     const std::wstring Bin = Exe.substr(0, Exe.find_last_of(L'\\') + 1);
+    if (Removal)
+        return TourRemoval(Bin);
     Exe = Bin + L"CorvelInstaller.exe";
     // A Windows session always has the desktop's shell, whose user the machines are imported for.
     const TDesktopShell Shell(Bin);

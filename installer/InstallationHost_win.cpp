@@ -195,19 +195,24 @@ bool IsPlainFolder(const std::wstring& Path)
     return A != INVALID_FILE_ATTRIBUTES && (A & FILE_ATTRIBUTE_DIRECTORY) && !(A & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
+void ForgetStoreRecord()
+{
+    HKEY Key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, CorvelFacts::CORVEL_REGISTRY_KEY, 0, KEY_SET_VALUE | MACHINE_VIEW, &Key) !=
+        ERROR_SUCCESS)
+        return;
+    for (const wchar_t* Value :
+         {CorvelFacts::STORE_SHA256_VALUE, CorvelFacts::STORE_SIZE_VALUE, CorvelFacts::STORE_VERSION_VALUE})
+        RegDeleteValueW(Key, Value);
+    RegCloseKey(Key);
+}
+
 } // namespace
 
 bool TInstallationHostWin::PrepareStore(const std::wstring& Folder)
 {
     // The record goes first: a copy half made is never taken for the one recorded.
-    HKEY Key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, CorvelFacts::CORVEL_REGISTRY_KEY, 0, KEY_SET_VALUE | MACHINE_VIEW, &Key) ==
-        ERROR_SUCCESS) {
-        for (const wchar_t* Value :
-             {CorvelFacts::STORE_SHA256_VALUE, CorvelFacts::STORE_SIZE_VALUE, CorvelFacts::STORE_VERSION_VALUE})
-            RegDeleteValueW(Key, Value);
-        RegCloseKey(Key);
-    }
+    ForgetStoreRecord();
     // Below Program Files, which only administrators change; made there, the folders take its
     // access list: every user reads, administrators write.
     const std::wstring Parent = Folder.substr(0, Folder.find_last_of(L'\\', Folder.size() - 2));
@@ -397,14 +402,7 @@ bool TInstallationHostWin::RemoveUninstallEntry()
 bool TInstallationHostWin::RemoveStore(const std::wstring& Folder)
 {
     // The record first: a store without it is never offered.
-    HKEY Key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, CorvelFacts::CORVEL_REGISTRY_KEY, 0, KEY_SET_VALUE | MACHINE_VIEW, &Key) ==
-        ERROR_SUCCESS) {
-        for (const wchar_t* Value :
-             {CorvelFacts::STORE_SHA256_VALUE, CorvelFacts::STORE_SIZE_VALUE, CorvelFacts::STORE_VERSION_VALUE})
-            RegDeleteValueW(Key, Value);
-        RegCloseKey(Key);
-    }
+    ForgetStoreRecord();
     RegDeleteKeyExW(HKEY_LOCAL_MACHINE, CorvelFacts::CORVEL_REGISTRY_KEY, MACHINE_VIEW, 0);
     const std::wstring Copy = Folder + CorvelFacts::APPLIANCE_FILE;
     if (!DeleteFileW(Copy.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND &&

@@ -985,6 +985,9 @@ TEST_F(InstallerSteps, AnApplianceBesideTheInstallerIsInstalledAndChecked)
     const std::wstring Changed = Pair(L"CorvelChangedCompanion", [](std::string& B) { B[B.size() / 2] ^= 0x01; });
     WriteBytes(L"C:\\corvel-tests\\e2e\\CorvelChangedCompanion.ova",
                ReadBytes(DAMAGED + L"CorvelChangedCompanion.ova"));
+    // The pair's machines are registered now: this run must find none, to reach its copy.
+    InstallVirtualBox("");
+    const std::size_t CallsBefore = JournalOf(*Journal, "VBoxManage").size();
     TUnattended Q(L"CorvelChangedCompanion", L"/quiet /acceptlicense /type=minimal", Changed);
     EXPECT_EQ(Q.Program->WaitForExit(120000), 1603);
     const auto Status = Q.StatusLines();
@@ -994,8 +997,9 @@ TEST_F(InstallerSteps, AnApplianceBesideTheInstallerIsInstalledAndChecked)
     EXPECT_TRUE(std::any_of(Log.begin(), Log.end(), [](const std::string& L) {
         return L.rfind("Error: the appliance in the file beside the installer is damaged", 0) == 0;
     }));
-    for (const auto& Line : JournalOf(*Journal, "VBoxManage"))
-        EXPECT_EQ(Line.rfind("args import", 0), std::string::npos) << Line;
+    const auto Calls = JournalOf(*Journal, "VBoxManage");
+    for (std::size_t I = CallsBefore; I < Calls.size(); ++I)
+        EXPECT_EQ(Calls[I].rfind("args import", 0), std::string::npos) << Calls[I];
 }
 
 namespace {
@@ -1079,6 +1083,19 @@ struct TSetUpWindow {
     HWND Window = nullptr;
 };
 
+// The set-up ended with both machines registered; the starter's main window is closed and its
+// last poll waited for, as its file stays in use until that ends.
+void ExpectBothRegisteredThenClose(const TJournal& Journal, TSetUpWindow& S, HWND Main)
+{
+    const auto Calls = JournalOf(Journal, "VBoxManage");
+    for (const char* Registered : {"registered Corvel-Gateway-Xfce", "registered Corvel-Workstation-Xfce"})
+        EXPECT_NE(std::find(Calls.begin(), Calls.end(), Registered), Calls.end()) << Registered;
+    RequestClose(Main);
+    EXPECT_EQ(S.Program.WaitForExit(), 0);
+    EXPECT_TRUE(WaitForNoProcess(L"VBoxManage.exe"));
+    DeleteFileW((VBOX_FOLDER + L"standin-progress-ms.txt").c_str());
+}
+
 std::wstring SignedInUser()
 {
     wchar_t Name[257] = {};
@@ -1150,13 +1167,7 @@ TEST_F(InstallerSteps, AFleetInstallationLeavesTheMachinesToEachUsersStarter)
                         "args import \"" + CorvelUtils::WideToUtf8(STORED_APPLIANCE) +
                             "\" --vsys 0 --eula accept --vsys 1 --eula accept"),
               Calls.end());
-    for (const char* Registered : {"registered Corvel-Gateway-Xfce", "registered Corvel-Workstation-Xfce"})
-        EXPECT_NE(std::find(Calls.begin(), Calls.end(), Registered), Calls.end()) << Registered;
-    RequestClose(Main);
-    EXPECT_EQ(S.Program.WaitForExit(), 0);
-    // The main window's last poll may still run: its file stays in use until it ends.
-    EXPECT_TRUE(WaitForNoProcess(L"VBoxManage.exe"));
-    DeleteFileW((VBOX_FOLDER + L"standin-progress-ms.txt").c_str());
+    ExpectBothRegisteredThenClose(*Journal, S, Main);
 }
 
 // A stored appliance that is not the recorded one is refused and never imported; Close ends
@@ -1202,13 +1213,7 @@ TEST_F(InstallerSteps, TheStartersSetUpRefusesADamagedStoreAndCanBeCancelled)
     EXPECT_FALSE(Enabled(S.C(CorvelStarter::IdButtonSetUpCancel)));
     const HWND Main = S.MainWindow();
     ASSERT_NE(Main, nullptr);
-    const auto Calls = JournalOf(*Journal, "VBoxManage");
-    for (const char* Registered : {"registered Corvel-Gateway-Xfce", "registered Corvel-Workstation-Xfce"})
-        EXPECT_NE(std::find(Calls.begin(), Calls.end(), Registered), Calls.end()) << Registered;
-    RequestClose(Main);
-    EXPECT_EQ(S.Program.WaitForExit(), 0);
-    EXPECT_TRUE(WaitForNoProcess(L"VBoxManage.exe"));
-    DeleteFileW((VBOX_FOLDER + L"standin-progress-ms.txt").c_str());
+    ExpectBothRegisteredThenClose(*Journal, S, Main);
 }
 
 namespace {

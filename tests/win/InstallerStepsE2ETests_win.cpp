@@ -1330,3 +1330,34 @@ TEST_F(InstallerSteps, RemovingWithDeleteMachinesDeletesTheUsersMachines)
     EXPECT_EQ(ReadBytes(VBOX_FOLDER + L"standin-machines.txt"), "Other|o|poweroff\n") << "only Corvel's go";
     EXPECT_TRUE(Has(Q.LogLines(), "Step 5 / 5 : Corvel has been removed."));
 }
+
+// Only one machine is the user's: the starter names the missing one and what to do, imports
+// nothing (a second copy would be "Corvel-Gateway-Xfce 1"), and goes on to its main window.
+TEST_F(InstallerSteps, TheStarterNamesALoneMachineAndImportsNothing)
+{
+    ASSERT_TRUE(WaitForNoProcess(L"VBoxManage.exe"));
+    InstallVirtualBox("Corvel-Gateway-Xfce|g|poweroff\n");
+    TApplianceStore Store;
+    const std::string Appliance = ReadBytes(OwnFolder() + L"appended.ova");
+    TApplianceStore::Put(Appliance, Sha256Of(Appliance));
+    TProgram Starter(OwnFolder() + L"CorvelStarter.exe", L"");
+    const HWND Box = Starter.WaitForWindow(L"#32770", L"Corvel Starter");
+    ASSERT_NE(Box, nullptr);
+    const std::wstring Said = TextOfControls(Box);
+    EXPECT_NE(Said.find(L"Only Corvel-Gateway-Xfce is set up in your VirtualBox; Corvel-Workstation-Xfce is missing"),
+              std::wstring::npos)
+        << CorvelUtils::WideToUtf8(Said);
+    PostMessageW(Box, WM_COMMAND, IDOK, 0);
+    HWND Main = nullptr;
+    EXPECT_TRUE(WaitUntil([&] {
+        const HWND W = Starter.FindTopWindow(L"TCorvelStarterForm", L"Corvel Starter");
+        Main = W && FindControl(W, CorvelStarter::IdButtonStartStop) ? W : nullptr;
+        return Main != nullptr;
+    }));
+    for (const auto& Call : JournalOf(*Journal, "VBoxManage"))
+        EXPECT_EQ(Call.rfind("args import", 0), std::string::npos) << Call;
+    if (Main)
+        RequestClose(Main);
+    EXPECT_EQ(Starter.WaitForExit(), 0);
+    EXPECT_TRUE(WaitForNoProcess(L"VBoxManage.exe"));
+}

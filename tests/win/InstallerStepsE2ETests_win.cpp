@@ -1361,3 +1361,31 @@ TEST_F(InstallerSteps, TheStarterNamesALoneMachineAndImportsNothing)
     EXPECT_EQ(Starter.WaitForExit(), 0);
     EXPECT_TRUE(WaitForNoProcess(L"VBoxManage.exe"));
 }
+
+// The removal window as the installed apps' entry opens it: what goes and what stays, the box
+// off at first; Remove with the box off removes Corvel and keeps the machines; Close ends it.
+TEST_F(InstallerSteps, TheRemovalWindowRemovesCorvelAndKeepsTheMachinesUnlessTicked)
+{
+    ASSERT_TRUE(WaitForNoProcess(L"VBoxManage.exe"));
+    InstallVirtualBox("Corvel-Gateway-Xfce|g|poweroff\nCorvel-Workstation-Xfce|w|poweroff\n");
+    TApplianceStore Store;
+    const std::string Appliance = ReadBytes(OwnFolder() + L"appended.ova");
+    TApplianceStore::Put(Appliance, Sha256Of(Appliance));
+    TProgram Removal(OwnFolder() + L"CorvelInstaller.exe", L"/uninstall", L"C:\\corvel-tests\\e2e\\");
+    const HWND Form = Removal.WaitForWindow(L"TRemovalForm", L"Remove Corvel");
+    ASSERT_NE(Form, nullptr);
+    auto C = [&](int Id) { return FindControl(Form, Id); };
+    EXPECT_EQ(TextOf(C(IdLabelRemovalWhat)), REMOVAL_WHAT_TEXT);
+    EXPECT_FALSE(Checked(C(IdCheckBoxDeleteMachines)));
+    EXPECT_EQ(TextOf(C(IdCheckBoxDeleteMachines)).rfind(L"Also delete Corvel's virtual machines and their disks", 0),
+              0u);
+    Click(C(IdButtonRemove));
+    EXPECT_TRUE(WaitUntil([&] { return TextOf(C(IdLabelRemovalStatus)).rfind(L"Corvel has been removed.", 0) == 0; }))
+        << CorvelUtils::WideToUtf8(TextOf(C(IdLabelRemovalStatus)));
+    EXPECT_EQ(TextOf(C(IdButtonRemovalCancel)), L"Close");
+    EXPECT_TRUE(TApplianceStore::Record().empty());
+    EXPECT_NE(ReadBytes(VBOX_FOLDER + L"standin-machines.txt").find("Corvel-Gateway-Xfce"), std::string::npos)
+        << "the machines stay";
+    Click(C(IdButtonRemovalCancel));
+    EXPECT_EQ(Removal.WaitForExit(), 0);
+}

@@ -314,6 +314,10 @@ TEST_F(InstallerSteps, TheBarMovesDuringTheImport)
     const std::wstring Pace = L"C:\\Program Files\\Oracle\\VirtualBox\\standin-progress-ms.txt";
     WriteBytes(Pace, "150");
     TInstaller I(L"CorvelSteps-Progress");
+    // Wine has no taskbar and never says that the window's button exists: the test says it, as
+    // Explorer would, so that the run keeps the taskbar's progress up; whatever Wine's taskbar
+    // list makes of it (nothing can be seen here), the run must go on as before.
+    PostMessageW(I.Form, RegisterWindowMessageW(L"TaskbarButtonCreated"), 0, 0);
     I.GoToHyperVPage(IdRadioButtonConfigMinimal, IdRadioButtonHyperVDoNothing);
     Click(I.C(IdButtonNext));
     std::vector<long> Positions;

@@ -67,12 +67,35 @@ TInstallationEngine::TInstallationEngine(TInstallationHost& Host, const TInstall
 {
 }
 
-std::wstring TInstallationEngine::FirstExisting(const std::vector<std::wstring>& Candidates)
+std::wstring FirstExisting(TInstallationHost& Host, const std::vector<std::wstring>& Candidates)
 {
     for (const auto& Candidate : Candidates)
         if (Host.FileExists(Candidate))
             return Candidate;
     return L"";
+}
+
+std::wstring TrustedVBoxManage(TInstallationHost& Host)
+{
+    return FirstExisting(Host, VBoxManageCandidates(Host.ProgramFilesFolder(), Host.VirtualBoxInstallDir()));
+}
+
+std::wstring CorvelFolder(TInstallationHost& Host)
+{
+    return CorvelUtils::IncludeTrailingPathDelimiter(Host.ProgramFilesFolder()) + CORVEL_IN_PROGRAM_FILES;
+}
+
+std::wstring ApplianceStoreFolder(TInstallationHost& Host)
+{
+    return CorvelUtils::IncludeTrailingPathDelimiter(Host.ProgramFilesFolder()) + APPLIANCE_STORE_IN_PROGRAM_FILES;
+}
+
+std::wstring UsersMachineFolder(TInstallationHost& Host, const std::wstring& VBoxManagePath)
+{
+    TStringList Output;
+    std::uint32_t ExitCode = 1;
+    Host.RunAsUser(SystemPropertiesCommand(VBoxManagePath), Output, ExitCode);
+    return ExitCode == 0 ? CorvelUtils::DefaultMachineFolder(CorvelUtils::JoinedLines(Output)) : L"";
 }
 
 bool TInstallationEngine::InstallationBuildInVBox()
@@ -84,9 +107,7 @@ bool TInstallationEngine::InstallationBuildInVBox()
         return [this, &Payload] { return Host.UnpackPayload(Payload.Resource, UnpackPath + Payload.FileName); };
     };
     // Only where administrators alone can put a file: no current folder, PATH or drive search.
-    auto FindVBoxManage = [this] {
-        return FirstExisting(VBoxManageCandidates(Host.ProgramFilesFolder(), Host.VirtualBoxInstallDir()));
-    };
+    auto FindVBoxManage = [this] { return TrustedVBoxManage(Host); };
 
     std::wstring VBoxManagePath;
     bool Found = false;
@@ -230,14 +251,8 @@ bool TInstallationEngine::RunInstaller(const std::wstring& CommandLine)
 
 std::wstring TInstallationEngine::MachineFolder(const std::wstring& VBoxManagePath)
 {
-    TStringList Output;
-    std::uint32_t ExitCode = 1;
-    Host.RunAsUser(SystemPropertiesCommand(VBoxManagePath), Output, ExitCode);
-    std::wstring Said;
-    for (std::size_t I = 0; I < Output.Count(); ++I)
-        Said += Output.Get(I) + L"\n";
-    const std::wstring Folder = CorvelUtils::DefaultMachineFolder(Said);
-    if (ExitCode != 0 || Folder.empty()) {
+    const std::wstring Folder = UsersMachineFolder(Host, VBoxManagePath);
+    if (Folder.empty()) {
         Host.Log().Add(L"Info: VirtualBox did not name its machine folder; it is not checked for what an earlier "
                        L"import left, nor for room.");
         return L"";
@@ -382,7 +397,7 @@ bool TInstallationEngine::InstallationBuildInStarter()
     // Installed means at its place in Program Files, or where Windows Installer put the
     // starter's package: never a file of the same name somewhere on the drive.
     auto FindStarter = [this] {
-        return FirstExisting(StarterCandidates(Host.ProgramFilesFolder(), Host.RegisteredStarterPath()));
+        return FirstExisting(Host, StarterCandidates(Host.ProgramFilesFolder(), Host.RegisteredStarterPath()));
     };
     std::wstring Installed;
     if (!RunStage(CHECK_STARTER, [&] { return (Installed = FindStarter()), true; }))
@@ -450,8 +465,7 @@ bool TInstallationEngine::RegisterForRemoval()
         return true;
     const std::wstring Text = L"Corvel could not be added to Windows' installed apps.";
     return RunStage(TInstallationStage{0, L"", Text, Text}, [this] {
-        const std::wstring Corvel =
-            CorvelUtils::IncludeTrailingPathDelimiter(Host.ProgramFilesFolder()) + CORVEL_IN_PROGRAM_FILES;
+        const std::wstring Corvel = CorvelFolder(Host);
         const std::wstring Program = Corvel + UNINSTALLER.FileName;
         if (!Host.MakeCorvelFolder(Corvel)) {
             Host.Log().Add(L"Error: the folder " + Corvel + L" could not be made.");

@@ -130,6 +130,18 @@ public:
     virtual void Pause(unsigned Milliseconds) = 0;
 };
 
+// The first candidate that exists, or empty.
+std::wstring FirstExisting(TInstallationHost& Host, const std::vector<std::wstring>& Candidates);
+// VBoxManage where only administrators can put it (Program Files, the folder VirtualBox's
+// installer recorded); empty when it is in neither.
+std::wstring TrustedVBoxManage(TInstallationHost& Host);
+// Corvel's own folder and the appliance store below Program Files, each with its delimiter.
+std::wstring CorvelFolder(TInstallationHost& Host);
+std::wstring ApplianceStoreFolder(TInstallationHost& Host);
+// The signed-in user's default machine folder, as VirtualBox tells that user; empty when it does
+// not say. Raises when VBoxManage cannot be started as the user.
+std::wstring UsersMachineFolder(TInstallationHost& Host, const std::wstring& VBoxManagePath);
+
 class TInstallationEngine {
 public:
     // UnpackPath ends with a path delimiter.
@@ -158,19 +170,14 @@ private:
     {
         return Stages.RunStage(Stage, std::forward<TAction>(Action));
     }
-    // The first candidate that exists, or empty.
-    std::wstring FirstExisting(const std::vector<std::wstring>& Candidates);
     // Copies the appliance to Target, checking it against the build's record; its SHA-256 goes
     // to ApplianceSha256.
     bool UnpackAppliance(const std::wstring& Target);
-    std::wstring StoreFolder()
-    {
-        return CorvelUtils::IncludeTrailingPathDelimiter(Host.ProgramFilesFolder()) +
-               CorvelFacts::APPLIANCE_STORE_IN_PROGRAM_FILES;
-    }
+    std::wstring StoreFolder() { return ApplianceStoreFolder(Host); }
     // Unpacks the appliance into the store and records it there.
     bool KeepInStore();
-    // The user's default machine folder as VirtualBox names it; empty when it does not.
+    // The user's default machine folder as VirtualBox names it; empty, and said in the log, when
+    // it does not.
     std::wstring MachineFolder(const std::wstring& VBoxManagePath);
     // What an interrupted import left in the machine folder, VirtualBox not knowing it: the
     // folder in the way, or empty.

@@ -48,17 +48,31 @@ std::optional<std::wstring> TInstallationHostWin::VirtualBoxInstallDir()
     return Folder;
 }
 
-std::optional<std::wstring> TInstallationHostWin::RegisteredStarterPath()
+namespace {
+
+// The first of the starter's packages (by its upgrade code) for which Found has an answer.
+template <class TFound>
+auto FirstRelatedStarter(TFound&& Found) -> decltype(Found(L""))
 {
-    using CorvelUtils::SystemFunction;
     static const auto EnumRelatedProducts =
-        SystemFunction<decltype(&MsiEnumRelatedProductsW)>(L"msi.dll", "MsiEnumRelatedProductsW");
-    // Windows Installer 5's call; MinGW's header declares it for no version.
-    using TGetComponentPathEx = INSTALLSTATE(WINAPI*)(LPCWSTR, LPCWSTR, LPCWSTR, MSIINSTALLCONTEXT, LPWSTR, LPDWORD);
-    static const auto GetComponentPath = SystemFunction<TGetComponentPathEx>(L"msi.dll", "MsiGetComponentPathExW");
+        CorvelUtils::SystemFunction<decltype(&MsiEnumRelatedProductsW)>(L"msi.dll", "MsiEnumRelatedProductsW");
     wchar_t Product[39] = {};
     for (DWORD Index = 0; EnumRelatedProducts(CorvelFacts::STARTER_UPGRADE_CODE, 0, Index, Product) == ERROR_SUCCESS;
-         ++Index) {
+         ++Index)
+        if (auto Answer = Found(Product))
+            return Answer;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::wstring> TInstallationHostWin::RegisteredStarterPath()
+{
+    // Windows Installer 5's call; MinGW's header declares it for no version.
+    using TGetComponentPathEx = INSTALLSTATE(WINAPI*)(LPCWSTR, LPCWSTR, LPCWSTR, MSIINSTALLCONTEXT, LPWSTR, LPDWORD);
+    static const auto GetComponentPath =
+        CorvelUtils::SystemFunction<TGetComponentPathEx>(L"msi.dll", "MsiGetComponentPathExW");
+    return FirstRelatedStarter([](const wchar_t* Product) -> std::optional<std::wstring> {
         wchar_t Path[MAX_PATH] = {};
         DWORD Length = MAX_PATH;
         // Only the package installed for the machine, as ours is: a per-user package with the
@@ -66,8 +80,8 @@ std::optional<std::wstring> TInstallationHostWin::RegisteredStarterPath()
         if (GetComponentPath(Product, CorvelFacts::STARTER_EXE_COMPONENT, nullptr, MSIINSTALLCONTEXT_MACHINE, Path,
                              &Length) == INSTALLSTATE_LOCAL)
             return std::wstring(Path);
-    }
-    return std::nullopt;
+        return std::nullopt;
+    });
 }
 
 namespace {
@@ -75,22 +89,17 @@ namespace {
 // The starter's package installed for the machine: its product code and version.
 std::optional<std::pair<std::wstring, std::wstring>> RegisteredStarterPackage()
 {
-    using CorvelUtils::SystemFunction;
-    static const auto EnumRelatedProducts =
-        SystemFunction<decltype(&MsiEnumRelatedProductsW)>(L"msi.dll", "MsiEnumRelatedProductsW");
     static const auto GetProductInfo =
-        SystemFunction<decltype(&MsiGetProductInfoExW)>(L"msi.dll", "MsiGetProductInfoExW");
-    wchar_t Product[39] = {};
-    for (DWORD Index = 0; EnumRelatedProducts(CorvelFacts::STARTER_UPGRADE_CODE, 0, Index, Product) == ERROR_SUCCESS;
-         ++Index) {
+        CorvelUtils::SystemFunction<decltype(&MsiGetProductInfoExW)>(L"msi.dll", "MsiGetProductInfoExW");
+    return FirstRelatedStarter([](const wchar_t* Product) -> std::optional<std::pair<std::wstring, std::wstring>> {
         wchar_t Version[64] = {};
         DWORD Length = 64;
         // Installed for the machine, as ours is.
         if (GetProductInfo(Product, nullptr, MSIINSTALLCONTEXT_MACHINE, INSTALLPROPERTY_VERSIONSTRING, Version,
                            &Length) == ERROR_SUCCESS)
             return std::make_pair(std::wstring(Product), std::wstring(Version));
-    }
-    return std::nullopt;
+        return std::nullopt;
+    });
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "Removal.h"
 
 #include "InstallationPlan.h"
-#include "PathText.h"
 #include "ProductFacts.h"
 #include "TextConv.h"
 
@@ -32,13 +31,7 @@ std::vector<TEntryValue> UninstallEntryValues(const std::wstring& CorvelFolder, 
     };
 }
 
-std::wstring RemovalStatusLine(int Step, const std::wstring& Status)
-{
-    if (Step >= 0 && Step <= REMOVAL_STEPS)
-        return L"Step " + CorvelUtils::DecimalText(Step) + L" / " + CorvelUtils::DecimalText(REMOVAL_STEPS) + L" : " +
-               Status;
-    return L"Error : " + Status;
-}
+std::wstring RemovalStatusLine(int Step, const std::wstring& Status) { return StatusLine(Step, Status, REMOVAL_STEPS); }
 
 namespace {
 
@@ -61,14 +54,6 @@ constexpr std::uint32_t UNKNOWN_PRODUCT_EXIT_CODE = 1605;
 constexpr int UNLOCK_ATTEMPTS = 15;
 constexpr unsigned UNLOCK_PAUSE_MS = 1000;
 
-std::wstring Joined(const TStringList& Output)
-{
-    std::wstring Text;
-    for (std::size_t I = 0; I < Output.Count(); ++I)
-        Text += Output.Get(I) + L"\n";
-    return Text;
-}
-
 } // namespace
 
 TRemovalEngine::TRemovalEngine(TInstallationHost& Host, const TRemovalChoices& Choices, std::wstring UnpackPath)
@@ -88,9 +73,8 @@ bool TRemovalEngine::Run()
             Host.Log().Add(L"Info: Corvel's virtual machines and their disks stay in VirtualBox; they were not to be "
                            L"deleted.");
         }
-        const std::wstring Corvel =
-            CorvelUtils::IncludeTrailingPathDelimiter(Host.ProgramFilesFolder()) + CORVEL_IN_PROGRAM_FILES;
-        if (!RunStage(REMOVE_STORE, [&] { return Host.RemoveStore(Corvel + L"Appliance\\"); }))
+        const std::wstring Corvel = CorvelFolder(Host);
+        if (!RunStage(REMOVE_STORE, [&] { return Host.RemoveStore(ApplianceStoreFolder(Host)); }))
             return SayWhatIsLeft(3), false;
         const bool Unlisted = RunStage(REMOVE_ENTRY, [&] {
             if (!Host.RemoveUninstallEntry())
@@ -148,10 +132,7 @@ bool TRemovalEngine::DeleteMachines()
                        Whose.Why + L".");
         return false;
     }
-    std::wstring VBoxManage;
-    for (const auto& Candidate : VBoxManageCandidates(Host.ProgramFilesFolder(), Host.VirtualBoxInstallDir()))
-        if (VBoxManage.empty() && Host.FileExists(Candidate))
-            VBoxManage = Candidate;
+    const std::wstring VBoxManage = TrustedVBoxManage(Host);
     if (VBoxManage.empty()) {
         Host.Log().Add(L"Info: VirtualBox is not installed: there are no machines to delete.");
         return true;
@@ -161,7 +142,7 @@ bool TRemovalEngine::DeleteMachines()
     if (!Host.RunAsUser(ListVmsCommand(VBoxManage), Listed, ExitCode))
         return false;
     Host.RunAsUser(RunningVmsCommand(VBoxManage), Running, ExitCode);
-    const std::wstring Machines = Joined(Listed), Runs = Joined(Running);
+    const std::wstring Machines = CorvelUtils::JoinedLines(Listed), Runs = CorvelUtils::JoinedLines(Running);
     bool Any = false;
     for (const wchar_t* Name : {WORKSTATION_MACHINE, GATEWAY_MACHINE}) {
         if (!CorvelUtils::ListsMachine(Machines, Name))
@@ -194,7 +175,7 @@ bool TRemovalEngine::DeleteMachine(const std::wstring& VBoxManagePath, const std
             return true;
         }
         // Right after a power-off VirtualBox holds the machine for a few seconds.
-        if (Joined(Output).find(L"locked") == std::wstring::npos || Attempt == UNLOCK_ATTEMPTS)
+        if (CorvelUtils::JoinedLines(Output).find(L"locked") == std::wstring::npos || Attempt == UNLOCK_ATTEMPTS)
             break;
         Host.Pause(UNLOCK_PAUSE_MS);
     }

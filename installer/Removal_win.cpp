@@ -68,20 +68,11 @@ protected:
         Taskbar.Attach(Window);
         SendMessageW(Control(IdProgressRemoval), PBM_SETRANGE32, 0, REMOVAL_STEPS);
         // The machines' size as their user's VirtualBox keeps them, in its machine folder.
-        std::wstring VBoxManage;
-        for (const auto& Candidate : VBoxManageCandidates(Host.ProgramFilesFolder(), Host.VirtualBoxInstallDir()))
-            if (VBoxManage.empty() && Host.FileExists(Candidate))
-                VBoxManage = Candidate;
+        const std::wstring VBoxManage = TrustedVBoxManage(Host);
         std::uint64_t Bytes = 0;
         if (!VBoxManage.empty() && Host.DesktopFacts().ShellFound) {
             try {
-                CorvelUtils::TStringList Output;
-                std::uint32_t Code = 1;
-                Host.RunAsUser(CorvelUtils::SystemPropertiesCommand(VBoxManage), Output, Code);
-                std::wstring Said;
-                for (std::size_t I = 0; I < Output.Count(); ++I)
-                    Said += Output.Get(I) + L"\n";
-                const std::wstring Folder = CorvelUtils::DefaultMachineFolder(Said);
+                const std::wstring Folder = UsersMachineFolder(Host, VBoxManage);
                 if (!Folder.empty())
                     for (const wchar_t* Machine : {CorvelFacts::GATEWAY_MACHINE, CorvelFacts::WORKSTATION_MACHINE})
                         Bytes += FolderBytes(Folder + L"\\" + Machine);
@@ -130,7 +121,7 @@ protected:
 private:
     void ShowStep(int Step, const std::wstring& Status)
     {
-        if (Step >= 0 && Step <= REMOVAL_STEPS) {
+        if (IsProgressStep(Step, REMOVAL_STEPS)) {
             SendMessageW(Control(IdProgressRemoval), PBM_SETPOS, Step, 0);
             Taskbar.Show(Step, REMOVAL_STEPS);
         } else {

@@ -4,11 +4,11 @@
 
 namespace CorvelInstaller {
 
-std::wstring StatusLine(int Step, const std::wstring& Status)
+std::wstring StatusLine(int Step, const std::wstring& Status, int Steps)
 {
     using CorvelUtils::DecimalText;
-    if (IsProgressStep(Step))
-        return L"Step " + DecimalText(Step) + L" / " + DecimalText(MAX_STEPS) + L" : " + Status;
+    if (IsProgressStep(Step, Steps))
+        return L"Step " + DecimalText(Step) + L" / " + DecimalText(Steps) + L" : " + Status;
     return L"Error : " + Status;
 }
 

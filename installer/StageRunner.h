@@ -13,9 +13,9 @@ namespace CorvelInstaller {
 // The status steps of the installation: the denominator of every status line.
 constexpr int MAX_STEPS = 14;
 
-// "Step n / 14 : text" for 0..14, "Error : text" for anything else.
-std::wstring StatusLine(int Step, const std::wstring& Status);
-inline bool IsProgressStep(int Step) { return Step >= 0 && Step <= MAX_STEPS; }
+// "Step n / 14 : text" for 0..14 (or out of another run's Steps), "Error : text" for anything else.
+std::wstring StatusLine(int Step, const std::wstring& Status, int Steps = MAX_STEPS);
+inline bool IsProgressStep(int Step, int Steps = MAX_STEPS) { return Step >= 0 && Step <= Steps; }
 
 // The progress bar counts a hundred units a step, so that a long step can move it: a step's
 // status line puts the bar at the step's own position, and the step's progress moves it from

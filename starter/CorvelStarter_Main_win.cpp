@@ -50,14 +50,7 @@ void PostToWindow(HWND Window, UINT Msg, std::unique_ptr<T> Message)
 
 TCommandOutcome RunVBoxManage(const std::wstring& VBoxManage, const std::wstring& Arguments)
 {
-    TCommandOutcome Outcome;
-    try {
-        Outcome.ExitCode = CorvelUtils::RunHidden(L"\"" + VBoxManage + L"\"" + Arguments, Outcome.Output);
-    } catch (const std::exception& E) {
-        Outcome.Started = false;
-        Outcome.Output = CorvelUtils::Utf8ToWide(E.what());
-    }
-    return Outcome;
+    return RunCommandHidden(L"\"" + VBoxManage + L"\"" + Arguments);
 }
 
 std::wstring CaptionOf(HWND H)
@@ -68,6 +61,18 @@ std::wstring CaptionOf(HWND H)
 }
 
 } // namespace
+
+TCommandOutcome RunCommandHidden(const std::wstring& CommandLine)
+{
+    TCommandOutcome Outcome;
+    try {
+        Outcome.ExitCode = CorvelUtils::RunHidden(CommandLine, Outcome.Output);
+    } catch (const std::exception& E) {
+        Outcome.Started = false;
+        Outcome.Output = CorvelUtils::Utf8ToWide(E.what());
+    }
+    return Outcome;
+}
 
 bool ProgramExists(const std::wstring& Path)
 {

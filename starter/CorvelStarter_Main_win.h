@@ -38,6 +38,10 @@ extern TMainForm* MainForm;
 // system's error code when the system refuses.
 void StartProgram(const std::wstring& CommandLine);
 
+// Runs a command line hidden and waits for it, off any window (a thread of its own may call it):
+// its exit code and output, or why it could not be started.
+TCommandOutcome RunCommandHidden(const std::wstring& CommandLine);
+
 // True when Path names an existing file; a link counts as what it points to.
 bool ProgramExists(const std::wstring& Path);
 

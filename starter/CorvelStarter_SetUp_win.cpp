@@ -56,18 +56,6 @@ std::wstring SignedInUserName()
     return GetUserNameW(Name, &Length) ? std::wstring(Name) : std::wstring(L"you");
 }
 
-// VBoxManage's answer, or nothing when it could not be started.
-std::optional<std::pair<std::uint32_t, std::wstring>> AskVBoxManage(const std::wstring& CommandLine)
-{
-    try {
-        std::wstring Output;
-        const std::uint32_t Code = CorvelUtils::RunHidden(CommandLine, Output);
-        return std::make_pair(Code, Output);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
 void SetText(HWND Control, const std::wstring& Text) { SetWindowTextW(Control, Text.c_str()); }
 
 } // namespace
@@ -81,9 +69,9 @@ bool SetUpWhenNeeded()
     const std::wstring Store =
         CorvelUtils::IncludeTrailingPathDelimiter(ProgramFiles) + CorvelFacts::APPLIANCE_STORE_IN_PROGRAM_FILES;
     const std::wstring Appliance = Store + CorvelFacts::APPLIANCE_FILE;
-    const auto Listed = AskVBoxManage(CorvelUtils::ListVmsCommand(AppConfig.VBoxManagePath));
-    const TSetUpDecision Decision = DecideSetUp(Listed && Listed->first == 0, Listed ? Listed->second : L"",
-                                                CorvelUtils::IsExistingFile(Appliance));
+    const TCommandOutcome Listed = RunCommandHidden(CorvelUtils::ListVmsCommand(AppConfig.VBoxManagePath));
+    const TSetUpDecision Decision =
+        DecideSetUp(Listed.Started && Listed.ExitCode == 0, Listed.Output, CorvelUtils::IsExistingFile(Appliance));
     if (Decision.Kind == TSetUpKind::None)
         return true;
     if (Decision.Kind == TSetUpKind::OneMissing) {
@@ -103,9 +91,10 @@ bool SetUpWhenNeeded()
     } catch (const std::exception&) {
         // An unreadable copy is refused by the check, with its reason.
     }
-    if (const auto Properties = AskVBoxManage(CorvelUtils::SystemPropertiesCommand(AppConfig.VBoxManagePath));
-        Properties && Properties->first == 0)
-        Facts.MachineFolder = CorvelUtils::DefaultMachineFolder(Properties->second);
+    if (const TCommandOutcome Properties =
+            RunCommandHidden(CorvelUtils::SystemPropertiesCommand(AppConfig.VBoxManagePath));
+        Properties.Started && Properties.ExitCode == 0)
+        Facts.MachineFolder = CorvelUtils::DefaultMachineFolder(Properties.Output);
     if (!Facts.MachineFolder.empty())
         Facts.FreeBytes = CorvelUtils::FreeBytesAt(Facts.MachineFolder);
 
@@ -179,8 +168,8 @@ std::wstring TSetUpForm::CheckStoredAppliance()
         for (std::size_t Got; (Got = Ova.Read(Piece.data(), Piece.size())) > 0;) {
             Digest.Update(Piece.data(), Got);
             Done += Got;
-            ShowProgress(CheckingStatus(static_cast<int>(Done * 100 / (Size ? Size : 1))),
-                         static_cast<int>(Done * 100 / (Size ? Size : 1)));
+            const int Percent = static_cast<int>(Done * 100 / (Size ? Size : 1));
+            ShowProgress(CheckingStatus(Percent), Percent);
             CorvelUtils::ProcessMessages();
             if (CancelAsked)
                 return L"";
@@ -232,10 +221,7 @@ void TSetUpForm::ButtonSetUpClick()
         ShowProgress(L"", 0);
         return Ended(SET_UP_CANCELLED, TState::Offered);
     }
-    std::wstring Said;
-    for (std::size_t I = 0; I < Output.Count(); ++I)
-        Said += Output.Get(I) + L"\n";
-    const std::wstring Reason = ImportFailureReason(Said);
+    const std::wstring Reason = ImportFailureReason(CorvelUtils::JoinedLines(Output));
     Ended(L"VirtualBox could not set up the machines" + (Reason.empty() ? L"." : L": " + Reason), TState::Offered,
           true);
 }

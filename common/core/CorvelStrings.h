@@ -29,4 +29,13 @@ private:
     std::vector<std::wstring> Items;
 };
 
+// The items as one text, each followed by a line break: what a program said, to be searched.
+inline std::wstring JoinedLines(const TStrings& Lines)
+{
+    std::wstring Text;
+    for (std::size_t I = 0; I < Lines.Count(); ++I)
+        Text += Lines.Get(I) + L"\n";
+    return Text;
+}
+
 } // namespace CorvelUtils

@@ -122,7 +122,9 @@ public:
     std::vector<std::wstring> RemovedFolders;
 
     // The status lines as the window or the log shows them: an installation's or a removal's.
-    std::wstring (*Format)(int, const std::wstring&) = StatusLine;
+    std::wstring (*Format)(int, const std::wstring&) = [](int Step, const std::wstring& Status) {
+        return StatusLine(Step, Status);
+    };
     void SetNextStatus(int Step, const std::wstring& Status) override
     {
         Statuses.emplace_back(Step, Status);

@@ -1062,6 +1062,27 @@ private:
     }
 };
 
+// The starter's main window, once it is shown (the set-up window has the same class and caption);
+// null when it did not come.
+HWND StarterMainWindow(const TProgram& Starter)
+{
+    HWND Main = nullptr;
+    WaitUntil([&] {
+        const HWND W = Starter.FindTopWindow(L"TCorvelStarterForm", L"Corvel Starter");
+        Main = W && FindControl(W, CorvelStarter::IdButtonStartStop) ? W : nullptr;
+        return Main != nullptr;
+    });
+    return Main;
+}
+
+// The appended appliance in the store, with a record of its own bytes; the appliance.
+std::string PutSampleAppliance()
+{
+    const std::string Appliance = ReadBytes(OwnFolder() + L"appended.ova");
+    TApplianceStore::Put(Appliance, Sha256Of(Appliance));
+    return Appliance;
+}
+
 // The starter's set-up window, driven as its user would.
 struct TSetUpWindow {
     explicit TSetUpWindow(const std::wstring& StarterExe) : Program(StarterExe, L"")
@@ -1073,16 +1094,7 @@ struct TSetUpWindow {
     std::wstring Status() const { return TextOf(C(CorvelStarter::IdLabelSetUpStatus)); }
     int Bar() const { return static_cast<int>(SendMessageW(C(CorvelStarter::IdProgressSetUp), PBM_GETPOS, 0, 0)); }
     // The main window, once the set-up window has gone.
-    HWND MainWindow() const
-    {
-        HWND Main = nullptr;
-        WaitUntil([&] {
-            const HWND W = Program.FindTopWindow(L"TCorvelStarterForm", L"Corvel Starter");
-            Main = W && FindControl(W, CorvelStarter::IdButtonStartStop) ? W : nullptr;
-            return Main != nullptr;
-        });
-        return Main;
-    }
+    HWND MainWindow() const { return StarterMainWindow(Program); }
     TProgram Program;
     HWND Window = nullptr;
 };
@@ -1200,7 +1212,7 @@ TEST_F(InstallerSteps, TheStartersSetUpRefusesADamagedStoreAndCanBeCancelled)
     for (const auto& Call : JournalOf(*Journal, "VBoxManage"))
         EXPECT_EQ(Call.rfind("args import", 0), std::string::npos) << Call;
 
-    TApplianceStore::Put(Appliance, Sha256Of(Appliance));
+    PutSampleAppliance();
     WriteBytes(VBOX_FOLDER + L"standin-progress-ms.txt", "500");
     TSetUpWindow S(OwnFolder() + L"CorvelStarter.exe");
     ASSERT_TRUE(S.IsSetUpWindow());
@@ -1342,8 +1354,7 @@ TEST_F(InstallerSteps, TheStarterNamesALoneMachineAndImportsNothing)
     ASSERT_TRUE(WaitForNoProcess(L"VBoxManage.exe"));
     InstallVirtualBox("Corvel-Gateway-Xfce|g|poweroff\n");
     TApplianceStore Store;
-    const std::string Appliance = ReadBytes(OwnFolder() + L"appended.ova");
-    TApplianceStore::Put(Appliance, Sha256Of(Appliance));
+    PutSampleAppliance();
     TProgram Starter(OwnFolder() + L"CorvelStarter.exe", L"");
     const HWND Box = Starter.WaitForWindow(L"#32770", L"Corvel Starter");
     ASSERT_NE(Box, nullptr);
@@ -1352,12 +1363,8 @@ TEST_F(InstallerSteps, TheStarterNamesALoneMachineAndImportsNothing)
               std::wstring::npos)
         << CorvelUtils::WideToUtf8(Said);
     PostMessageW(Box, WM_COMMAND, IDOK, 0);
-    HWND Main = nullptr;
-    EXPECT_TRUE(WaitUntil([&] {
-        const HWND W = Starter.FindTopWindow(L"TCorvelStarterForm", L"Corvel Starter");
-        Main = W && FindControl(W, CorvelStarter::IdButtonStartStop) ? W : nullptr;
-        return Main != nullptr;
-    }));
+    const HWND Main = StarterMainWindow(Starter);
+    EXPECT_NE(Main, nullptr);
     for (const auto& Call : JournalOf(*Journal, "VBoxManage"))
         EXPECT_EQ(Call.rfind("args import", 0), std::string::npos) << Call;
     if (Main)
@@ -1373,8 +1380,7 @@ TEST_F(InstallerSteps, TheRemovalWindowRemovesCorvelAndKeepsTheMachinesUnlessTic
     ASSERT_TRUE(WaitForNoProcess(L"VBoxManage.exe"));
     InstallVirtualBox("Corvel-Gateway-Xfce|g|poweroff\nCorvel-Workstation-Xfce|w|poweroff\n");
     TApplianceStore Store;
-    const std::string Appliance = ReadBytes(OwnFolder() + L"appended.ova");
-    TApplianceStore::Put(Appliance, Sha256Of(Appliance));
+    PutSampleAppliance();
     TProgram Removal(OwnFolder() + L"CorvelInstaller.exe", L"/uninstall", L"C:\\corvel-tests\\e2e\\");
     const HWND Form = Removal.WaitForWindow(L"TRemovalForm", L"Remove Corvel");
     ASSERT_NE(Form, nullptr);

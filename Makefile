@@ -11,8 +11,13 @@ WINE_ENV := tools/dev/wine-env.sh
 setup:
 	@bash tools/dev/setup.sh
 
-$(NATIVE)/CMakeCache.txt: | setup
-	cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Debug
+# Both trees are Ninja trees: it schedules the two cores across targets better than make does
+# and starts fewer processes (a fifth off the Windows tree's build). A tree made earlier with
+# another generator is made anew.
+GENERATOR := Ninja
+fresh_tree = if [ -f $(1)/CMakeCache.txt ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=$(GENERATOR)$$' $(1)/CMakeCache.txt; then \
+	echo "build: $(1) was made with another generator; making it anew"; rm -rf $(1); fi
+
 
 # RELEASE=1 refuses to build an installer that carries any stand-in.
 RELEASE ?= 0
@@ -32,9 +37,12 @@ SIGNING := -DCORVEL_SIGN_PFX="$(call absolute,$(SIGN_PFX))" -DCORVEL_SIGN_PASS_F
 
 # The native tree first: the Windows tree is made from its appliance tool, sample appliance and
 # package test (its configuration refuses to start without them).
-build: setup $(NATIVE)/CMakeCache.txt
+build: setup
+	@$(call fresh_tree,$(NATIVE))
+	@$(call fresh_tree,$(WIN))
+	[ -f $(NATIVE)/CMakeCache.txt ] || cmake -G $(GENERATOR) -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(NATIVE) -j $(JOBS)
-	cmake -S . -B $(WIN) $(if $(wildcard $(WIN)/CMakeCache.txt),,-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake) \
+	cmake -G $(GENERATOR) -S . -B $(WIN) $$([ -f $(WIN)/CMakeCache.txt ] || echo -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake) \
 		-DCMAKE_BUILD_TYPE=Release -DCORVEL_RELEASE=$(RELEASE) -DCORVEL_APPEND_LIMIT=$(APPEND_LIMIT) $(SIGNING) > /dev/null
 	cmake --build $(WIN) -j $(JOBS)
 
@@ -76,11 +84,12 @@ test-native: build
 test-win: build
 	$(WINE_ENV) ctest --test-dir $(WIN) --output-on-failure
 
-test: build
+# The test script builds both trees itself, with the Wine prefix made beside the build.
+test: setup
 	@bash tools/dev/run-tests.sh
 
 bench: build
-	cmake --build $(WIN) -j $(JOBS) --target payload_bench installer_without_payloads nsis_reference startup_bench
+	cmake --build $(WIN) -j $(JOBS) --target utils_bench payload_bench installer_without_payloads nsis_reference startup_bench
 	$(WINE_ENV) bash bench/run.sh
 
 screenshots: build

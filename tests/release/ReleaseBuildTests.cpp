@@ -54,7 +54,7 @@ std::string Quoted(const fs::path& P) { return "'" + P.string() + "'"; }
 // Configures the second tree like the Makefile configures build/win, with the settings given.
 void BuildSecondTree(const std::string& Settings)
 {
-    const TOutcome Configure = Shell("cmake -S " + Quoted(SOURCE) + " -B " + Quoted(SECOND_TREE) +
+    const TOutcome Configure = Shell("cmake -G Ninja -S " + Quoted(SOURCE) + " -B " + Quoted(SECOND_TREE) +
                                      " -DCMAKE_TOOLCHAIN_FILE=" + Quoted(SOURCE / "cmake/mingw-w64-x86_64.cmake") +
                                      " -DCMAKE_BUILD_TYPE=Release -DCORVEL_RELEASE=OFF " + Settings);
     ASSERT_EQ(Configure.Status, 0) << Configure.Output;

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Runs every test layer and ends with one summary line: "N passed, N failed".
+# Builds both trees, runs every test layer and ends with one summary line: "N passed, N failed".
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 
 log=$(mktemp)
+prefix_log=$(mktemp)
+native_log=$(mktemp)
 release_log=$(mktemp)
-release_pid=""
+wine_log=$(mktemp)
+pids=()
 cleanup() {
-    [ -n "$release_pid" ] && kill "$release_pid" 2>/dev/null
-    rm -f "$log" "$release_log"
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    rm -f "$log" "$prefix_log" "$native_log" "$release_log" "$wine_log"
 }
 trap cleanup EXIT
 
@@ -21,23 +24,53 @@ run_layer() {
 }
 
 status=0
+# The Wine tests run in two streams (below), each in a prefix of its own. The prefixes are made
+# while the two trees build: making them mostly waits, building computes.
+second_prefix=$PWD/build/wineprefix-2
+(tools/dev/wine-env.sh true && CORVEL_WINEPREFIX=$second_prefix tools/dev/wine-env.sh true) > "$prefix_log" 2>&1 &
+prefix_pid=$!
+pids+=("$prefix_pid")
+make --no-print-directory build || status=1
+wait "$prefix_pid" || { echo "=== Wine prefixes"; cat "$prefix_log"; }
+pids=()
+if [ "$status" -ne 0 ]; then
+    echo "the build failed"
+    echo
+    echo "0 passed, 1 failed"
+    exit 1
+fi
+
 # A file out of the house style fails the run, named with the command that formats it.
 run_layer "formatting" tools/dev/check-format.sh || status=1
-run_layer "native unit tests" ctest --test-dir build/native -V || status=1
-# The release layer: a second Windows tree, compared with build/win, then signed with a
-# throw-away certificate, then built with its appliance beside it. Its compiling keeps both cores
-# busy while the Wine layer mostly waits on windows and child programs, so the two run side by
-# side, the release layer into a log of its own that is shown when it is done. The two Wine
-# cases that run the installers the release layer leaves come after it.
+# The Wine tests mostly wait on windows and child programs, so everything else runs beside them,
+# each into a log of its own that is shown when it is done: the native unit tests; the release
+# layer (a second Windows tree, compared with build/win, then signed with a throw-away
+# certificate, then built with its appliance beside it); and the Wine tests themselves in two
+# streams, each with its own prefix, Wine server and display: the installer's in build/wineprefix,
+# the others in build/wineprefix-2. The two Wine cases that run the installers the release layer
+# leaves come after it.
+ctest --test-dir build/native -V > "$native_log" 2>&1 &
+native_pid=$!
 build/native/tests/release/release_build_tests > "$release_log" 2>&1 &
 release_pid=$!
+installer_tests='^win\.(installer_steps|installer_e2e|small_drive_up|small_drive_down|installer_free_space|installation_host|starter_msi_tables)$'
+CORVEL_WINEPREFIX=$second_prefix tools/dev/wine-env.sh ctest --test-dir build/win -E "$installer_tests" -V \
+    > "$wine_log" 2>&1 &
+wine_pid=$!
+pids=("$native_pid" "$release_pid" "$wine_pid")
 uses_release='InstallerSteps.ASignedInstallerUnpacksTheApplianceByteForByte'
 uses_release+=':InstallerSteps.AnApplianceBesideTheInstallerIsInstalledAndChecked'
-GTEST_FILTER="-$uses_release" run_layer "Windows tests under Wine" \
-    tools/dev/wine-env.sh ctest --test-dir build/win -V || status=1
-release_status=0
+GTEST_FILTER="-$uses_release" run_layer "Windows tests under Wine: the installer" \
+    tools/dev/wine-env.sh ctest --test-dir build/win -R "$installer_tests" -V || status=1
+native_status=0 release_status=0 wine_status=0
+wait "$wine_pid" || wine_status=$?
+wait "$native_pid" || native_status=$?
 wait "$release_pid" || release_status=$?
-release_pid=""
+pids=()
+run_layer "Windows tests under Wine: the starter, the scripts, the utilities, the stand-ins" cat "$wine_log"
+[ "$wine_status" -eq 0 ] || status=1
+run_layer "native unit tests" cat "$native_log"
+[ "$native_status" -eq 0 ] || status=1
 run_layer "release builds" cat "$release_log"
 [ "$release_status" -eq 0 ] || status=1
 windows_path() { echo "Z:$(realpath -m "$1" | tr / '\\')"; }

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 PACKAGES=(
-    make cmake g++ googletest libgtest-dev clang-format
+    make cmake ninja-build g++ googletest libgtest-dev clang-format
     g++-mingw-w64-x86-64-posix mingw-w64-tools
     wine wine64 fonts-wine xvfb xauth
     wixl msitools imagemagick icoutils xdotool

@@ -25,15 +25,19 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 if [ -z "${DISPLAY:-}" ]; then
-    n=91
-    while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-    Xvfb ":$n" -screen 0 1920x1440x24 -nolisten tcp -dpi 96 >/dev/null 2>&1 &
+    # Xvfb takes the first free display number itself and writes it to the file: two of these
+    # scripts started at once never pick the same one.
+    display_file=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1920x1440x24 -nolisten tcp -dpi 96 3>"$display_file" >/dev/null 2>&1 &
     xvfb_pid=$!
-    for _ in $(seq 1 100); do
-        [ -e "/tmp/.X11-unix/X$n" ] && break
-        kill -0 "$xvfb_pid" 2>/dev/null || { echo "wine-env: Xvfb did not start" >&2; exit 1; }
+    for _ in $(seq 1 200); do
+        grep -q '^[0-9][0-9]*$' "$display_file" 2>/dev/null && break
+        kill -0 "$xvfb_pid" 2>/dev/null || break
         sleep 0.05
     done
+    n=$(grep -m1 '^[0-9][0-9]*$' "$display_file" 2>/dev/null || true)
+    rm -f "$display_file"
+    [ -n "$n" ] || { echo "wine-env: Xvfb did not start" >&2; exit 1; }
     export DISPLAY=":$n"
 fi
 

@@ -75,7 +75,6 @@ void TInstallerForm::CreateControls()
     for (const auto& B : L.Buttons)
         EnableWindow(Controls.Create(Panel, B.Row), B.EnabledAtStart);
     CreateFonts();
-    SendMessageW(Control(IdProgressBar), PBM_SETRANGE32, 0, BAR_RANGE);
 
     OutputLines->Show([Memo = Control(IdMemoOutput)](const std::wstring& Line) { AppendToMemo(Memo, Line + L"\n"); });
     // The stored layout names the Hyper-V page as the active one; FormCreate overrides it.
@@ -130,7 +129,7 @@ void TInstallerForm::LayoutControls()
 
 void TInstallerForm::FormCreate()
 {
-    Taskbar.Attach(Window);
+    Taskbar.Attach(Window, Control(IdProgressBar), BAR_RANGE);
     DebugMode = Session->DebugMode();
     UnpackPath = Session->UnpackPath();
     // The choices the command line gives are the pages' choices at start.
@@ -221,18 +220,9 @@ void TInstallerForm::PageControlChange()
 {
     const TPageState State =
         PageStateFor(static_cast<TPage>(ActivePage), Controls.IsChecked(IdCheckBoxLicense), DebugMode);
-    auto Apply = [this](TControlId Id, const TButtonChange& Change) {
-        const HWND H = Control(Id);
-        if (Change.Caption)
-            SetWindowTextW(H, Change.Caption->c_str());
-        if (Change.Visible)
-            ShowWindow(H, *Change.Visible ? SW_SHOW : SW_HIDE);
-        if (Change.Enabled)
-            EnableWindow(H, *Change.Enabled ? TRUE : FALSE);
-    };
-    Apply(IdButtonBack, State.Back);
-    Apply(IdButtonNext, State.Next);
-    Apply(IdButtonCancel, State.Cancel);
+    Controls.Apply(IdButtonBack, State.Back);
+    Controls.Apply(IdButtonNext, State.Next);
+    Controls.Apply(IdButtonCancel, State.Cancel);
     for (TControlId Id : {IdButtonNext, IdButtonCancel})
         SendMessageW(Control(Id), BM_SETSTYLE, Id == DefaultButton() ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
     if (State.ShowsLogOnCompletion && !LogOnCompletionPage) {
@@ -241,15 +231,7 @@ void TInstallerForm::PageControlChange()
         LayoutControls();
         ShowWindow(Control(IdMemoOutput), SW_SHOW);
     }
-    // Keep the keyboard focus on an enabled, visible control of the wizard.
-    const HWND Focus = GetFocus();
-    if (!Focus || !IsWindowEnabled(Focus) || !IsWindowVisible(Focus)) {
-        for (TControlId Id : {IdButtonNext, IdButtonCancel, IdButtonBack})
-            if (IsWindowEnabled(Control(Id)) && IsWindowVisible(Control(Id))) {
-                SetFocus(Control(Id));
-                break;
-            }
-    }
+    CorvelUtils::KeepFocusUsable({Control(IdButtonNext), Control(IdButtonCancel), Control(IdButtonBack)});
     if (State.RunsInstallation)
         Installation();
 }
@@ -286,8 +268,7 @@ void TInstallerForm::InstallationBuildIn()
     // A long step's own progress: the bar moves on within the step, the status panel adds the
     // percentage; the status log keeps its line as it was.
     Host.OnStepProgress([this](int Step, int Percent) {
-        SendMessageW(Control(IdProgressBar), PBM_SETPOS, BarPositionWithin(Step, Percent), 0);
-        Taskbar.Show(BarPositionWithin(Step, Percent), BAR_RANGE);
+        Taskbar.Show(BarPositionWithin(Step, Percent));
         SetWindowTextW(Control(IdPanelStatus),
                        (ShownStatus + L" (" + CorvelUtils::DecimalText(Percent) + L"%)").c_str());
     });
@@ -329,10 +310,8 @@ TInstallationChoices TInstallerForm::ReadChoices() const
 
 void TInstallerForm::SetNextStatus(int Step, const std::wstring& Status, const CorvelUtils::TStrings* Output)
 {
-    if (IsProgressStep(Step)) {
-        SendMessageW(Control(IdProgressBar), PBM_SETPOS, BarPositionAt(Step), 0);
-        Taskbar.Show(BarPositionAt(Step), BAR_RANGE);
-    }
+    if (IsProgressStep(Step))
+        Taskbar.Show(BarPositionAt(Step));
     const std::wstring Line = StatusLine(Step, Status);
     SetWindowTextW(Control(IdPanelStatus), Line.c_str());
     ShownStatus = Line;

@@ -65,8 +65,7 @@ public:
 protected:
     void FormCreate() override
     {
-        Taskbar.Attach(Window);
-        SendMessageW(Control(IdProgressRemoval), PBM_SETRANGE32, 0, REMOVAL_STEPS);
+        Taskbar.Attach(Window, Control(IdProgressRemoval), REMOVAL_STEPS);
         // The machines' size as their user's VirtualBox keeps them, in its machine folder.
         const std::wstring VBoxManage = TrustedVBoxManage(Host);
         std::uint64_t Bytes = 0;
@@ -121,12 +120,10 @@ protected:
 private:
     void ShowStep(int Step, const std::wstring& Status)
     {
-        if (IsProgressStep(Step, REMOVAL_STEPS)) {
-            SendMessageW(Control(IdProgressRemoval), PBM_SETPOS, Step, 0);
-            Taskbar.Show(Step, REMOVAL_STEPS);
-        } else {
+        if (IsProgressStep(Step, REMOVAL_STEPS))
+            Taskbar.Show(Step);
+        else
             Taskbar.ShowError();
-        }
         Log.Add(RemovalStatusLine(Step, Status));
         SetWindowTextW(Control(IdLabelRemovalStatus), RemovalStatusLine(Step, Status).c_str());
         CorvelUtils::ProcessMessages();

@@ -1,6 +1,8 @@
 #pragma once
 // The installer's decisions that need no window: the debug option, what each page does to
 // the three buttons, when the window may close, the free-space test, the working folder.
+#include "ControlTable.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -49,12 +51,8 @@ unsigned StatusPauseSliceMs(const std::wstring& Setting);
 enum class TPage { License = 0, Configuration = 1, HyperV = 2, Installation = 3, Complete = 4 };
 constexpr int PAGE_COUNT = 5;
 
-// What PageControlChange does to a button; nullopt members leave that property as it was.
-struct TButtonChange {
-    std::optional<bool> Enabled;
-    std::optional<bool> Visible;
-    std::optional<std::wstring> Caption;
-};
+// What PageControlChange does to a button.
+using TButtonChange = CorvelWindowKit::TControlChange;
 
 struct TPageState {
     TButtonChange Back;

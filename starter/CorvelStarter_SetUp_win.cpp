@@ -105,10 +105,9 @@ bool SetUpWhenNeeded()
 
 void TSetUpForm::FormCreate()
 {
-    Taskbar.Attach(Window);
+    Taskbar.Attach(Window, Control(IdProgressSetUp), 100);
     SetText(Control(IdLabelSetUpHeading), NotSetUpHeading(Facts.UserName));
     SetText(Control(IdLabelSetUpExplanation), SetUpExplanation(Facts.NeededBytes, Facts.MachineFolder));
-    SendMessageW(Control(IdProgressSetUp), PBM_SETRANGE32, 0, 100);
     // A drive without room is named before anything is done.
     if (Facts.NeededBytes)
         if (const auto Problem = CorvelUtils::RoomProblem(*Facts.NeededBytes, Facts.FreeBytes, Facts.MachineFolder)) {
@@ -135,8 +134,7 @@ bool TSetUpForm::ShowModal()
 
 void TSetUpForm::ShowProgress(const std::wstring& Status, int Percent)
 {
-    SendMessageW(Control(IdProgressSetUp), PBM_SETPOS, Percent < 0 ? 0 : Percent, 0);
-    Taskbar.Show(Percent, 100);
+    Taskbar.Show(Percent);
     SetText(Control(IdLabelSetUpStatus), Status);
 }
 

@@ -116,6 +116,17 @@ void TControlSet::Check(int Id, bool Checked)
     SendMessageW(Control(Id), BM_SETCHECK, Checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
+void TControlSet::Apply(int Id, const TControlChange& Change) const
+{
+    const HWND H = Control(Id);
+    if (Change.Caption)
+        SetWindowTextW(H, Change.Caption->c_str());
+    if (Change.Visible)
+        ShowWindow(H, *Change.Visible ? SW_SHOW : SW_HIDE);
+    if (Change.Enabled)
+        EnableWindow(H, *Change.Enabled ? TRUE : FALSE);
+}
+
 TKind TControlSet::KindOf(int Id) const
 {
     const auto It = Controls.find(Id);

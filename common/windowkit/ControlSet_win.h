@@ -28,6 +28,7 @@ public:
     bool IsChecked(int Id) const;
     void Check(int Id, bool Checked);
     bool IsLink(int Id) const { return KindOf(Id) == TKind::LinkLabel; }
+    void Apply(int Id, const TControlChange& Change) const;
 
     // Fonts for Dpi, given to every control made from a table.
     void CreateFonts(UINT Dpi);

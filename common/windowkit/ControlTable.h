@@ -3,6 +3,7 @@
 // 96 DPI. Both programs' windows are made from such tables by the window kit (TControlSet,
 // TTableWindow); a new window is a table plus its handlers. Portable, so layouts are tested
 // natively.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,13 @@ struct TControlSpec {
     bool StartsGroup = false;
     bool Selected = false; // a radio button chosen or a check box ticked at start; the default button
     int FontHeight = 0;    // character height; 0: the system's message font
+};
+
+// What a decision does to a control; nullopt members leave that property as it was.
+struct TControlChange {
+    std::optional<bool> Enabled;
+    std::optional<bool> Visible;
+    std::optional<std::wstring> Caption;
 };
 
 // How an area stacks its controls, in pixels at 96 DPI.

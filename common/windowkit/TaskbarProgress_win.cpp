@@ -1,10 +1,17 @@
 #include "TaskbarProgress_win.h"
 
+#include <commctrl.h>
+
+#include <algorithm>
+
 namespace CorvelWindowKit {
 
-void TTaskbarProgress::Attach(HWND Target)
+void TTaskbarProgress::Attach(HWND Target, HWND ProgressBar, int BarTotal)
 {
     Window = Target;
+    Bar = ProgressBar;
+    Total = BarTotal > 0 ? BarTotal : 1;
+    SendMessageW(Bar, PBM_SETRANGE32, 0, Total);
     CreatedMessage = RegisterWindowMessageW(L"TaskbarButtonCreated");
     // Explorer runs unelevated: without this an elevated window never hears from it.
     if (CreatedMessage)
@@ -24,11 +31,11 @@ bool TTaskbarProgress::ButtonCreated(UINT Msg)
     return true;
 }
 
-void TTaskbarProgress::Show(int NewValue, int NewTotal)
+void TTaskbarProgress::Show(int NewValue)
 {
     State = TState::Normal;
-    Value = NewValue;
-    Total = NewTotal > 0 ? NewTotal : 1;
+    Value = std::clamp(NewValue, 0, Total);
+    SendMessageW(Bar, PBM_SETPOS, Value, 0);
     Apply();
 }
 
@@ -54,7 +61,7 @@ void TTaskbarProgress::Apply()
         return;
     case TState::Normal:
         Button->SetProgressState(Window, TBPF_NORMAL);
-        Button->SetProgressValue(Window, static_cast<ULONGLONG>(Value < 0 ? 0 : Value), static_cast<ULONGLONG>(Total));
+        Button->SetProgressValue(Window, static_cast<ULONGLONG>(Value), static_cast<ULONGLONG>(Total));
         return;
     case TState::Error:
         // The bar stays where the run stopped, in red.

@@ -66,6 +66,18 @@ int MeasureTextHeight(HWND Window, HFONT Font, const std::wstring& Text, int Wid
     return R.bottom - R.top;
 }
 
+void KeepFocusUsable(std::initializer_list<HWND> Candidates)
+{
+    const HWND Focus = GetFocus();
+    if (Focus && IsWindowEnabled(Focus) && IsWindowVisible(Focus))
+        return;
+    for (const HWND Candidate : Candidates)
+        if (IsWindowEnabled(Candidate) && IsWindowVisible(Candidate)) {
+            SetFocus(Candidate);
+            return;
+        }
+}
+
 void PumpPendingMessages(const std::function<bool(MSG&)>& PreTranslate)
 {
     MSG Msg;

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 namespace CorvelUtils {
@@ -34,6 +35,10 @@ TFont CreateUiFont(const TFontSpec& Wanted, UINT Dpi);
 
 // Height of Text drawn with Font, wrapped at Width pixels.
 int MeasureTextHeight(HWND Window, HFONT Font, const std::wstring& Text, int Width);
+
+// When the keyboard focus is nowhere, or on a control that was disabled or hidden, moves it to
+// the first of Candidates that is enabled and shown.
+void KeepFocusUsable(std::initializer_list<HWND> Candidates);
 
 // Handles every pending message of this thread, through the dialog manager of the active
 // window so keyboard use keeps working during long operations. A WM_QUIT taken here is

@@ -791,8 +791,9 @@ TEST(InstallationRun, TheMachinesAreImportedForTheDesktopUserOrKeptForEachUser)
             EXPECT_NE(std::find(M.AsUser.begin(), M.AsUser.end(), Command), M.AsUser.end()) << Command;
         const bool Imported = M.Ran(TProgram::Import);
         EXPECT_EQ(Imported, C.ImportFrom != Nowhere);
-        if (Imported)
+        if (Imported) {
             EXPECT_EQ(M.AsUser.back(), ImportCommand(DEFAULT_VBOXMANAGE_PATH, C.ImportFrom == Store ? STORE : UNPACK));
+        }
         if (C.Stored) {
             EXPECT_EQ(M.StoresPrepared, std::vector<std::wstring>{STORE});
             EXPECT_EQ(M.Files[STORE + L"corvel.ova"], APPLIANCE);
@@ -886,10 +887,11 @@ TEST(InstallationRun, AnOlderStarterIsUpgradedByThePackage)
         M.StarterVersion = C.Installed;
         ASSERT_TRUE(RunInstallation(M, TInstallationType::Full, THyperVChoice::DoNothing));
         EXPECT_EQ(M.Ran(TProgram::Msiexec), C.Upgrades);
-        if (C.Upgrades)
+        if (C.Upgrades) {
             EXPECT_TRUE(M.Logged(L"Info: Corvel-Starter " + *C.Installed + L" is installed: " +
                                  DEFAULT_CORVEL_STARTER_PATH + L"; the package's " + PRODUCT_VERSION +
                                  L" replaces it."));
+        }
         const std::vector<int> Steps = M.Steps();
         EXPECT_EQ(std::count(Steps.begin(), Steps.end(), 11), C.Upgrades ? 1 : 0);
     }
@@ -1256,8 +1258,9 @@ TEST(Removal, ThePlanFollowsTheBoxTheStarterAndTheMachines)
         for (const auto& Command : M.Commands)
             Ran.push_back(ProgramKind(Command));
         EXPECT_EQ(Ran, C.Ran);
-        if (C.StarterInstalled)
+        if (C.StarterInstalled) {
             EXPECT_EQ(M.Commands.front(), StarterRemovalCommand(STARTER_CODE, UNPACK + L"CorvelStarter-removal.log"));
+        }
         if (C.DeleteMachines) {
             // The workstation first, as the starter stops it first; each as the desktop user.
             EXPECT_EQ(M.AsUser.back(), DeleteMachineCommand(DEFAULT_VBOXMANAGE_PATH, L"Corvel-Gateway-Xfce"));

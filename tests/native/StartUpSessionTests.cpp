@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace CorvelInstaller;
@@ -15,9 +16,14 @@ namespace {
 // A machine whose folders can be had or not, protected or not, with so much free space each.
 struct TFakeFolders final : TStartUpFolders {
     struct TFolder {
-        bool CanTake = true;
-        bool IsProtected = true;
-        std::int64_t Free = 8LL << 30;
+        TFolder(bool CanTake = true, bool IsProtected = true, std::int64_t Free = 8LL << 30,
+                std::wstring UnsafeWhy = {})
+            : CanTake(CanTake), IsProtected(IsProtected), Free(Free), UnsafeWhy(std::move(UnsafeWhy))
+        {
+        }
+        bool CanTake;
+        bool IsProtected;
+        std::int64_t Free;
         std::wstring UnsafeWhy; // its parent can be changed by other accounts
     };
     std::map<std::wstring, TFolder> Known; // by the folder asked for; others can be had as default

@@ -783,7 +783,7 @@ struct TStartUp {
     long ExitCode = -1;
     bool Unpacked = true;
 };
-TStartUp StartUp(const std::wstring& Name, const std::wstring& Exe)
+TStartUp StartUp(const std::wstring& Exe)
 {
     TStartUp S;
     const auto Before = WorkingFoldersNow();
@@ -814,7 +814,7 @@ TEST_F(InstallerSteps, AnInstallerFileCutShortIsRefusedBeforeAnythingIsUnpacked)
     const std::string Record =
         "[general]\nsize=" + std::to_string(Appliance.size()) + "\nsha256=" + Sha256Of(Appliance) + "\n";
     const std::wstring Large = AssembledInstaller(L"CorvelLargeAppliance", Appliance, Record);
-    const TStartUp Whole = StartUp(L"CorvelLargeAppliance", Large);
+    const TStartUp Whole = StartUp(Large);
     EXPECT_FALSE(Whole.Refused) << "the whole file starts";
 
     const std::wstring Built = OwnFolder() + L"CorvelInstaller.exe";
@@ -830,8 +830,7 @@ TEST_F(InstallerSteps, AnInstallerFileCutShortIsRefusedBeforeAnythingIsUnpacked)
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(CorvelUtils::WideToUtf8(C.Name));
-        const TStartUp S =
-            StartUp(C.Name, DamagedCopy(C.Name, C.Source, [&](std::string& B) { B.resize(B.size() - C.Cut); }));
+        const TStartUp S = StartUp(DamagedCopy(C.Name, C.Source, [&](std::string& B) { B.resize(B.size() - C.Cut); }));
         EXPECT_TRUE(S.Refused);
         EXPECT_NE(S.BoxText.find(L"The installer file is incomplete or damaged. Please download it again."),
                   std::wstring::npos)
@@ -973,7 +972,7 @@ TEST_F(InstallerSteps, AnApplianceBesideTheInstallerIsInstalledAndChecked)
         SCOPED_TRACE(CorvelUtils::WideToUtf8(C.Name));
         DeleteFileW((DAMAGED + C.Name + L".ova").c_str());
         const std::wstring Exe = C.Make();
-        const TStartUp S = StartUp(C.Name, Exe);
+        const TStartUp S = StartUp(Exe);
         EXPECT_TRUE(S.Refused);
         const std::wstring Needed =
             L"Corvel needs the file " + std::wstring(C.Name) + L".ova in the same folder as the installer.";
@@ -1315,9 +1314,10 @@ TEST_F(InstallerSteps, TheInstalledAppsEntryRemovesCorvelAndKeepsTheMachines)
     EXPECT_TRUE(TApplianceStore::Record().empty());
     EXPECT_FALSE(EntryText(L"DisplayName").has_value());
     // The running program's own file goes now or, where Windows holds it, at the next restart.
-    if (FileExists(REMOVAL_PROGRAM))
+    if (FileExists(REMOVAL_PROGRAM)) {
         EXPECT_TRUE(Has(Lines, "Info: " + CorvelUtils::WideToUtf8(REMOVAL_PROGRAM) +
                                    " is in use; Windows removes it when it restarts."));
+    }
     EXPECT_EQ(ReadBytes(VBOX_FOLDER + L"standin-machines.txt"), Machines) << "the machines stay";
     EXPECT_TRUE(FileExists(VBOX_FOLDER + L"VBoxManage.exe")) << "VirtualBox stays";
     for (const auto& Call : JournalOf(*Journal, "VBoxManage"))

@@ -135,16 +135,24 @@ int wmain(int Argc, wchar_t** Argv)
     Step(IdCheckBoxOutput, [] { return Visible(C(IdMemoOutput)); });
     Shot(L"4-installation");
     // The import in step 8, with its percentage: VBoxManage's stand-in takes its time when the
-    // file beside it says so.
-    if (WaitUntil(
-            [] {
-                return TextOf(C(IdPanelStatus)).find(L"Installing Corvel-Gateway and Corvel-Workstation. (") !=
-                       std::wstring::npos;
-            },
-            600000))
+    // file beside it says so; an import that is not slowed is over before it can be seen, and a
+    // run that has ended (completed, or failed: its log file's link is shown) is not waited for.
+    auto Completed = [&] { return OnPage(IdTabSheetComplete) && TextOf(C(IdButtonCancel)) == L"Finish"; };
+    auto Failed = [] { return Visible(C(IdLabelInstallationLogFile)); };
+    bool Importing = false;
+    WaitUntil(
+        [&] {
+            Importing = TextOf(C(IdPanelStatus)).find(L"Installing Corvel-Gateway and Corvel-Workstation. (") !=
+                        std::wstring::npos;
+            return Importing || Completed() || Failed();
+        },
+        600000);
+    if (Importing)
         Shot(L"4-import");
-    if (!WaitUntil([&] { return OnPage(IdTabSheetComplete) && TextOf(C(IdButtonCancel)) == L"Finish"; }, 600000))
+    if (!WaitUntil([&] { return Completed() || Failed(); }, 600000) || !Completed()) {
+        std::fwprintf(stderr, L"the installation did not complete:\n%ls\n", TextOf(C(IdMemoOutput)).c_str());
         return 1;
+    }
     Shot(L"5-complete");
     std::wprintf(L"\nStatus log:\n%ls\n", TextOf(C(IdMemoOutput)).c_str());
     Click(C(IdButtonCancel));

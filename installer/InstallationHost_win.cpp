@@ -10,6 +10,7 @@
 #include "StreamSave.h"
 #include "TextConv.h"
 #include "TextFile.h"
+#include "Win32Handle_win.h"
 
 #include <windows.h>
 #include <msi.h>
@@ -206,14 +207,13 @@ bool IsPlainFolder(const std::wstring& Path)
 
 void ForgetStoreRecord()
 {
-    HKEY Key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, CorvelFacts::CORVEL_REGISTRY_KEY, 0, KEY_SET_VALUE | MACHINE_VIEW, &Key) !=
-        ERROR_SUCCESS)
+    CorvelUtils::TRegistryKey Key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, CorvelFacts::CORVEL_REGISTRY_KEY, 0, KEY_SET_VALUE | MACHINE_VIEW,
+                      Key.Put()) != ERROR_SUCCESS)
         return;
     for (const wchar_t* Value :
          {CorvelFacts::STORE_SHA256_VALUE, CorvelFacts::STORE_SIZE_VALUE, CorvelFacts::STORE_VERSION_VALUE})
-        RegDeleteValueW(Key, Value);
-    RegCloseKey(Key);
+        RegDeleteValueW(Key.Get(), Value);
 }
 
 } // namespace
@@ -236,21 +236,20 @@ bool TInstallationHostWin::PrepareStore(const std::wstring& Folder)
 
 bool TInstallationHostWin::WriteStoreRecord(const CorvelFacts::TStoreRecord& Record)
 {
-    HKEY Key = nullptr;
+    CorvelUtils::TRegistryKey Key;
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, CorvelFacts::CORVEL_REGISTRY_KEY, 0, nullptr, 0,
-                        KEY_SET_VALUE | MACHINE_VIEW, nullptr, &Key, nullptr) != ERROR_SUCCESS)
+                        KEY_SET_VALUE | MACHINE_VIEW, nullptr, Key.Put(), nullptr) != ERROR_SUCCESS)
         return false;
     const std::wstring Sha = CorvelUtils::Utf8ToWide(Record.Sha256);
     const ULONGLONG Size = Record.Size;
     auto SetText = [&](const wchar_t* Name, const std::wstring& Text) {
-        return RegSetValueExW(Key, Name, 0, REG_SZ, reinterpret_cast<const BYTE*>(Text.c_str()),
+        return RegSetValueExW(Key.Get(), Name, 0, REG_SZ, reinterpret_cast<const BYTE*>(Text.c_str()),
                               static_cast<DWORD>((Text.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
     };
-    const bool Written = RegSetValueExW(Key, CorvelFacts::STORE_SIZE_VALUE, 0, REG_QWORD,
+    const bool Written = RegSetValueExW(Key.Get(), CorvelFacts::STORE_SIZE_VALUE, 0, REG_QWORD,
                                         reinterpret_cast<const BYTE*>(&Size), sizeof Size) == ERROR_SUCCESS &&
                          SetText(CorvelFacts::STORE_VERSION_VALUE, Record.Version) &&
                          SetText(CorvelFacts::STORE_SHA256_VALUE, Sha);
-    RegCloseKey(Key);
     return Written;
 }
 
@@ -385,20 +384,19 @@ std::uint64_t TInstallationHostWin::FileBytes(const std::wstring& Path)
 
 bool TInstallationHostWin::WriteUninstallEntry(const std::vector<TEntryValue>& Values)
 {
-    HKEY Key = nullptr;
+    CorvelUtils::TRegistryKey Key;
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, CorvelFacts::UNINSTALL_REGISTRY_KEY, 0, nullptr, 0,
-                        KEY_SET_VALUE | MACHINE_VIEW, nullptr, &Key, nullptr) != ERROR_SUCCESS)
+                        KEY_SET_VALUE | MACHINE_VIEW, nullptr, Key.Put(), nullptr) != ERROR_SUCCESS)
         return false;
     bool Written = true;
     for (const auto& V : Values) {
-        const LSTATUS R =
-            V.IsNumber ? RegSetValueExW(Key, V.Name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&V.Number),
-                                        sizeof V.Number)
-                       : RegSetValueExW(Key, V.Name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(V.Text.c_str()),
-                                        static_cast<DWORD>((V.Text.size() + 1) * sizeof(wchar_t)));
+        const LSTATUS R = V.IsNumber ? RegSetValueExW(Key.Get(), V.Name.c_str(), 0, REG_DWORD,
+                                                      reinterpret_cast<const BYTE*>(&V.Number), sizeof V.Number)
+                                     : RegSetValueExW(Key.Get(), V.Name.c_str(), 0, REG_SZ,
+                                                      reinterpret_cast<const BYTE*>(V.Text.c_str()),
+                                                      static_cast<DWORD>((V.Text.size() + 1) * sizeof(wchar_t)));
         Written = Written && R == ERROR_SUCCESS;
     }
-    RegCloseKey(Key);
     return Written;
 }
 

@@ -10,6 +10,7 @@
 #include "Removal.h"
 #include "TableWindow_win.h"
 #include "TaskbarProgress_win.h"
+#include "Win32Handle_win.h"
 #include "WinUi_win.h"
 
 #include <windows.h>
@@ -35,8 +36,8 @@ std::uint64_t FolderBytes(const std::wstring& Folder)
 {
     std::uint64_t Total = 0;
     WIN32_FIND_DATAW Found;
-    const HANDLE Find = FindFirstFileW((Folder + L"\\*").c_str(), &Found);
-    if (Find == INVALID_HANDLE_VALUE)
+    const CorvelUtils::TFindHandle Find(FindFirstFileW((Folder + L"\\*").c_str(), &Found));
+    if (!Find)
         return 0;
     do {
         const std::wstring Name = Found.cFileName;
@@ -46,8 +47,7 @@ std::uint64_t FolderBytes(const std::wstring& Folder)
             Total += FolderBytes(Folder + L"\\" + Name);
         else
             Total += (static_cast<std::uint64_t>(Found.nFileSizeHigh) << 32) | Found.nFileSizeLow;
-    } while (FindNextFileW(Find, &Found));
-    FindClose(Find);
+    } while (FindNextFileW(Find.Get(), &Found));
     return Total;
 }
 

@@ -21,14 +21,14 @@ std::wstring KnownFolder(REFKNOWNFOLDERID Id)
 TVariables MachineVariables()
 {
     TVariables Variables;
-    HKEY Key = nullptr;
+    TRegistryKey Key;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment", 0,
-                      KEY_QUERY_VALUE | KEY_WOW64_64KEY, &Key) != ERROR_SUCCESS)
+                      KEY_QUERY_VALUE | KEY_WOW64_64KEY, Key.Put()) != ERROR_SUCCESS)
         return Variables;
     for (DWORD Index = 0;; ++Index) {
         wchar_t Name[256];
         DWORD NameLength = 256, Type = 0, Size = 0;
-        const LONG Result = RegEnumValueW(Key, Index, Name, &NameLength, nullptr, &Type, nullptr, &Size);
+        const LONG Result = RegEnumValueW(Key.Get(), Index, Name, &NameLength, nullptr, &Type, nullptr, &Size);
         if (Result == ERROR_NO_MORE_ITEMS)
             break;
         if (Result != ERROR_SUCCESS || (Type != REG_SZ && Type != REG_EXPAND_SZ))
@@ -36,13 +36,12 @@ TVariables MachineVariables()
         std::wstring Value(Size / sizeof(wchar_t) + 1, L'\0');
         DWORD Bytes = static_cast<DWORD>(Value.size() * sizeof(wchar_t));
         NameLength = 256;
-        if (RegEnumValueW(Key, Index, Name, &NameLength, nullptr, &Type, reinterpret_cast<BYTE*>(Value.data()),
+        if (RegEnumValueW(Key.Get(), Index, Name, &NameLength, nullptr, &Type, reinterpret_cast<BYTE*>(Value.data()),
                           &Bytes) != ERROR_SUCCESS)
             continue;
         Value.resize(wcsnlen(Value.c_str(), Bytes / sizeof(wchar_t)));
         Variables.emplace_back(std::wstring(Name, NameLength), Value);
     }
-    RegCloseKey(Key);
     return Variables;
 }
 

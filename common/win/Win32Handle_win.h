@@ -1,6 +1,7 @@
 #pragma once
 // Move-only owners of Win32 handles and memory. The empty value is part of the type: NULL for
-// process, thread, pipe, token and GDI handles, INVALID_HANDLE_VALUE for files and find handles.
+// process, thread, pipe, token, registry and GDI handles, INVALID_HANDLE_VALUE for files and find
+// handles.
 // Scoped helpers for device contexts, paint cycles and selected GDI objects.
 #include <windows.h>
 #include <objbase.h>
@@ -91,6 +92,10 @@ struct TProcessHandles {
     THandle Process;
     THandle Thread;
 };
+
+inline void CloseRegistryKey(HKEY Key) { RegCloseKey(Key); }
+// An open registry key (RegOpenKeyExW, RegCreateKeyExW).
+using TRegistryKey = TUniqueResource<HKEY, NullOf<HKEY>, &CloseRegistryKey>;
 
 inline void DeleteDcOf(HDC Dc) { DeleteDC(Dc); }
 // A memory device context (CreateCompatibleDC).

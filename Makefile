@@ -12,12 +12,11 @@ setup:
 	@bash tools/dev/setup.sh
 
 # Both trees are Ninja trees: it schedules the two cores across targets better than make does
-# and starts fewer processes (a fifth off the Windows tree's build). A tree made earlier with
-# another generator is made anew.
+# and starts fewer processes (the Windows tree alone: 1 min 50 s with make, 1 min 33 s with
+# Ninja). A tree made earlier with another generator is made anew.
 GENERATOR := Ninja
 fresh_tree = if [ -f $(1)/CMakeCache.txt ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=$(GENERATOR)$$' $(1)/CMakeCache.txt; then \
 	echo "build: $(1) was made with another generator; making it anew"; rm -rf $(1); fi
-
 
 # RELEASE=1 refuses to build an installer that carries any stand-in.
 RELEASE ?= 0

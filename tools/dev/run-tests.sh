@@ -47,21 +47,20 @@ run_layer "formatting" tools/dev/check-format.sh || status=1
 # layer (a second Windows tree, compared with build/win, then signed with a throw-away
 # certificate, then built with its appliance beside it); and the Wine tests themselves in two
 # streams, each with its own prefix, Wine server and display: the installer's in build/wineprefix,
-# the others in build/wineprefix-2. The two Wine cases that run the installers the release layer
-# leaves come after it.
+# the others in build/wineprefix-2 (the label "installer" in tests/win/CMakeLists.txt says which
+# are which). The two Wine cases that run the installers the release layer leaves come after it.
 ctest --test-dir build/native -V > "$native_log" 2>&1 &
 native_pid=$!
 build/native/tests/release/release_build_tests > "$release_log" 2>&1 &
 release_pid=$!
-installer_tests='^win\.(installer_steps|installer_e2e|small_drive_up|small_drive_down|installer_free_space|installation_host|starter_msi_tables)$'
-CORVEL_WINEPREFIX=$second_prefix tools/dev/wine-env.sh ctest --test-dir build/win -E "$installer_tests" -V \
+CORVEL_WINEPREFIX=$second_prefix tools/dev/wine-env.sh ctest --test-dir build/win -LE '^installer$' -V \
     > "$wine_log" 2>&1 &
 wine_pid=$!
 pids=("$native_pid" "$release_pid" "$wine_pid")
 uses_release='InstallerSteps.ASignedInstallerUnpacksTheApplianceByteForByte'
 uses_release+=':InstallerSteps.AnApplianceBesideTheInstallerIsInstalledAndChecked'
 GTEST_FILTER="-$uses_release" run_layer "Windows tests under Wine: the installer" \
-    tools/dev/wine-env.sh ctest --test-dir build/win -R "$installer_tests" -V || status=1
+    tools/dev/wine-env.sh ctest --test-dir build/win -L '^installer$' -V || status=1
 native_status=0 release_status=0 wine_status=0
 wait "$wine_pid" || wine_status=$?
 wait "$native_pid" || native_status=$?

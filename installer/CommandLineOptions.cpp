@@ -4,9 +4,39 @@
 #include "Choices.h"
 #include "WizardLogic.h"
 
+#include <algorithm>
 #include <cwchar>
 
 namespace CorvelInstaller {
+
+namespace {
+
+// Lines longer than Width broken at spaces into lines that start with two spaces: a message box
+// wraps a long line where it likes, even inside an option's name, and a short one never.
+std::wstring WrapLines(const std::wstring& Text, std::size_t Width)
+{
+    std::wstring Out;
+    std::size_t Start = 0;
+    while (Start <= Text.size()) {
+        const std::size_t End = std::min(Text.find(L"\r\n", Start), Text.size());
+        std::wstring Line = Text.substr(Start, End - Start);
+        while (Line.size() > Width) {
+            const std::size_t Space = Line.rfind(L' ', Width);
+            if (Space == std::wstring::npos || Space <= 2)
+                break;
+            Out += Line.substr(0, Space) + L"\r\n";
+            Line = L"  " + Line.substr(Space + 1);
+        }
+        Out += Line;
+        if (End == Text.size())
+            break;
+        Out += L"\r\n";
+        Start = End + 2;
+    }
+    return Out;
+}
+
+} // namespace
 
 std::wstring OptionsHelpText()
 {
@@ -36,7 +66,7 @@ std::wstring OptionsHelpText()
         L"\r\nExit codes:";
     for (const auto& [Code, Meaning] : EXIT_CODES)
         Text += L"\r\n" + CorvelUtils::DecimalText(Code) + L": " + Meaning;
-    return Text;
+    return WrapLines(Text, HELP_LINE_WIDTH);
 }
 
 TOptionsParse ParseInstallerOptions(const std::vector<std::wstring>& Arguments)

@@ -3,6 +3,7 @@
 // read without regard to case, with "/" or "-" in front. The debug option keeps its own rules.
 #include "InstallationEngine.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -34,6 +35,8 @@ struct TOptionsParse {
 
 TOptionsParse ParseInstallerOptions(const std::vector<std::wstring>& Arguments);
 
+// The help text's longest line, in characters: short enough for any message box to show whole.
+inline constexpr std::size_t HELP_LINE_WIDTH = 64;
 // The text of /? and /help, and of a refusal.
 std::wstring OptionsHelpText();
 

@@ -33,13 +33,13 @@ void TInstallerForm::Create(int ShowCommand, const TInstallerOptions& GivenOptio
     Session = &StartUp;
     OutputLines = &Log;
     LogFilePath = LogFile;
-    const TWindowFrame& F = InstallerLayout().Frame;
+    const auto& L = InstallerLayout();
+    const TWindowFrame& F = L.Frame;
+    const int LeastHeight = F.ClientHeight - L.PageControl.Height + L.MinPageHeight;
     CreateTopLevel(F.ClassName, F.Caption, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN,
-                   WS_EX_CONTROLPARENT, nullptr, F.Left, F.Top, F.ClientWidth, F.ClientHeight);
+                   WS_EX_CONTROLPARENT, nullptr, {F.ClientWidth, F.ClientHeight, F.ClientWidth, LeastHeight});
     CreateControls();
     FormCreate();
-
-    CorvelUtils::PlaceWindowForDpi(Window, F.Left, F.Top, F.ClientWidth, F.ClientHeight, Dpi());
     LayoutControls();
     ShowWindow(Window, ShowCommand);
     UpdateWindow(Window);
@@ -63,13 +63,13 @@ void TInstallerForm::CreateControls()
     Controls.Add(IdImageBanner, Banner.CreateControl(Window, IdImageBanner));
     const HWND Pages = Container(Window, IdPageControl, WS_VISIBLE);
     for (const auto& Page : L.Pages) {
-        HWND Parent = Container(Pages, Page.Id, 0, Page.TabCaption);
-        if (Page.Scrolls) {
-            HyperVScrollBox.Create(Parent, IdHyperVScrollBox, [&](HWND Box) { return Container(Box, 0, WS_VISIBLE); });
-            Controls.Add(IdHyperVScrollBox, HyperVScrollBox.BoxHandle());
-            Parent = HyperVScrollBox.ContentHandle();
-        }
-        Controls.CreateTable(Parent, Page.Controls);
+        const HWND Sheet = Container(Pages, Page.Id, 0, Page.TabCaption);
+        auto& Box = PageBoxes[Page.Id];
+        const int BoxId = Page.Scrolls ? IdHyperVScrollBox : 0;
+        Box.Create(Sheet, BoxId, [&](HWND B) { return Container(B, 0, WS_VISIBLE); });
+        if (BoxId)
+            Controls.Add(BoxId, Box.BoxHandle());
+        Controls.CreateTable(Box.ContentHandle(), Page.Controls);
     }
     const HWND Panel = Container(Window, IdPanelControl, WS_VISIBLE);
     for (const auto& B : L.Buttons)
@@ -93,26 +93,28 @@ TControlId TInstallerForm::DefaultButton() const
 void TInstallerForm::LayoutControls()
 {
     const auto& L = InstallerLayout();
-    auto Place = [&](int Id, const TRect96& R) {
-        MoveWindow(Control(static_cast<TControlId>(Id)), Scale(R.Left), Scale(R.Top), Scale(R.Width), Scale(R.Height),
-                   TRUE);
-    };
-    Place(IdImageBanner, L.Banner);
-    Place(IdPageControl, L.PageControl);
-    Place(IdPanelControl, L.PanelControl);
+    RECT Client;
+    GetClientRect(Window, &Client);
+    const int Width = Client.right, Height = Client.bottom;
+    // From the bottom up: the button row on its margin, the page control above it, the banner
+    // with what is left of its height once the page has its least.
+    const int Margin = Scale(L.PanelControl.Left);
+    const int PanelTop = Height - Margin - Scale(L.PanelControl.Height);
+    const int Available = PanelTop - 2 * Margin;
+    const int BannerHeight = std::clamp(Available - Scale(L.MinPageHeight), 0, Scale(L.Banner.Height));
+    MoveWindow(Control(IdImageBanner), 0, 0, Width, BannerHeight, TRUE);
+    ShowWindow(Control(IdImageBanner), BannerHeight > 0 ? SW_SHOW : SW_HIDE);
+    const int PageTop = BannerHeight + Margin, PageW = Width - 2 * Margin;
+    const int PageH = std::max(0, PanelTop - Margin - PageTop);
+    MoveWindow(Control(IdPageControl), Margin, PageTop, PageW, PageH, TRUE);
+    MoveWindow(Control(IdPanelControl), Margin, PanelTop, PageW, Scale(L.PanelControl.Height), TRUE);
+    // The buttons keep their distance from the row's right end.
     for (const auto& B : L.Buttons)
-        Place(B.Row.Id, B.Bounds);
+        MoveWindow(Control(static_cast<TControlId>(B.Row.Id)), PageW - Scale(L.PanelControl.Width - B.Bounds.Left),
+                   Scale(B.Bounds.Top), Scale(B.Bounds.Width), Scale(B.Bounds.Height), TRUE);
 
-    const int PageW = Scale(L.PageControl.Width), PageH = Scale(L.PageControl.Height);
     for (const auto& Page : L.Pages) {
         MoveWindow(Control(Page.Id), 0, 0, PageW, PageH, TRUE);
-        if (Page.Scrolls) {
-            const HWND Content = HyperVScrollBox.ContentHandle();
-            const int ContentHeight =
-                Controls.Stack(Content, Page.Controls, HyperVScrollBox.ContentWidth(PageW), PageH, L.PageStack, Dpi());
-            HyperVScrollBox.Place(0, 0, PageW, PageH, ContentHeight);
-            continue;
-        }
         std::vector<TControlSpec> Stack = Page.Controls;
         if (Page.Id == IdTabSheetComplete && LogOnCompletionPage) {
             // In debug mode the log fills the completion page below its labels.
@@ -120,7 +122,9 @@ void TInstallerForm::LayoutControls()
             Log.SpaceAbove = 10;
             Stack.push_back(Log);
         }
-        Controls.Stack(Control(Page.Id), Stack, PageW, PageH, L.PageStack, Dpi());
+        auto& Box = PageBoxes[Page.Id];
+        Box.Fit(0, 0, PageW, PageH,
+                [&](int W, int H) { return Controls.Stack(Box.ContentHandle(), Stack, W, H, L.PageStack, Dpi()); });
     }
 }
 
@@ -227,7 +231,7 @@ void TInstallerForm::PageControlChange()
         SendMessageW(Control(Id), BM_SETSTYLE, Id == DefaultButton() ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
     if (State.ShowsLogOnCompletion && !LogOnCompletionPage) {
         LogOnCompletionPage = true;
-        SetParent(Control(IdMemoOutput), Control(IdTabSheetComplete));
+        SetParent(Control(IdMemoOutput), PageBoxes[IdTabSheetComplete].ContentHandle());
         LayoutControls();
         ShowWindow(Control(IdMemoOutput), SW_SHOW);
     }
@@ -305,6 +309,8 @@ TInstallationChoices TInstallerForm::ReadChoices() const
     Choices.Type = ChosenValue(INSTALLATION_TYPES, Checked);
     Choices.HyperV = ChosenValue(HYPERV_CHOICES, Checked);
     Choices.KeepAppliance = Options.KeepAppliance;
+    // /passive asks nothing: the starter's package shows no dialogs either.
+    Choices.Unattended = Options.Mode == TUiMode::Passive;
     return Choices;
 }
 
@@ -332,11 +338,13 @@ void TInstallerForm::SetNextStatus(int Step, const std::wstring& Status, const C
 
 bool TInstallerForm::PreTranslateMessage(MSG& Msg)
 {
-    if (Controls.HandleRadioKeys(Window, Msg))
+    auto& Box = PageBoxes[InstallerLayout().Pages[static_cast<std::size_t>(ActivePage)].Id];
+    if (Box.TakeWheel(Msg))
         return true;
-    if (ActivePage == static_cast<int>(TPage::HyperV) && HyperVScrollBox.TakeWheel(Msg))
-        return true;
-    return IsDialogMessageW(Window, &Msg) != FALSE;
+    const bool Used = Controls.HandleRadioKeys(Window, Msg) || IsDialogMessageW(Window, &Msg);
+    if (Used && Msg.message == WM_KEYDOWN)
+        Box.ShowControl(GetFocus());
+    return Used;
 }
 
 void TInstallerForm::OnCommand(int Id)

@@ -15,6 +15,7 @@
 
 #include <windows.h>
 
+#include <map>
 #include <string>
 
 namespace CorvelInstaller {
@@ -26,11 +27,11 @@ public:
     // is LogFilePath.
     void Create(int ShowCommand, const TInstallerOptions& Options, TStartUpSession& Session, TLogSink& Log,
                 const std::wstring& LogFilePath);
-    // Lets the keyboard work the wizard: Tab, Enter, Esc, arrows within a radio group, and the
-    // wheel anywhere over the Hyper-V page.
-    bool PreTranslateMessage(MSG& Msg);
 
 private:
+    // Lets the keyboard work the wizard: Tab, Enter, Esc, arrows within a radio group, the
+    // focused control scrolled into view, and the wheel anywhere over a page that scrolls.
+    bool PreTranslateMessage(MSG& Msg) override;
     LRESULT HandleMessage(UINT Msg, WPARAM W, LPARAM L) override;
     bool OnChildMessage(UINT Msg, WPARAM W, LPARAM L, LRESULT& Result) override;
     void CreateFonts() override { Controls.CreateFonts(Dpi()); }
@@ -68,7 +69,8 @@ private:
 
     CorvelWindowKit::TControlSet Controls;
     CorvelWindowKit::TPicture Banner;
-    CorvelWindowKit::TScrollBox HyperVScrollBox;
+    // Each page's controls live in a box that scrolls when the page is lower than they need.
+    std::map<int, CorvelWindowKit::TScrollBox> PageBoxes;
     int ActivePage = 0;
     bool LogOnCompletionPage = false;
     bool InstallationStarted = false;

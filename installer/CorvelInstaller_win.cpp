@@ -80,18 +80,10 @@ int RunWizard(int ShowCommand, const TInstallerOptions& Options, TStartUpSession
     INITCOMMONCONTROLSEX Controls{sizeof(Controls), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
     CorvelUtils::SystemFunction<decltype(&InitCommonControlsEx)>(L"comctl32.dll", "InitCommonControlsEx")(&Controls);
     static TInstallerForm Form;
-    auto PreTranslate = [](MSG& Msg) { return InstallerForm && InstallerForm->PreTranslateMessage(Msg); };
-    CorvelUtils::SetMessagePump([PreTranslate] { CorvelUtils::PumpPendingMessages(PreTranslate); });
+    // The run happens inside the Execute click: the window is kept alive by the pump its steps call.
+    CorvelUtils::SetMessagePump(&CorvelWindowKit::TWindow::PumpPendingMessages);
     Form.Create(ShowCommand, Options, Session, Log, LogFilePath);
-
-    MSG Msg;
-    while (GetMessageW(&Msg, nullptr, 0, 0) > 0) {
-        if (PreTranslate(Msg))
-            continue;
-        TranslateMessage(&Msg);
-        DispatchMessageW(&Msg);
-    }
-    return static_cast<int>(Msg.wParam);
+    return CorvelWindowKit::TWindow::RunMessageLoop();
 }
 
 } // namespace

@@ -22,6 +22,8 @@ namespace {
 
 using TStage = TInstallationStage;
 
+const std::wstring STARTER_PACKAGE_PROGRAM = L"Windows Installer (msiexec), installing the starter's package,";
+
 // Stages whose texts do not depend on the choices. A stage with an empty status is the second
 // half of the stage before it. A payload that could not be written whole fails its stage like
 // a missing one: nothing is ever run that this run did not write.
@@ -133,13 +135,17 @@ bool TInstallationEngine::InstallationBuildInVBox()
                 L"the VC++ Redistributable installer ended with exit code " + CorvelUtils::DecimalText(ExitCode);
             // The code is what a support person needs to tell a refused installation from one
             // that never started.
-            Host.Log().Add(Meaning ? L"Info: " + Ended + L": " + *Meaning + L"." : L"Error: " + Ended + L".");
+            const auto Failure = InstallerExitCodeMeaning(ExitCode);
+            Host.Log().Add(Meaning ? L"Info: " + Ended + L": " + *Meaning + L"."
+                                   : L"Error: " + Ended + (Failure ? L": " + *Failure : L"") + L".");
             return Meaning.has_value();
         });
         if (!RuntimeInPlace)
             return false;
         if (!RunStage(UNPACK_VIRTUALBOX, Unpack(VBOX)) ||
-            !RunStage(INSTALL_VIRTUALBOX, [this] { return RunInstaller(VirtualBoxInstallerCommand(UnpackPath)); }) ||
+            !RunStage(
+                INSTALL_VIRTUALBOX,
+                [this] { return RunInstaller(L"the VirtualBox installer", VirtualBoxInstallerCommand(UnpackPath)); }) ||
             !RunStage(FIND_INSTALLED_VIRTUALBOX, [&] { return !(VBoxManagePath = FindVBoxManage()).empty(); }))
             return false;
     }
@@ -236,13 +242,16 @@ bool TInstallationEngine::InstallationBuildInVBox()
     });
 }
 
-bool TInstallationEngine::RunInstaller(const std::wstring& CommandLine)
+bool TInstallationEngine::RunInstaller(const std::wstring& Program, const std::wstring& CommandLine)
 {
     std::uint32_t ExitCode = 1;
     if (Host.Run(CommandLine, Host.Log(), ExitCode))
         return true;
-    if (ExitCode != RESTART_NEEDED_EXIT_CODE)
+    if (ExitCode != RESTART_NEEDED_EXIT_CODE) {
+        // The step's status line says that it failed; this says how, for whoever reads the log.
+        Host.Log().Add(InstallerFailureLine(Program, ExitCode));
         return false;
+    }
     // Deployment tools read the run's exit code to schedule the restart: it is carried there.
     Host.Log().Add(L"Info: the program ended with exit code 3010: installed; Windows asks for a restart.");
     RestartAsked = true;
@@ -419,11 +428,12 @@ bool TInstallationEngine::InstallationBuildInStarter()
            RunStage(INSTALL_STARTER,
                     [this] {
                         if (!Choices.Unattended)
-                            return RunInstaller(StarterPackageCommand(UnpackPath));
+                            return RunInstaller(STARTER_PACKAGE_PROGRAM, StarterPackageCommand(UnpackPath));
                         Host.Log().Add(L"Info: the starter's package installs without its dialogs; its own log follows "
                                        L"its output.");
                         const std::wstring PackageLog = UnpackPath + STARTER.FileName + L".log";
-                        const bool Installed = RunInstaller(UnattendedStarterPackageCommand(UnpackPath, PackageLog));
+                        const bool Installed = RunInstaller(STARTER_PACKAGE_PROGRAM,
+                                                            UnattendedStarterPackageCommand(UnpackPath, PackageLog));
                         Host.KeepLogText(PackageLog);
                         return Installed;
                     }) &&
@@ -475,7 +485,7 @@ bool TInstallationEngine::RegisterForRemoval()
             return false;
         // What Corvel keeps on the PC: the removal program and the stored appliance, if any.
         const std::uint64_t Kept = Host.FileBytes(Program) + Host.FileBytes(StoreFolder() + APPLIANCE_FILE);
-        if (!Host.WriteUninstallEntry(UninstallEntryValues(Corvel, PRODUCT_VERSION, Kept))) {
+        if (!Host.WriteUninstallEntry(UninstallEntryValues(Corvel, PRODUCT_VERSION, Kept, InstallDateToday()))) {
             Host.Log().Add(L"Error: Corvel's entry in the installed apps could not be written.");
             return false;
         }

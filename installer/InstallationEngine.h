@@ -185,7 +185,8 @@ private:
     // Whether the machine folder's drive has room for the appliance's disks; the log says why not.
     bool HasRoomFor(const std::wstring& Appliance, const std::wstring& Folder);
     // Runs a Windows Installer based program, whose "done, restart needed" is a success too.
-    bool RunInstaller(const std::wstring& CommandLine);
+    // Program names the installer in the log when it fails.
+    bool RunInstaller(const std::wstring& Program, const std::wstring& CommandLine);
     // Leaves the removal program below Program Files and Corvel's entry in the installed apps.
     bool RegisterForRemoval();
 

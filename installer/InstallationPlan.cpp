@@ -62,6 +62,41 @@ std::optional<std::wstring> VcRedistSuccess(std::uint32_t ExitCode)
     }
 }
 
+std::optional<std::wstring> InstallerExitCodeMeaning(std::uint32_t ExitCode)
+{
+    switch (ExitCode) {
+    case 1602:
+        return L"the installation was cancelled";
+    case 1603:
+        return L"a fatal error occurred during the installation; its own log says which";
+    case 1618:
+        return L"another installation is in progress; finish it, then run the installer again";
+    case 1619:
+        return L"the installation package could not be opened";
+    case 1620:
+        return L"the installation package is not a valid Windows Installer package";
+    case 1625:
+        return L"the system's policy forbids this installation";
+    case 1633:
+        return L"the package is not for this processor";
+    case 1638:
+        return L"another version of this product is already installed";
+    case 1641:
+        return L"installed; the installer has started a restart";
+    case RESTART_NEEDED_EXIT_CODE:
+        return L"installed; Windows asks for a restart";
+    default:
+        return std::nullopt;
+    }
+}
+
+std::wstring InstallerFailureLine(const std::wstring& Program, std::uint32_t ExitCode)
+{
+    const auto Meaning = InstallerExitCodeMeaning(ExitCode);
+    return L"Info: " + Program + L" ended with exit code " + CorvelUtils::DecimalText(ExitCode) +
+           (Meaning ? L": " + *Meaning : L"") + L".";
+}
+
 std::optional<THyperVScript> HyperVScriptFor(bool DoNothing, bool Disable)
 {
     if (DoNothing)

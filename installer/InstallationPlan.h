@@ -40,6 +40,12 @@ std::vector<std::wstring> StarterCandidates(const std::wstring& ProgramFiles,
 // for a failure.
 std::optional<std::wstring> VcRedistSuccess(std::uint32_t ExitCode);
 
+// What an installer's exit code means where Windows Installer or the vendors document it
+// (1602, 1603, 1618, 1638, 3010, 1641 ...); nothing for a code they do not.
+std::optional<std::wstring> InstallerExitCodeMeaning(std::uint32_t ExitCode);
+// The log's line for an installer that failed: the program, its exit code and its meaning.
+std::wstring InstallerFailureLine(const std::wstring& Program, std::uint32_t ExitCode);
+
 // Whether the starter's package (version Packaged) should replace the installed one (version
 // Installed, as Windows Installer registered it): only when it is newer, compared number by
 // number ("2.0.10" is newer than "2.0.9"). An unreadable version is never replaced.

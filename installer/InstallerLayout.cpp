@@ -20,10 +20,12 @@ TInstallerLayout MakeLayout()
     const auto Links = HyperVLinkAddresses();
     TInstallerLayout L;
     // The class name tests and tools find the wizard by.
-    L.Frame = {L"TInstallerForm", CorvelFacts::INSTALLER_TITLE, 642, 700, 247, 190, L"MAINICON"};
+    L.Frame = {L"TInstallerForm", CorvelFacts::INSTALLER_TITLE, 642, 700, L"MAINICON"};
     L.Banner = {0, 0, 642, 166};
     L.PageControl = {10, 176, 622, 479};
     L.PanelControl = {10, 665, 622, 25};
+    // Room for a page's heading, its description and a few lines of its text.
+    L.MinPageHeight = 200;
     // Next is the default button at start.
     L.Buttons = {
         {{IdButtonBack, L"ButtonBack", TKind::Button, L"< Back"}, {357, 0, 75, 25}, false},
@@ -158,7 +160,7 @@ const TInstallerLayout& InstallerLayout()
 const CorvelWindowKit::TWindowLayout& RemovalFormLayout()
 {
     static const CorvelWindowKit::TWindowLayout Layout{
-        {L"TRemovalForm", L"Remove Corvel", 560, 330, 200, 120, L"MAINICON"}, false, 200, 220, {15, 10, 0},
+        {L"TRemovalForm", L"Remove Corvel", 560, 330, L"MAINICON"}, false, 200, 220, {15, 10, 0},
         {
             {IdLabelRemoval, L"LabelRemoval", TKind::BoldLabel, L"Remove Corvel from this PC", 15, 0, 0, false, false, false, false, 0},
             {IdLabelRemovalWhat, L"LabelRemovalWhat", TKind::Label, REMOVAL_WHAT_TEXT, 15, 0, 0, false, false, false, false, 0},

@@ -86,7 +86,7 @@ struct TPageLayout {
     TControlId Id;
     const wchar_t* Name;
     const wchar_t* TabCaption;
-    bool Scrolls; // the controls live in a vertical scroll box that fills the page
+    bool Scrolls; // longer than the page even at its designed size: its scroll box is a control tests find
     std::vector<TControlSpec> Controls;
 };
 
@@ -101,9 +101,13 @@ struct TButtonLayout {
     bool EnabledAtStart;
 };
 
+// The designed places; on a screen too low for them the page control gives up height first, down
+// to MinPageHeight, then the banner, and a page lower than its controls need scrolls. The button
+// row keeps its place at the bottom right.
 struct TInstallerLayout {
     CorvelWindowKit::TWindowFrame Frame;
     TRect96 Banner, PageControl, PanelControl;
+    int MinPageHeight;
     std::vector<TButtonLayout> Buttons;
     std::vector<TPageLayout> Pages;
     CorvelWindowKit::TStackStyle PageStack; // how every page stacks its controls

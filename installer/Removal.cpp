@@ -2,9 +2,11 @@
 
 #include "InstallationPlan.h"
 #include "ProductFacts.h"
+#include "ProductSettings.h"
 #include "TextConv.h"
 
 #include <algorithm>
+#include <ctime>
 #include <utility>
 
 namespace CorvelInstaller {
@@ -13,7 +15,7 @@ using namespace CorvelFacts;
 using CorvelUtils::TStringList;
 
 std::vector<TEntryValue> UninstallEntryValues(const std::wstring& CorvelFolder, const std::wstring& Version,
-                                              std::uint64_t KeptBytes)
+                                              std::uint64_t KeptBytes, const std::wstring& InstallDate)
 {
     const std::wstring Program = L"\"" + CorvelFolder + UNINSTALLER.FileName + L"\"";
     const auto KiB = static_cast<std::uint32_t>(std::min<std::uint64_t>((KeptBytes + 1023) / 1024, 0xFFFFFFFFu));
@@ -28,7 +30,21 @@ std::vector<TEntryValue> UninstallEntryValues(const std::wstring& CorvelFolder, 
         {L"EstimatedSize", true, L"", KiB},
         {L"NoModify", true, L"", 1},
         {L"NoRepair", true, L"", 1},
+        {L"InstallDate", false, InstallDate, 0},
+        // Settings' "Support info" and the address Control Panel links: where users ask for help.
+        {L"HelpLink", false, CORVEL_SUPPORT_FORUM_URL, 0},
+        {L"URLInfoAbout", false, CORVEL_SUPPORT_FORUM_URL, 0},
     };
+}
+
+std::wstring InstallDateToday()
+{
+    const std::time_t Now = std::time(nullptr);
+    const std::tm* Local = std::localtime(&Now);
+    if (!Local)
+        return L"";
+    return CorvelUtils::DecimalText(Local->tm_year + 1900, 4) + CorvelUtils::DecimalText(Local->tm_mon + 1, 2) +
+           CorvelUtils::DecimalText(Local->tm_mday, 2);
 }
 
 std::wstring RemovalStatusLine(int Step, const std::wstring& Status) { return StatusLine(Step, Status, REMOVAL_STEPS); }
@@ -61,6 +77,12 @@ TRemovalEngine::TRemovalEngine(TInstallationHost& Host, const TRemovalChoices& C
 {
 }
 
+std::wstring RemovedText(bool RestartPending, const std::wstring& LogFile)
+{
+    return REMOVED_TEXT + L" VirtualBox and the Microsoft Visual C++ runtime stay installed." +
+           (RestartPending ? L" Windows finishes the removal when it restarts." : L"") + L"\r\nLog file: " + LogFile;
+}
+
 bool TRemovalEngine::Run()
 {
     try {
@@ -86,6 +108,7 @@ bool TRemovalEngine::Run()
                 return false;
             case TRemoved::AtRestart:
                 Host.Log().Add(L"Info: " + Program + L" is in use; Windows removes it when it restarts.");
+                PendingRestart = true;
                 return true;
             case TRemoved::Now:
                 Host.RemoveEmptyFolder(Corvel.substr(0, Corvel.size() - 1));
@@ -115,6 +138,7 @@ bool TRemovalEngine::RemoveStarter()
     std::uint32_t ExitCode = 1;
     Host.Run(StarterRemovalCommand(*Code, PackageLog), Host.Log(), ExitCode);
     Host.KeepLogText(PackageLog);
+    PendingRestart = PendingRestart || ExitCode == RESTART_NEEDED_EXIT_CODE;
     if (ExitCode == 0 || ExitCode == RESTART_NEEDED_EXIT_CODE || ExitCode == UNKNOWN_PRODUCT_EXIT_CODE)
         return true;
     Host.Log().Add(L"Error: the starter's package was not removed: msiexec ended with exit code " +

@@ -12,9 +12,12 @@
 namespace CorvelInstaller {
 
 // The entry's values. CorvelFolder ends with a delimiter and holds the removal program;
-// KeptBytes is what Corvel keeps on the PC besides the starter (which has an entry of its own).
+// KeptBytes is what Corvel keeps on the PC besides the starter (which has an entry of its own);
+// InstallDate is the day of the installation as yyyymmdd.
 std::vector<TEntryValue> UninstallEntryValues(const std::wstring& CorvelFolder, const std::wstring& Version,
-                                              std::uint64_t KeptBytes);
+                                              std::uint64_t KeptBytes, const std::wstring& InstallDate);
+// Today, in the local time zone, as the entry's InstallDate wants it: yyyymmdd.
+std::wstring InstallDateToday();
 
 // "Step n / 5 : text", "Error : text" for anything else.
 constexpr int REMOVAL_STEPS = 5;
@@ -23,6 +26,9 @@ std::wstring RemovalStatusLine(int Step, const std::wstring& Status);
 inline const std::wstring REMOVED_TEXT = L"Corvel has been removed.";
 inline const std::wstring WHAT_STAYS_LINE =
     L"Info: VirtualBox and the Microsoft Visual C++ runtime stay installed: other programs may use them.";
+// The removal window's last line once Corvel is gone: what stays, whether Windows finishes the
+// removal when it restarts, and where the log is.
+std::wstring RemovedText(bool RestartPending, const std::wstring& LogFile);
 // The removal's own exit code for a part-way removal; running it again finishes the job.
 inline constexpr int REMOVAL_FAILED_EXIT_CODE = 1603;
 
@@ -38,6 +44,8 @@ public:
     // Every step in order, then the completion line; true when Corvel is gone. After a failure
     // the log says what is left.
     bool Run();
+    // Something of Corvel goes only when Windows restarts (a file in use, the package's removal).
+    bool RestartPending() const { return PendingRestart; }
 
 private:
     template <class TAction>
@@ -56,6 +64,7 @@ private:
     TStageRunner Stages;
     const TRemovalChoices Choices;
     const std::wstring UnpackPath;
+    bool PendingRestart = false;
 };
 
 } // namespace CorvelInstaller

@@ -15,6 +15,7 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <objbase.h>
 
 #include <optional>
 
@@ -56,7 +57,7 @@ public:
     TRemovalForm(const TStartUpSession& Session, TLogSink& Log, std::wstring LogFilePath)
         : TTableWindow(RemovalFormLayout()), Session(Session), Log(Log), LogFilePath(std::move(LogFilePath)),
           Host(
-              Log, [this](int Step, const std::wstring& Status) { ShowStep(Step, Status); }, [] {})
+              Log, [this](int Step, const std::wstring& Status) { StepReached(Step, Status); }, [] {})
     {
         Host.WorkIn(Session.UnpackPath());
     }
@@ -85,13 +86,21 @@ protected:
 
     void OnCommand(int Id) override
     {
-        if (Id == IdButtonRemove || Id == IDOK) {
+        if (Id == IdButtonRemove) {
             if (!Running && !Done)
                 Remove();
         } else if (Id == IdButtonRemovalCancel || Id == IDCANCEL) {
+            // Nothing stops a removal half-way.
             if (!Running)
                 DestroyWindow(Window);
         }
+    }
+
+    int DefaultButton() const override
+    {
+        if (Running)
+            return 0;
+        return Done ? IdButtonRemovalCancel : IdButtonRemove;
     }
 
     bool OnMessage(UINT Msg, WPARAM, LPARAM, LRESULT& Result) override
@@ -100,33 +109,29 @@ protected:
             Result = 0;
             return true;
         }
-        switch (Msg) {
-        case WM_CLOSE: // nothing stops a removal half-way
-            if (!Running)
-                DestroyWindow(Window);
-            Result = 0;
-            return true;
-        case WM_DESTROY:
+        if (Msg == WM_DESTROY) {
             PostQuitMessage(ExitCode);
             Result = 0;
-            return true;
-        case DM_GETDEFID:
-            Result = MAKELRESULT(Done ? IdButtonRemovalCancel : IdButtonRemove, DC_HASDEFID);
             return true;
         }
         return false;
     }
 
 private:
+    // On the removal's own thread: the log at once, the window on its thread.
+    void StepReached(int Step, const std::wstring& Status)
+    {
+        Log.Add(RemovalStatusLine(Step, Status));
+        PostToWindow(Window, [this, Step, Status] { ShowStep(Step, Status); });
+    }
+
     void ShowStep(int Step, const std::wstring& Status)
     {
         if (IsProgressStep(Step, REMOVAL_STEPS))
             Taskbar.Show(Step);
         else
             Taskbar.ShowError();
-        Log.Add(RemovalStatusLine(Step, Status));
         SetWindowTextW(Control(IdLabelRemovalStatus), RemovalStatusLine(Step, Status).c_str());
-        CorvelUtils::ProcessMessages();
     }
 
     void Remove()
@@ -134,26 +139,50 @@ private:
         Running = true;
         for (int Id : {IdButtonRemove, IdButtonRemovalCancel, IdCheckBoxDeleteMachines})
             EnableWindow(Control(Id), FALSE);
-        TRemovalEngine Removal(Host, {Controls.IsChecked(IdCheckBoxDeleteMachines), false}, Session.UnpackPath());
-        const bool Removed = Removal.Run();
+        const TRemovalChoices Choices{Controls.IsChecked(IdCheckBoxDeleteMachines), false};
+        // The removal runs beside the window, which stays responsive and shows each step.
+        const bool Started = CorvelUtils::RunDetached([this, Choices] {
+            const bool Com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+            bool Removed = false, Restart = false;
+            try {
+                TRemovalEngine Removal(Host, Choices, Session.UnpackPath());
+                Removed = Removal.Run();
+                Restart = Removal.RestartPending();
+            } catch (const std::exception& E) {
+                Log.Add(L"Error : " + CorvelUtils::Utf8ToWide(E.what()));
+            }
+            if (Com)
+                CoUninitialize();
+            PostToWindow(Window, [this, Removed, Restart] { Ended(Removed, Restart); });
+        });
+        if (!Started) {
+            Log.Add(L"Error : " + CorvelUtils::DescribeWin32Failure("CreateThread", GetLastError(),
+                                                                    L"The removal could not be started."));
+            Ended(false, false);
+        }
+    }
+
+    void Ended(bool Removed, bool RestartPending)
+    {
         Running = false;
         Done = true;
         ExitCode = Removed ? EXIT_SUCCESS_CODE : REMOVAL_FAILED_EXIT_CODE;
         if (Removed) {
             Taskbar.Clear();
-            SetWindowTextW(
-                Control(IdLabelRemovalStatus),
-                (REMOVED_TEXT + L" VirtualBox and the Microsoft Visual C++ runtime stay installed.").c_str());
+            SetWindowTextW(Control(IdLabelRemovalStatus), RemovedText(RestartPending, LogFilePath).c_str());
         } else {
+            Taskbar.ShowError();
             const std::wstring Text = L"Corvel could not be removed completely. The log says what is left; run the "
                                       L"removal again to finish it:\r\n" +
                                       LogFilePath;
             SetWindowTextW(Control(IdLabelRemovalStatus), Text.c_str());
         }
         ShowWindow(Control(IdButtonRemove), SW_HIDE);
-        SetWindowTextW(Control(IdButtonRemovalCancel), L"Close");
-        EnableWindow(Control(IdButtonRemovalCancel), TRUE);
-        SetFocus(Control(IdButtonRemovalCancel));
+        const HWND Close = Control(IdButtonRemovalCancel);
+        SetWindowTextW(Close, L"Close");
+        SendMessageW(Close, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+        EnableWindow(Close, TRUE);
+        SetFocus(Close);
     }
 
     const TStartUpSession& Session;
@@ -170,18 +199,11 @@ int RunRemovalWindow(int ShowCommand, const TStartUpSession& Session, TLogSink& 
 {
     INITCOMMONCONTROLSEX Init{sizeof(Init), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
     CorvelUtils::SystemFunction<decltype(&InitCommonControlsEx)>(L"comctl32.dll", "InitCommonControlsEx")(&Init);
-    CorvelUtils::SetMessagePump([] { CorvelUtils::PumpPendingMessages(); });
     static TRemovalForm Form(Session, Log, LogFilePath);
     Form.Create(nullptr);
     ShowWindow(Form.Handle(), ShowCommand);
     SetFocus(Form.Control(IdButtonRemove));
-    MSG Msg;
-    while (GetMessageW(&Msg, nullptr, 0, 0) > 0) {
-        if (IsDialogMessageW(Form.Handle(), &Msg))
-            continue;
-        TranslateMessage(&Msg);
-        DispatchMessageW(&Msg);
-    }
+    CorvelWindowKit::TWindow::RunMessageLoop();
     return Form.ExitCode;
 }
 

@@ -13,6 +13,8 @@ std::vector<std::wstring> FirstLogLines(TUiMode Mode, bool DebugMode)
         return {L"Info: installer is running in debug mode."};
     if (Mode == TUiMode::Quiet)
         return {L"Info: installer is running in quiet mode."};
+    if (Mode == TUiMode::Passive)
+        return {L"Info: installer is running in passive mode."};
     return {L"Info: installer is running in normal mode.", L"Info: append \"--debug\" to start in debug mode."};
 }
 

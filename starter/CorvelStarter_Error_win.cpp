@@ -36,40 +36,24 @@ void TErrorForm::ReportMissingProgram(HWND Owner, const std::wstring& ProgramNam
     ShowWindow(Window, SW_SHOW);
     SetForegroundWindow(Window);
     SetFocus(Control(IdButtonErrorOK));
-    MSG Msg;
-    while (GetMessageW(&Msg, nullptr, 0, 0) > 0) {
-        if (IsDialogMessageW(Window, &Msg))
-            continue;
-        TranslateMessage(&Msg);
-        DispatchMessageW(&Msg);
-    }
+    // OK, Esc and the close box end the program (FormHide); a WM_QUIT ends the loop.
+    RunModal();
     FormHide();
 }
 
 void TErrorForm::OnCommand(int Id)
 {
-    if (Id == IdButtonErrorOK || Id == IDOK)
+    if (Id == IdButtonErrorOK)
         ButtonErrorOKClick();
     else if (Id == IDCANCEL)
         ShowWindow(Window, SW_HIDE);
 }
 
-bool TErrorForm::OnMessage(UINT Msg, WPARAM W, LPARAM L, LRESULT& Result)
+bool TErrorForm::OnMessage(UINT Msg, WPARAM W, LPARAM L, LRESULT&)
 {
-    switch (Msg) {
-    case WM_CLOSE: // the close box and Alt+F4 hide the window, which ends the program
-        ShowWindow(Window, SW_HIDE);
-        Result = 0;
-        return true;
-    case WM_SHOWWINDOW:
-        // Hidden by a call (OK, close box, Alt+F4), not because its owner was minimised.
-        if (!W && L == 0)
-            FormHide();
-        return false;
-    case DM_GETDEFID:
-        Result = MAKELRESULT(IdButtonErrorOK, DC_HASDEFID);
-        return true;
-    }
+    // Hidden by a call (Esc, the close box, Alt+F4), not because its owner was minimised.
+    if (Msg == WM_SHOWWINDOW && !W && L == 0)
+        FormHide();
     return false;
 }
 

@@ -16,9 +16,6 @@ TMainForm* MainForm = nullptr;
 
 namespace {
 
-// Answers from the threads that run VBoxManage; the object behind LPARAM is the message's.
-constexpr UINT WM_ACTION_DONE = WM_APP + 1;
-constexpr UINT WM_POLL_ANSWERED = WM_APP + 2;
 constexpr UINT_PTR POLL_TIMER = 1;
 constexpr UINT POLL_INTERVAL_MS = 3000;
 
@@ -29,23 +26,6 @@ UINT PollInterval()
     const auto Asked =
         CorvelUtils::ParseMilliseconds(CorvelUtils::EnvironmentVariable(L"CORVEL_STARTER_POLL_MS"), 86400000);
     return Asked && *Asked > 0 ? *Asked : POLL_INTERVAL_MS;
-}
-
-struct TActionMessage {
-    TActionResult Result;
-    TMachineAction Action;
-};
-struct TPollMessage {
-    unsigned Generation;
-    std::wstring Caption;
-};
-
-// Hands Message to the window; dropped when the window is gone.
-template <class T>
-void PostToWindow(HWND Window, UINT Msg, std::unique_ptr<T> Message)
-{
-    if (PostMessageW(Window, Msg, 0, reinterpret_cast<LPARAM>(Message.get())))
-        Message.release();
 }
 
 TCommandOutcome RunVBoxManage(const std::wstring& VBoxManage, const std::wstring& Arguments)
@@ -115,13 +95,12 @@ void TMainForm::ButtonStartStopClick()
     ActionRunning = true;
     ++Generation;
     EnableWindow(Button, FALSE);
-    const bool Started = CorvelUtils::RunDetached([Target = Window, VBoxManage = AppConfig.VBoxManagePath, Action] {
-        auto Message = std::make_unique<TActionMessage>();
-        Message->Action = Action;
-        Message->Result =
-            RunAction(Action, [&](const std::wstring& Arguments) { return RunVBoxManage(VBoxManage, Arguments); });
-        PostToWindow(Target, WM_ACTION_DONE, std::move(Message));
-    });
+    const bool Started =
+        CorvelUtils::RunDetached([this, Target = Window, VBoxManage = AppConfig.VBoxManagePath, Action] {
+            const TActionResult Result =
+                RunAction(Action, [&](const std::wstring& Arguments) { return RunVBoxManage(VBoxManage, Arguments); });
+            PostToWindow(Target, [this, Result, Action] { ActionDone(Result, Action); });
+        });
     if (!Started)
         ActionDone(TActionResult{false, CorvelUtils::DescribeWin32Failure("CreateThread", GetLastError(),
                                                                           L"The command could not be started.")},
@@ -148,12 +127,12 @@ void TMainForm::PollRunningMachines()
     if (ActionRunning || PollRunning || !ProgramExists(AppConfig.VBoxManagePath))
         return;
     PollRunning =
-        CorvelUtils::RunDetached([Target = Window, VBoxManage = AppConfig.VBoxManagePath, Asked = Generation] {
+        CorvelUtils::RunDetached([this, Target = Window, VBoxManage = AppConfig.VBoxManagePath, Asked = Generation] {
             const TCommandOutcome Outcome = RunVBoxManage(VBoxManage, LIST_RUNNING_ARGUMENTS);
             // A list VBoxManage could not give says nothing: the caption stays as it is.
             const std::wstring Caption =
                 Outcome.Started && Outcome.ExitCode == 0 ? CaptionForRunningList(Outcome.Output) : L"";
-            PostToWindow(Target, WM_POLL_ANSWERED, std::make_unique<TPollMessage>(TPollMessage{Asked, Caption}));
+            PostToWindow(Target, [this, Asked, Caption] { PollAnswered(Asked, Caption); });
         });
 }
 
@@ -191,7 +170,7 @@ void TMainForm::OnCommand(int Id)
     }
 }
 
-bool TMainForm::OnMessage(UINT Msg, WPARAM W, LPARAM L, LRESULT& Result)
+bool TMainForm::OnMessage(UINT Msg, WPARAM W, LPARAM, LRESULT& Result)
 {
     switch (Msg) {
     case WM_DESTROY:
@@ -205,18 +184,6 @@ bool TMainForm::OnMessage(UINT Msg, WPARAM W, LPARAM L, LRESULT& Result)
         PollRunningMachines();
         Result = 0;
         return true;
-    case WM_ACTION_DONE: {
-        const std::unique_ptr<TActionMessage> Message(reinterpret_cast<TActionMessage*>(L));
-        ActionDone(Message->Result, Message->Action);
-        Result = 0;
-        return true;
-    }
-    case WM_POLL_ANSWERED: {
-        const std::unique_ptr<TPollMessage> Message(reinterpret_cast<TPollMessage*>(L));
-        PollAnswered(Message->Generation, Message->Caption);
-        Result = 0;
-        return true;
-    }
     }
     return false;
 }

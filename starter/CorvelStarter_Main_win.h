@@ -15,6 +15,8 @@ public:
 protected:
     void FormCreate() override;
     void OnCommand(int Id) override;
+    // The close box ends the starter; Esc in its window does nothing.
+    void OnClose() override { DestroyWindow(Window); }
     bool OnMessage(UINT Msg, WPARAM W, LPARAM L, LRESULT& Result) override;
 
 private:

@@ -21,6 +21,7 @@ namespace CorvelStarter {
 namespace {
 
 constexpr std::size_t HASH_PIECE = 4u << 20;
+const std::wstring STOP_REFUSED = L"The set-up could not be stopped; it goes on to its end.";
 
 std::optional<CorvelFacts::TStoreRecord> ReadStoreRecord()
 {
@@ -121,21 +122,21 @@ bool TSetUpForm::ShowModal()
     ShowWindow(Window, SW_SHOW);
     SetForegroundWindow(Window);
     SetFocus(Control(IsWindowEnabled(Control(IdButtonSetUp)) ? IdButtonSetUp : IdButtonSetUpCancel));
-    MSG Msg;
-    while (!Finished && GetMessageW(&Msg, nullptr, 0, 0) > 0) {
-        if (IsDialogMessageW(Window, &Msg))
-            continue;
-        TranslateMessage(&Msg);
-        DispatchMessageW(&Msg);
-    }
+    RunModal();
     DestroyWindow(Window);
     return SetUp;
 }
 
+void TSetUpForm::Show(std::function<void()> What) { PostToWindow(Window, std::move(What)); }
+
 void TSetUpForm::ShowProgress(const std::wstring& Status, int Percent)
 {
+    // Once VirtualBox was told to stop, its last percentages say nothing more; an import that
+    // could not be told goes on, and so does what the window shows of it.
+    if (Stop == TStop::Sent)
+        return;
     Taskbar.Show(Percent);
-    SetText(Control(IdLabelSetUpStatus), Status);
+    SetText(Control(IdLabelSetUpStatus), Stop == TStop::Refused ? Status + L"\r\n" + STOP_REFUSED : Status);
 }
 
 void TSetUpForm::Ended(const std::wstring& Status, TState Next, bool Failed)
@@ -153,6 +154,12 @@ void TSetUpForm::Ended(const std::wstring& Status, TState Next, bool Failed)
     SetFocus(Control(Next == TState::Offered ? IdButtonSetUp : IdButtonSetUpCancel));
 }
 
+void TSetUpForm::Finish(bool WasSetUp)
+{
+    SetUp = WasSetUp;
+    EndModal();
+}
+
 std::wstring TSetUpForm::CheckStoredAppliance()
 {
     try {
@@ -163,12 +170,14 @@ std::wstring TSetUpForm::CheckStoredAppliance()
         CorvelUtils::TSha256 Digest;
         std::vector<char> Piece(HASH_PIECE);
         std::uint64_t Done = 0;
+        int Shown = -1;
         for (std::size_t Got; (Got = Ova.Read(Piece.data(), Piece.size())) > 0;) {
             Digest.Update(Piece.data(), Got);
             Done += Got;
-            const int Percent = static_cast<int>(Done * 100 / (Size ? Size : 1));
-            ShowProgress(CheckingStatus(Percent), Percent);
-            CorvelUtils::ProcessMessages();
+            if (const int Percent = static_cast<int>(Done * 100 / (Size ? Size : 1)); Percent != Shown) {
+                Shown = Percent;
+                Show([this, Percent] { ShowProgress(CheckingStatus(Percent), Percent); });
+            }
             if (CancelAsked)
                 return L"";
         }
@@ -183,20 +192,43 @@ void TSetUpForm::ButtonSetUpClick()
     if (State != TState::Offered)
         return;
     CancelAsked = false;
+    Stop = TStop::None;
     State = TState::Checking;
     EnableWindow(Control(IdButtonSetUp), FALSE);
     SetFocus(Control(IdButtonSetUpCancel));
     ShowProgress(CheckingStatus(-1), 0);
+    // The click returns at once, however it came (the mouse, a key, a message sent by a tool);
+    // the check and the import tell the window how they go, and how they end.
+    if (!CorvelUtils::RunDetached([this] { SetUpBeside(); }))
+        Ended(CorvelUtils::DescribeWin32Failure("CreateThread", GetLastError(), L"The set-up could not be started."),
+              TState::Offered, true);
+}
+
+void TSetUpForm::SetUpBeside()
+{
     const std::wstring Problem = CheckStoredAppliance();
     if (!Problem.empty())
-        return Ended(Problem + ASK_ADMINISTRATOR, TState::Refused, true);
-    if (CancelAsked) {
-        ShowProgress(L"", 0);
-        return Ended(CHECK_CANCELLED, TState::Offered);
-    }
+        return Show([this, Problem] {
+            // The plain words where the status was, what differs where the explanation was; the
+            // bar empty, in its error state where the common controls draw one, as nothing was set up.
+            SetText(Control(IdLabelSetUpExplanation), DETAILS_PREFIX + Problem);
+            Taskbar.Show(0);
+            SendMessageW(Control(IdProgressSetUp), PBM_SETSTATE, PBST_ERROR, 0);
+            Ended(STORE_DAMAGED_TEXT, TState::Refused, true);
+        });
+    if (CancelAsked)
+        return Show([this] {
+            Taskbar.Show(0);
+            Ended(CHECK_CANCELLED, TState::Offered);
+        });
 
-    State = TState::Importing;
-    ShowProgress(ImportingStatus(-1), 0);
+    Show([this] {
+        State = TState::Importing;
+        ShowProgress(ImportingStatus(-1), 0);
+        // Cancel pressed as the check ended: now there is an import to stop.
+        if (CancelAsked)
+            StopImport();
+    });
     CorvelUtils::TStringList Output;
     std::uint32_t ExitCode = 1;
     CorvelUtils::TImportProgress Progress;
@@ -204,24 +236,27 @@ void TSetUpForm::ButtonSetUpClick()
     try {
         Imported = Import.Run(CorvelUtils::ImportCommand(Facts.VBoxManagePath, Facts.StoreFolder), Output, ExitCode,
                               [&](std::string_view Bytes) {
-                                  if (Progress.Feed(Bytes) && !CancelAsked)
-                                      ShowProgress(ImportingStatus(Progress.Percent()), Progress.Percent());
+                                  if (Progress.Feed(Bytes)) {
+                                      const int Percent = Progress.Percent();
+                                      Show([this, Percent] { ShowProgress(ImportingStatus(Percent), Percent); });
+                                  }
                               });
     } catch (const std::exception& E) {
-        return Ended(L"VBoxManage could not be started: " + CorvelUtils::Utf8ToWide(E.what()), TState::Offered, true);
+        const std::wstring Reason = CorvelUtils::Utf8ToWide(E.what());
+        return Show([this, Reason] { Ended(L"VBoxManage could not be started: " + Reason, TState::Offered, true); });
     }
-    if (Imported) {
-        SetUp = true;
-        Finished = true;
-        return;
-    }
-    if (CancelAsked) {
-        ShowProgress(L"", 0);
-        return Ended(SET_UP_CANCELLED, TState::Offered);
-    }
+    if (Imported)
+        return Show([this] { Finish(true); });
+    if (CancelAsked && Import.WasBroken())
+        return Show([this] {
+            Taskbar.Show(0);
+            Ended(SET_UP_CANCELLED, TState::Offered);
+        });
     const std::wstring Reason = ImportFailureReason(CorvelUtils::JoinedLines(Output));
-    Ended(L"VirtualBox could not set up the machines" + (Reason.empty() ? L"." : L": " + Reason), TState::Offered,
-          true);
+    Show([this, Reason] {
+        Ended(L"VirtualBox could not set up the machines" + (Reason.empty() ? L"." : L": " + Reason), TState::Offered,
+              true);
+    });
 }
 
 void TSetUpForm::ButtonCancelClick()
@@ -229,26 +264,32 @@ void TSetUpForm::ButtonCancelClick()
     switch (State) {
     case TState::Offered:
     case TState::Refused:
-        Finished = true;
+        Finish(false);
         return;
     case TState::Checking:
         CancelAsked = true;
         return;
     case TState::Importing:
-        if (CancelAsked)
-            return;
-        CancelAsked = true;
-        EnableWindow(Control(IdButtonSetUpCancel), FALSE);
-        SetText(Control(IdLabelSetUpStatus), Import.Break()
-                                                 ? L"Cancelling: VirtualBox removes what it has begun..."
-                                                 : L"The set-up could not be stopped; it goes on to its end.");
+        if (!CancelAsked) {
+            CancelAsked = true;
+            StopImport();
+        }
         return;
     }
 }
 
+void TSetUpForm::StopImport()
+{
+    EnableWindow(Control(IdButtonSetUpCancel), FALSE);
+    Stop = Import.Break() ? TStop::Sent : TStop::Refused;
+    SetText(Control(IdLabelSetUpStatus),
+            Stop == TStop::Sent ? L"Cancelling: VirtualBox removes what it has begun..." : STOP_REFUSED);
+}
+
 void TSetUpForm::OnCommand(int Id)
 {
-    if (Id == IdButtonSetUp || Id == IDOK)
+    // Esc and the close box are Cancel: a running import is stopped, not left behind.
+    if (Id == IdButtonSetUp)
         ButtonSetUpClick();
     else if (Id == IdButtonSetUpCancel || Id == IDCANCEL)
         ButtonCancelClick();
@@ -258,15 +299,6 @@ bool TSetUpForm::OnMessage(UINT Msg, WPARAM, LPARAM, LRESULT& Result)
 {
     if (Taskbar.ButtonCreated(Msg)) {
         Result = 0;
-        return true;
-    }
-    switch (Msg) {
-    case WM_CLOSE: // the close box is Cancel: a running import is stopped, not left behind
-        ButtonCancelClick();
-        Result = 0;
-        return true;
-    case DM_GETDEFID:
-        Result = MAKELRESULT(IdButtonSetUp, DC_HASDEFID);
         return true;
     }
     return false;

@@ -9,6 +9,7 @@
 #include "TableWindow_win.h"
 #include "TaskbarProgress_win.h"
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,17 +40,25 @@ protected:
 
 private:
     enum class TState { Offered, Checking, Importing, Refused };
+    // Whether VirtualBox was told to stop the import.
+    enum class TStop { None, Sent, Refused };
     void ButtonSetUpClick();
     void ButtonCancelClick();
+    void StopImport();
+    // The check and the import, on a thread of their own: they tell the window through Show.
+    void SetUpBeside();
     // The stored copy against the record; the problem, or empty.
     std::wstring CheckStoredAppliance();
+    // Runs What on the window's thread.
+    void Show(std::function<void()> What);
     void ShowProgress(const std::wstring& Status, int Percent);
     void Ended(const std::wstring& Status, TState Next, bool Failed = false);
+    void Finish(bool WasSetUp);
 
     TSetUpFacts Facts;
     TState State = TState::Offered;
-    bool CancelAsked = false;
-    bool Finished = false;
+    std::atomic<bool> CancelAsked = false;
+    TStop Stop = TStop::None;
     bool SetUp = false;
     CorvelUtils::TBreakableRun Import;
     CorvelWindowKit::TTaskbarProgress Taskbar;

@@ -6,6 +6,7 @@
 #include "CorvelUtils.h"
 #include "SystemDll_win.h"
 #include "WinUi_win.h"
+#include "Window_win.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -18,7 +19,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int ShowCommand)
     CorvelUtils::SystemFunction<decltype(&InitCommonControlsEx)>(L"comctl32.dll", "InitCommonControlsEx")(&Controls);
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     // The drive search that repairs a path may run while the windows exist.
-    CorvelUtils::SetMessagePump([] { CorvelUtils::PumpPendingMessages(); });
+    CorvelUtils::SetMessagePump(&CorvelWindowKit::TWindow::PumpPendingMessages);
 
     using namespace CorvelStarter;
     ConfigModuleStartUp();
@@ -40,13 +41,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int ShowCommand)
     ShowWindow(MainForm->Handle(), ShowCommand);
     SetFocus(MainForm->Control(IdButtonStartStop));
 
-    MSG Msg;
-    while (GetMessageW(&Msg, nullptr, 0, 0) > 0) {
-        if (IsDialogMessageW(MainForm->Handle(), &Msg))
-            continue;
-        TranslateMessage(&Msg);
-        DispatchMessageW(&Msg);
-    }
+    CorvelWindowKit::TWindow::RunMessageLoop();
     CorvelUtils::EndChildStarts();
     ConfigModuleShutDown();
     CoUninitialize();

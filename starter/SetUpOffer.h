@@ -43,8 +43,12 @@ inline const std::wstring CLOSE_CAPTION = L"Close";
 inline const std::wstring SET_UP_WINDOW_CAPTION = L"Corvel Starter";
 inline const std::wstring CHECK_CANCELLED = L"The set-up was cancelled before anything was changed.";
 inline const std::wstring SET_UP_CANCELLED = L"The set-up was cancelled; VirtualBox removed what it had begun.";
-inline const std::wstring ASK_ADMINISTRATOR =
-    L" Corvel cannot be set up from it. Ask your administrator to run the Corvel installer again.";
+// A stored copy that is not the one the installer recorded, in words a student can act on; what
+// exactly differs goes to the details line below it.
+inline const std::wstring STORE_DAMAGED_TEXT =
+    L"The copy of Corvel kept on this PC is damaged, so Corvel cannot be set up from it. Ask your administrator to "
+    L"install Corvel again.";
+inline const std::wstring DETAILS_PREFIX = L"Details: ";
 
 // The last thing VBoxManage said about why an import failed: its last "error:" line that is not
 // the code's details or context, without the program's name; empty when it said none.

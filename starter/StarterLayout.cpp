@@ -20,7 +20,7 @@ const wchar_t* const FORM_CLASS = L"TCorvelStarterForm";
 const TWindowLayout& MainFormLayout()
 {
     static const TWindowLayout Layout{
-        {FORM_CLASS, L"Corvel Starter", 600, 600, 134, 60, L"MAINICON"}, true, 200, 220, {10, 10, 0},
+        {FORM_CLASS, L"Corvel Starter", 600, 600, L"MAINICON"}, true, 200, 220, {10, 10, 0},
         {
             {IdButtonStartStop, L"ButtonStartStop", TKind::Button, L"Start Corvel", 10, 0, 0, true, false, false, false, 64},
             {IdButtonAdvanced, L"ButtonAdvanced", TKind::Button, L"Advanced", 10, 0, 100, false, true, false, false, 48},
@@ -28,13 +28,13 @@ const TWindowLayout& MainFormLayout()
     return Layout;
 }
 
-// OK comes first in the tab order.
+// OK comes first in the tab order and is the default button.
 const TWindowLayout& ErrorFormLayout()
 {
     static const TWindowLayout Layout{
-        {FORM_CLASS, L"Error", 600, 600, 325, 198, L"MAINICON"}, false, 200, 220, {10, 10, 0},
+        {FORM_CLASS, L"Error", 600, 600, L"MAINICON"}, false, 200, 220, {10, 10, 0},
         {
-            {IdButtonErrorOK, L"ButtonErrorOK", TKind::Button, L"OK", 10, 0, 100, false, true, false, false, 48},
+            {IdButtonErrorOK, L"ButtonErrorOK", TKind::Button, L"OK", 10, 0, 100, false, true, false, true, 48},
             {IdMemoError, L"MemoError", TKind::Memo, L"", 10, 0, 0, true, false, false, false, 37},
         }};
     return Layout;
@@ -44,7 +44,7 @@ const TWindowLayout& ErrorFormLayout()
 const TWindowLayout& SetUpFormLayout()
 {
     static const TWindowLayout Layout{
-        {FORM_CLASS, L"Corvel Starter", 560, 330, 200, 120, L"MAINICON"}, false, 200, 220, {15, 10, 0},
+        {FORM_CLASS, L"Corvel Starter", 560, 330, L"MAINICON"}, false, 200, 220, {15, 10, 0},
         {
             {IdLabelSetUpHeading, L"LabelSetUpHeading", TKind::BoldLabel, L"", 15, 0, 0, false, false, false, false, 0},
             {IdLabelSetUpExplanation, L"LabelSetUpExplanation", TKind::Label, L"", 15, 0, 64, false, false, false, false, 0},

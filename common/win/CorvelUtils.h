@@ -9,6 +9,7 @@
 #include "ExecuteCore.h"
 #include "Win32Handle_win.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -81,16 +82,19 @@ std::optional<std::uint64_t> FreeBytesAt(const std::wstring& Folder);
 // console break (as Ctrl+Break), after which it cleans up and ends by itself. Run captures
 // its output as Execute does, keeping the window alive; Break, called meanwhile (from a click
 // the pump delivers), sends the break once. Raises as Execute does.
+// A run that another thread may break while it lasts.
 class TBreakableRun {
 public:
     bool Run(const std::wstring& CommandLine, TStrings& Output, std::uint32_t& ExitCode,
              const TOutputSeen& OutputSeen = {});
     // False when there is nothing running to break, or the system refused.
     bool Break();
+    // The last run was sent a break.
+    bool WasBroken() const { return Sent; }
 
 private:
-    std::uint32_t ChildId = 0;
-    bool Sent = false;
+    std::atomic<std::uint32_t> ChildId = 0;
+    std::atomic<bool> Sent = false;
 };
 
 // True when Path names an existing file; a folder does not count.

@@ -97,7 +97,7 @@ public:
     explicit TWin32Launcher(const TChildPlace* Place) : Place(Place) {}
     // Children get a hidden console and a process group of their own, so that a console break
     // can reach them and nothing else; their process ID goes to *ChildId.
-    explicit TWin32Launcher(std::uint32_t* ChildId) : BreakableChildId(ChildId) {}
+    explicit TWin32Launcher(std::atomic<std::uint32_t>* ChildId) : BreakableChildId(ChildId) {}
 
     std::unique_ptr<IChildProcess> Start(const std::wstring& CommandLine) override
     {
@@ -156,7 +156,7 @@ public:
                                              L"Failed to execute \"" + CommandLine + L"\""));
         }
         if (BreakableChildId)
-            *BreakableChildId = Info.dwProcessId;
+            BreakableChildId->store(Info.dwProcessId);
         TProcessHandles Handles(Info);
         return std::make_unique<TWin32Child>(std::move(Handles.Process), std::move(OutputRead));
     }
@@ -164,7 +164,7 @@ public:
 private:
     HANDLE Token = nullptr;
     const TChildPlace* Place = nullptr;
-    std::uint32_t* BreakableChildId = nullptr;
+    std::atomic<std::uint32_t>* BreakableChildId = nullptr;
 
     std::wstring BytesToText(const std::string& Bytes) override { return AnsiToWide(Bytes); }
 };
@@ -228,13 +228,14 @@ bool TBreakableRun::Run(const std::wstring& CommandLine, TStrings& Output, std::
 
 bool TBreakableRun::Break()
 {
-    if (ChildId == 0 || Sent)
+    const std::uint32_t Child = ChildId.load();
+    if (Child == 0 || Sent)
         return Sent;
     // A window program has no console of its own: it joins the child's for the moment of the
     // break. The break goes to the child's process group only, which this process is not in.
-    if (!AttachConsole(ChildId))
+    if (!AttachConsole(Child))
         return false;
-    Sent = GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, ChildId) != 0;
+    Sent = GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, Child) != 0;
     FreeConsole();
     return Sent;
 }

@@ -194,7 +194,7 @@ int TControlSet::Stack(HWND Parent, const std::vector<TControlSpec>& Table, int 
         const auto& R = Result.Rects[I];
         MoveWindow(Control(Here[I]->Id), R.Left, R.Top, std::max(0, R.Width), std::max(0, R.Height), TRUE);
     }
-    return Result.ContentHeight;
+    return Result.NeededHeight;
 }
 
 bool TControlSet::HandleColour(WPARAM W, LPARAM L, LRESULT& Result)

@@ -32,9 +32,9 @@ public:
 
     // Fonts for Dpi, given to every control made from a table.
     void CreateFonts(UINT Dpi);
-    // Places Table's controls in an area of Parent, Width x Height, and returns the height the
-    // top-stacked ones need. A control moved onto another area is laid out there; one pinned to
-    // the bottom takes room only while it is shown.
+    // Places Table's controls in an area of Parent, Width x Height, and returns the least height
+    // at which none of them overlaps (a lower area must scroll). A control moved onto another
+    // area is laid out there; one pinned to the bottom takes room only while it is shown.
     int Stack(HWND Parent, const std::vector<TControlSpec>& Table, int Width, int Height, const TStackStyle& Style,
               UINT Dpi);
 

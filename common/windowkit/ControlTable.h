@@ -53,12 +53,13 @@ struct TStackStyle {
     int MinFillHeight = 0; // the control that fills the rest is never lower than this
 };
 
-// A top-level window: its class name (which tests and tools find it by), caption, place and
-// client size at 96 DPI, and the program's icon group it shows.
+// A top-level window: its class name (which tests and tools find it by), caption, client size
+// at 96 DPI, and the program's icon group it shows. Where it opens is the window kit's rule:
+// centred in the work area of the monitor where the person works.
 struct TWindowFrame {
     const wchar_t* ClassName;
     const wchar_t* Caption;
-    int ClientWidth, ClientHeight, Left, Top;
+    int ClientWidth, ClientHeight;
     const wchar_t* Icon;
 };
 
@@ -66,7 +67,7 @@ struct TWindowFrame {
 struct TWindowLayout {
     TWindowFrame Frame;
     bool Sizeable;
-    int MinWidth, MinHeight; // the smallest a sizeable window may be dragged to
+    int MinWidth, MinHeight; // the smallest a sizeable window may be dragged to; below it, content scrolls
     TStackStyle Stack;
     std::vector<TControlSpec> Controls; // in tab order
 };

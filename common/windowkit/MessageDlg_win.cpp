@@ -1,5 +1,7 @@
 #include "MessageDlg_win.h"
 
+#include "WinUi_win.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -83,11 +85,18 @@ const wchar_t* Caption(TDialogButton B)
 INT_PTR CALLBACK DialogProc(HWND Dialog, UINT Msg, WPARAM W, LPARAM)
 {
     switch (Msg) {
-    case WM_INITDIALOG:
+    case WM_INITDIALOG: {
+        // Centred on its owner's monitor, or where the person works; inside that work area.
+        RECT OwnerRect{};
+        const HWND Owner = GetWindow(Dialog, GW_OWNER);
+        CorvelUtils::CentreInWorkArea(Dialog, Owner && GetWindowRect(Owner, &OwnerRect)
+                                                  ? CorvelUtils::WorkAreaAt(OwnerRect)
+                                                  : CorvelUtils::WorkAreaWherePersonWorks());
         SendDlgItemMessageW(Dialog, ID_ICON, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconW(nullptr, IDI_QUESTION)),
                             0);
         MessageBeep(MB_ICONQUESTION);
         return TRUE;
+    }
     case WM_COMMAND: {
         const WORD Id = LOWORD(W);
         if (Id == IDYES || Id == IDNO || Id == IDCLOSE) {
@@ -124,8 +133,7 @@ int MessageDlg(HWND Owner, const std::wstring& Title, const std::wstring& Text,
     const short H = static_cast<short>(Margin + BodyH + 2 * Gap + ButtonH + Margin);
 
     TTemplate T;
-    T.Header(DS_MODALFRAME | DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU, 2 + int(Buttons.size()), W, H,
-             Title);
+    T.Header(DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU, 2 + int(Buttons.size()), W, H, Title);
     T.Item(SS_ICON, Margin, Margin, IconSize, IconSize, ID_ICON, 0x0082, L"");
     T.Item(SS_LEFT | SS_NOPREFIX, static_cast<short>(Margin + IconSize + Gap),
            static_cast<short>(Margin + (BodyH - TextH) / 2), TextW, TextH, ID_TEXT, 0x0082, Text);

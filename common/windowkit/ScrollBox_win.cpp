@@ -18,13 +18,37 @@ constexpr int LINE_SCROLL = 20; // pixels at 96 DPI per arrow click or wheel lin
 void TScrollBox::CreateBox(HWND Parent, int Id)
 {
     RegisterWindowClass(SCROLLBOX_CLASS, &TScrollBox::BoxProc);
-    Box = CreateWindowExW(WS_EX_CONTROLPARENT, SCROLLBOX_CLASS, L"",
-                          WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_CLIPCHILDREN, 0, 0, 10, 10, Parent,
-                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id)), GetModuleHandleW(nullptr), nullptr);
+    Box = CreateWindowExW(WS_EX_CONTROLPARENT, SCROLLBOX_CLASS, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 10,
+                          10, Parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id)), GetModuleHandleW(nullptr),
+                          nullptr);
     SetWindowLongPtrW(Box, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
-int TScrollBox::ContentWidth(int BoxWidth) const { return BoxWidth - GetSystemMetrics(SM_CXVSCROLL); }
+void TScrollBox::Fit(int Left, int Top, int Width, int Height, const std::function<int(int, int)>& LayOut)
+{
+    if (const int Needed = LayOut(Width, Height); Needed <= Height)
+        return Place(Left, Top, Width, Height, Height, false);
+    // Beside the scroll bar the texts wrap narrower and may need more: laid out again at that.
+    const int Narrow = Width - GetSystemMetrics(SM_CXVSCROLL);
+    int ContentHeight = LayOut(Narrow, Height);
+    ContentHeight = std::max(ContentHeight, LayOut(Narrow, std::max(ContentHeight, Height)));
+    Place(Left, Top, Width, Height, std::max(ContentHeight, Height), ContentHeight > Height);
+}
+
+void TScrollBox::ShowControl(HWND Control)
+{
+    if (!Control || !IsChild(Content, Control))
+        return;
+    RECT R;
+    GetWindowRect(Control, &R);
+    MapWindowPoints(nullptr, Content, reinterpret_cast<POINT*>(&R), 2);
+    const int Visible = VisibleHeight();
+    const int Margin = CorvelUtils::ScaleForDpi(LINE_SCROLL / 2, CorvelUtils::DpiOfWindow(Box));
+    if (R.top < ScrollPosition)
+        ScrollTo(R.top - Margin);
+    else if (R.bottom > ScrollPosition + Visible)
+        ScrollTo(std::min(R.top - Margin, R.bottom + Margin - Visible));
+}
 
 int TScrollBox::VisibleHeight() const
 {
@@ -33,11 +57,17 @@ int TScrollBox::VisibleHeight() const
     return R.bottom;
 }
 
-void TScrollBox::Place(int Left, int Top, int Width, int Height, int NewContentHeight)
+void TScrollBox::Place(int Left, int Top, int Width, int Height, int NewContentHeight, bool Scrolls)
 {
+    // The bar is there only while the content scrolls; the box's client area is then narrower.
+    ShowScrollBar(Box, SB_VERT, Scrolls ? TRUE : FALSE);
     MoveWindow(Box, Left, Top, Width, Height, TRUE);
     ContentHeight = std::max(NewContentHeight, Height);
-    MoveWindow(Content, 0, -ScrollPosition, ContentWidth(Width), ContentHeight, TRUE);
+    if (!Scrolls)
+        ScrollPosition = 0;
+    RECT Client;
+    GetClientRect(Box, &Client);
+    MoveWindow(Content, 0, -ScrollPosition, Client.right, ContentHeight, TRUE);
     const int Visible = VisibleHeight();
     ScrollPosition = std::clamp(ScrollPosition, 0, std::max(0, ContentHeight - Visible));
     SCROLLINFO Info{sizeof(Info),

@@ -33,6 +33,9 @@ using TItemHeight = std::function<int(std::size_t Index, int Width)>;
 struct TStackResult {
     std::vector<TStackRect> Rects; // one per item, in the items' order
     int ContentHeight = 0;         // the top-stacked items' extent plus the bottom margin
+    // The least area height at which no two items overlap, a filling item at its least height:
+    // an area lower than this must scroll.
+    int NeededHeight = 0;
 };
 
 TStackResult LayoutStack(const std::vector<TStackItem>& Items, const TStackMetrics& Metrics,

@@ -9,12 +9,13 @@ void TTableWindow::Create(HWND Owner)
     const DWORD Style = Layout.Sizeable ? WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN
                                         : WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_CLIPCHILDREN;
     const DWORD ExStyle = WS_EX_CONTROLPARENT | (Layout.Sizeable ? 0 : WS_EX_DLGMODALFRAME);
-    CreateTopLevel(F.ClassName, F.Caption, Style, ExStyle, Owner, F.Left, F.Top, F.ClientWidth, F.ClientHeight);
+    CreateTopLevel(F.ClassName, F.Caption, Style, ExStyle, Owner,
+                   {F.ClientWidth, F.ClientHeight, Layout.MinWidth, Layout.MinHeight});
     if (F.Icon)
         CorvelUtils::SetWindowIcons(Window, F.Icon);
-    Controls.CreateTable(Window, Layout.Controls);
+    Area.Create(Window, 0, [this](HWND Box) { return CreateContainer(Box, 0, WS_EX_CONTROLPARENT, WS_VISIBLE); });
+    Controls.CreateTable(Area.ContentHandle(), Layout.Controls);
     CreateFonts();
-    CorvelUtils::PlaceWindowForDpi(Window, F.Left, F.Top, F.ClientWidth, F.ClientHeight, Dpi());
     LayoutControls();
     FormCreate();
 }
@@ -25,14 +26,43 @@ void TTableWindow::LayoutControls()
 {
     RECT Client;
     GetClientRect(Window, &Client);
-    Controls.Stack(Window, Layout.Controls, Client.right, Client.bottom, Layout.Stack, Dpi());
+    Area.Fit(0, 0, Client.right, Client.bottom, [this](int Width, int Height) {
+        return Controls.Stack(Area.ContentHandle(), Layout.Controls, Width, Height, Layout.Stack, Dpi());
+    });
+}
+
+int TTableWindow::DefaultButton() const
+{
+    for (const auto& C : Layout.Controls)
+        if (C.Kind == TKind::Button && C.Selected) {
+            const HWND H = Control(C.Id);
+            return IsWindowEnabled(H) && IsWindowVisible(H) ? C.Id : 0;
+        }
+    return 0;
+}
+
+void TTableWindow::Command(int Id)
+{
+    // Enter comes as IDOK from the dialog manager, which cannot see into the scrolling area.
+    if (Id == IDOK)
+        Id = DefaultButton();
+    if (Id)
+        OnCommand(Id);
+}
+
+bool TTableWindow::PreTranslateMessage(MSG& Msg)
+{
+    const bool Used = Controls.HandleRadioKeys(Window, Msg) || IsDialogMessageW(Window, &Msg);
+    if (Used && Msg.message == WM_KEYDOWN)
+        Area.ShowControl(GetFocus());
+    return Used;
 }
 
 bool TTableWindow::OnMessage(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
 
 bool TTableWindow::OnChildMessage(UINT Msg, WPARAM W, LPARAM L, LRESULT& Result)
 {
-    return Controls.HandleNotification(Msg, W, L, Result, [this](int Id) { OnCommand(Id); });
+    return Controls.HandleNotification(Msg, W, L, Result, [this](int Id) { Command(Id); });
 }
 
 LRESULT TTableWindow::HandleMessage(UINT Msg, WPARAM W, LPARAM L)
@@ -43,6 +73,13 @@ LRESULT TTableWindow::HandleMessage(UINT Msg, WPARAM W, LPARAM L)
     switch (Msg) {
     case WM_SIZE:
         LayoutControls();
+        return 0;
+    case WM_CLOSE:
+        OnClose();
+        return 0;
+    case DM_GETDEFID:
+        if (const int Id = DefaultButton())
+            return MAKELRESULT(Id, DC_HASDEFID);
         return 0;
     case WM_GETMINMAXINFO: {
         auto* Info = reinterpret_cast<MINMAXINFO*>(L);

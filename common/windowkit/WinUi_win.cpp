@@ -16,13 +16,54 @@ UINT DpiOfWindow(HWND Window)
     return Dpi > 0 ? static_cast<UINT>(Dpi) : 96;
 }
 
-void PlaceWindowForDpi(HWND Window, int Left, int Top, int Width, int Height, UINT Dpi)
+namespace {
+
+CorvelWindowKit::TScreenRect WorkAreaOf(HMONITOR Monitor)
 {
-    RECT Frame{0, 0, ScaleForDpi(Width, Dpi), ScaleForDpi(Height, Dpi)};
-    AdjustWindowRectEx(&Frame, static_cast<DWORD>(GetWindowLongPtrW(Window, GWL_STYLE)), FALSE,
-                       static_cast<DWORD>(GetWindowLongPtrW(Window, GWL_EXSTYLE)));
-    SetWindowPos(Window, nullptr, ScaleForDpi(Left, Dpi), ScaleForDpi(Top, Dpi), Frame.right - Frame.left,
-                 Frame.bottom - Frame.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    MONITORINFO Info{};
+    Info.cbSize = sizeof(Info);
+    if (!Monitor || !GetMonitorInfoW(Monitor, &Info))
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &Info.rcWork, 0);
+    return {Info.rcWork.left, Info.rcWork.top, Info.rcWork.right, Info.rcWork.bottom};
+}
+
+} // namespace
+
+CorvelWindowKit::TScreenRect WorkAreaWherePersonWorks()
+{
+    if (const HWND Foreground = GetForegroundWindow(); Foreground && IsWindowVisible(Foreground))
+        return WorkAreaOf(MonitorFromWindow(Foreground, MONITOR_DEFAULTTONEAREST));
+    POINT Cursor{};
+    GetCursorPos(&Cursor);
+    return WorkAreaOf(MonitorFromPoint(Cursor, MONITOR_DEFAULTTOPRIMARY));
+}
+
+CorvelWindowKit::TScreenRect WorkAreaAt(const RECT& Area)
+{
+    return WorkAreaOf(MonitorFromRect(&Area, MONITOR_DEFAULTTONEAREST));
+}
+
+void CentreInWorkArea(HWND Window, const CorvelWindowKit::TScreenRect& Work)
+{
+    RECT Now;
+    GetWindowRect(Window, &Now);
+    const int Width = Now.right - Now.left, Height = Now.bottom - Now.top;
+    const int Left = Work.Left + (Work.Width() - Width) / 2, Top = Work.Top + (Work.Height() - Height) / 2;
+    const auto Kept = CorvelWindowKit::KeepInside({Left, Top, Left + Width, Top + Height}, Work);
+    SetWindowPos(Window, nullptr, Kept.Left, Kept.Top, Kept.Width(), Kept.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+SIZE FrameSizeForDpi(HWND Window, UINT Dpi)
+{
+    using TAdjustForDpi = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+    static const auto AdjustForDpi = reinterpret_cast<TAdjustForDpi>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
+    const auto Style = static_cast<DWORD>(GetWindowLongPtrW(Window, GWL_STYLE));
+    const auto ExStyle = static_cast<DWORD>(GetWindowLongPtrW(Window, GWL_EXSTYLE));
+    RECT Frame{0, 0, 0, 0};
+    if (!AdjustForDpi || !AdjustForDpi(&Frame, Style, FALSE, ExStyle, Dpi))
+        AdjustWindowRectEx(&Frame, Style, FALSE, ExStyle);
+    return {Frame.right - Frame.left, Frame.bottom - Frame.top};
 }
 
 void SetWindowIcons(HWND Window, const wchar_t* Name)

@@ -1,6 +1,7 @@
 #pragma once
 // Small pieces both programs' windows share: DPI scaling, fonts, the message pump.
 #include "Win32Handle_win.h"
+#include "WindowFit.h"
 
 #include <windows.h>
 
@@ -14,9 +15,17 @@ inline int ScaleForDpi(int Pixels96, UINT Dpi) { return MulDiv(Pixels96, static_
 
 UINT DpiOfWindow(HWND Window);
 
-// Puts Window at (Left, Top) with a client area of Width x Height, all given in pixels at
-// 96 DPI and scaled to Dpi; the frame comes from the window's own styles.
-void PlaceWindowForDpi(HWND Window, int Left, int Top, int Width, int Height, UINT Dpi);
+// The work area (the taskbar excluded) of the monitor where the person is working: the one
+// with the foreground window, or else the one under the cursor.
+CorvelWindowKit::TScreenRect WorkAreaWherePersonWorks();
+// The work area of the monitor that holds most of Area.
+CorvelWindowKit::TScreenRect WorkAreaAt(const RECT& Area);
+
+// Moves Window, at its present size, to the centre of WorkArea, no larger than it.
+void CentreInWorkArea(HWND Window, const CorvelWindowKit::TScreenRect& WorkArea);
+
+// What Window's frame and caption add to its client area at Dpi, from its own styles.
+SIZE FrameSizeForDpi(HWND Window, UINT Dpi);
 
 using TFont = TGdiObject<HFONT>;
 

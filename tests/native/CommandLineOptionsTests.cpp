@@ -1,5 +1,6 @@
 // The unattended command line as deployment tools write it.
 #include "CommandLineOptions.h"
+#include "TextConv.h"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +102,17 @@ TEST(CommandLineOptions, ExitCodesAndTheLogFileName)
 TEST(CommandLineOptions, HelpTextListsEveryOptionAndExitCodeOnItsOwnLine)
 {
     const std::wstring Help = OptionsHelpText();
-    EXPECT_EQ(Help.find(L"  "), std::wstring::npos);
+    // Short lines, so the box never breaks one inside an option's name; a meaning that goes on
+    // does so on a line of its own, indented, and spaces pad no columns.
+    for (std::size_t Start = 0, End = 0; Start < Help.size(); Start = End + 2) {
+        End = std::min(Help.find(L"\r\n", Start), Help.size());
+        const std::wstring Line = Help.substr(Start, End - Start);
+        EXPECT_LE(Line.size(), HELP_LINE_WIDTH) << CorvelUtils::WideToUtf8(Line);
+        EXPECT_EQ(Line.find(L"  ", Line.rfind(L"  ", 0) == 0 ? 2 : 0), std::wstring::npos)
+            << CorvelUtils::WideToUtf8(Line);
+    }
+    for (const wchar_t* Name : {L"/acceptlicense", L"/deletemachines", L"/keepappliance", L"/uninstall"})
+        EXPECT_NE(Help.find(Name), std::wstring::npos) << CorvelUtils::WideToUtf8(Name);
     for (const wchar_t* Line :
          {L"\r\n/quiet: ", L"\r\n/passive: ", L"\r\n/acceptlicense: ", L"\r\n/norestart: ", L"\r\n/keepappliance: ",
           L"\r\n/log=<file> or /log <file>: ", L"\r\n/folder=<folder>: ", L"\r\n--debug: ", L"\r\n0: ", L"\r\n3010: ",

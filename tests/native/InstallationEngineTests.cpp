@@ -401,7 +401,7 @@ TEST(InstallationRun, TypicalFullInstallationWithDisableOnAMachineWithoutVirtual
     // The removal program stays below Program Files, named by the installed apps' entry.
     EXPECT_EQ(M.Files[L"C:\\Program Files\\Corvel\\CorvelUninstall.exe"], "payload UNINSTALLER");
     EXPECT_EQ(M.Files.size(), 6u);
-    EXPECT_EQ(M.Entry, UninstallEntryValues(L"C:\\Program Files\\Corvel\\", PRODUCT_VERSION, 19));
+    EXPECT_EQ(M.Entry, UninstallEntryValues(L"C:\\Program Files\\Corvel\\", PRODUCT_VERSION, 19, InstallDateToday()));
     // VirtualBox belongs to the signed-in user: its commands run with that user's rights; the
     // installers and the script need the installer's.
     EXPECT_EQ(M.AsUser, (std::vector<std::wstring>{ListVmsCommand(DEFAULT_VBOXMANAGE_PATH),
@@ -450,14 +450,16 @@ TEST(InstallationRun, RuntimeInstallerExitCodes)
 {
     struct TCase {
         std::uint32_t Code;
-        const wchar_t* Meaning; // nullptr: a failure
+        const wchar_t* Meaning;     // nullptr: a failure
+        std::wstring Failure = L""; // what the failure line adds
     };
     const TCase Cases[] = {
         {0, L"installed"},
         {1638, L"the same or a newer version is already installed"},
         {3010, L"installed; Windows asks for a restart"},
         {1, nullptr},
-        {1603, nullptr},
+        {1603, nullptr, L": a fatal error occurred during the installation; its own log says which"},
+        {1618, nullptr, L": another installation is in progress; finish it, then run the installer again"},
         {3011, nullptr},
     };
     for (const auto& C : Cases) {
@@ -475,10 +477,51 @@ TEST(InstallationRun, RuntimeInstallerExitCodes)
             EXPECT_EQ(M.Steps(), (std::vector<int>{1, 2, 3, -1}));
             EXPECT_EQ(M.LastStatus(), L"Error : VC++ Redistributable installation failed.");
             EXPECT_TRUE(M.Logged(L"Error: the VC++ Redistributable installer ended with exit code " +
-                                 std::to_wstring(C.Code) + L"."));
+                                 std::to_wstring(C.Code) + C.Failure + L"."));
             EXPECT_FALSE(M.Ran(TProgram::VBoxInstaller));
             EXPECT_TRUE(M.CancelEnabled);
         }
+    }
+}
+
+// A vendor installer that fails: the status line stays the step's, and the line before it says
+// which program ended with which code and, where it is documented, what that means.
+TEST(InstallationRun, AFailedInstallerIsLoggedWithItsExitCodeAndItsMeaning)
+{
+    struct TCase {
+        TProgram Program;
+        std::uint32_t Code;
+        std::wstring Info, Error;
+    };
+    const TCase Cases[] = {
+        {TProgram::VBoxInstaller, 1603,
+         L"Info: the VirtualBox installer ended with exit code 1603: a fatal error occurred during the installation; "
+         L"its own log says which.",
+         L"Error : VirtualBox installation failed."},
+        {TProgram::VBoxInstaller, 1602,
+         L"Info: the VirtualBox installer ended with exit code 1602: the installation "
+         L"was cancelled.",
+         L"Error : VirtualBox installation failed."},
+        {TProgram::VBoxInstaller, 7, L"Info: the VirtualBox installer ended with exit code 7.",
+         L"Error : VirtualBox installation failed."},
+        {TProgram::Msiexec, 1618,
+         L"Info: Windows Installer (msiexec), installing the starter's package, ended with exit code 1618: another "
+         L"installation is in progress; finish it, then run the installer again.",
+         L"Error : Corvel-Starter installation failed."},
+        {TProgram::Msiexec, 1638,
+         L"Info: Windows Installer (msiexec), installing the starter's package, ended with exit code 1638: another "
+         L"version of this product is already installed.",
+         L"Error : Corvel-Starter installation failed."},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(std::to_string(C.Code));
+        TFakeMachine M;
+        M.Replies[C.Program].ExitCode = C.Code;
+        EXPECT_FALSE(RunInstallation(M, TInstallationType::Full, THyperVChoice::DoNothing));
+        const auto& All = M.StatusLog.All();
+        ASSERT_GE(All.size(), 2u);
+        EXPECT_EQ(All.back(), C.Error);
+        EXPECT_EQ(All[All.size() - 2], C.Info);
     }
 }
 
@@ -1195,7 +1238,7 @@ TFakeMachine InstalledMachine()
     M.StoreRecord = TStoreRecord{APPLIANCE.size(), Sha256Hex(APPLIANCE), PRODUCT_VERSION};
     M.Files[CORVEL + L"CorvelUninstall.exe"] = "payload UNINSTALLER";
     M.RunningProgram = CORVEL + L"CorvelUninstall.exe";
-    M.Entry = UninstallEntryValues(CORVEL, PRODUCT_VERSION, 1);
+    M.Entry = UninstallEntryValues(CORVEL, PRODUCT_VERSION, 1, L"20261214");
     M.Replies[TProgram::ListVms].Output = L"\"Corvel-Gateway-Xfce\" {1}\r\n\"Corvel-Workstation-Xfce\" {2}\r\n";
     return M;
 }
@@ -1204,7 +1247,7 @@ TFakeMachine InstalledMachine()
 
 TEST(Removal, TheEntryNamesTheRemovalProgramAndWhatCorvelKeeps)
 {
-    const auto Values = UninstallEntryValues(CORVEL, L"2.1.0", 5ull << 30);
+    const auto Values = UninstallEntryValues(CORVEL, L"2.1.0", 5ull << 30, L"20261214");
     const std::vector<TEntryValue> Expected = {
         {L"DisplayName", false, L"Corvel", 0},
         {L"DisplayVersion", false, L"2.1.0", 0},
@@ -1216,9 +1259,16 @@ TEST(Removal, TheEntryNamesTheRemovalProgramAndWhatCorvelKeeps)
         {L"EstimatedSize", true, L"", 5u << 20},
         {L"NoModify", true, L"", 1},
         {L"NoRepair", true, L"", 1},
+        {L"InstallDate", false, L"20261214", 0},
+        {L"HelpLink", false, L"https://forum.corvel.example.com/", 0},
+        {L"URLInfoAbout", false, L"https://forum.corvel.example.com/", 0},
     };
     EXPECT_EQ(Values, Expected);
-    EXPECT_EQ(UninstallEntryValues(CORVEL, L"2.1.0", 1)[7].Number, 1u) << "a part of a KB counts as one";
+    EXPECT_EQ(UninstallEntryValues(CORVEL, L"2.1.0", 1, L"20261214")[7].Number, 1u) << "a part of a KB counts as one";
+    const std::wstring Today = InstallDateToday();
+    ASSERT_EQ(Today.size(), 8u);
+    EXPECT_TRUE(std::all_of(Today.begin(), Today.end(), [](wchar_t C) { return C >= L'0' && C <= L'9'; }));
+    EXPECT_GE(Today, L"20260101");
 }
 
 // What a removal does: the starter's package by its code, the machines only when asked (powered
@@ -1275,6 +1325,35 @@ TEST(Removal, ThePlanFollowsTheBoxTheStarterAndTheMachines)
         EXPECT_EQ(M.LastStatus(), L"Step 5 / 5 : Corvel has been removed.");
         EXPECT_TRUE(M.Programs.count(DEFAULT_VBOXMANAGE_PATH)) << "VirtualBox stays";
     }
+}
+
+// The window's last line: what stays, a restart only when one is pending, and the log.
+TEST(Removal, TheLastLineSaysWhetherARestartFinishesItAndWhereTheLogIs)
+{
+    TFakeMachine InUse = InstalledMachine();
+    TRemovalEngine Removal(InUse, {false, false}, UNPACK);
+    ASSERT_TRUE(Removal.Run());
+    EXPECT_TRUE(Removal.RestartPending()) << "the removal program is in use";
+
+    TFakeMachine Free = InstalledMachine();
+    Free.RunningProgram.clear();
+    TRemovalEngine Clean(Free, {false, false}, UNPACK);
+    ASSERT_TRUE(Clean.Run());
+    EXPECT_FALSE(Clean.RestartPending());
+
+    TFakeMachine PackageAsks = InstalledMachine();
+    PackageAsks.RunningProgram.clear();
+    PackageAsks.Replies[TProgram::RemovePackage].ExitCode = 3010;
+    TRemovalEngine Asked(PackageAsks, {false, false}, UNPACK);
+    ASSERT_TRUE(Asked.Run());
+    EXPECT_TRUE(Asked.RestartPending()) << "the package's removal asked for a restart";
+
+    EXPECT_EQ(RemovedText(false, L"C:\\Windows\\Temp\\Corvel.log"),
+              L"Corvel has been removed. VirtualBox and the Microsoft Visual C++ runtime stay installed.\r\n"
+              L"Log file: C:\\Windows\\Temp\\Corvel.log");
+    EXPECT_EQ(RemovedText(true, L"C:\\l.log"),
+              L"Corvel has been removed. VirtualBox and the Microsoft Visual C++ runtime stay installed. Windows "
+              L"finishes the removal when it restarts.\r\nLog file: C:\\l.log");
 }
 
 // Right after a power-off VirtualBox holds a machine for a few seconds: the deletion is asked

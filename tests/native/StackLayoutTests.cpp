@@ -1,7 +1,8 @@
 // The stacking layout both windows use: items from the top with gaps and extra space, items
-// pinned to the bottom in reverse order, the one that fills what is left, and the content
-// height a scroll box needs.
+// pinned to the bottom in reverse order, the one that fills what is left, and the height a scroll
+// box needs; and the rule that fits a window into its monitor's work area.
 #include "StackLayout.h"
+#include "WindowFit.h"
 
 #include <gtest/gtest.h>
 
@@ -55,4 +56,108 @@ TEST(StackLayout, NoItems)
     const auto R = LayoutStack({}, {100, 100, 15, 6, 40}, Heights({}));
     EXPECT_TRUE(R.Rects.empty());
     EXPECT_EQ(R.ContentHeight, 30);
+}
+
+TEST(StackLayout, NeededHeightIsWhereNothingOverlaps)
+{
+    // Heading, a memo that fills the rest (least 40), a check box at the bottom: the licence page.
+    const std::vector<TStackItem> Items = {{15, 0}, {15, 10, true}, {15, 0, false, true}};
+    for (const int AreaHeight : {400, 60}) {
+        const auto R = LayoutStack(Items, {600, AreaHeight, 15, 6, 40}, Heights({20, -1, 17}));
+        EXPECT_EQ(R.NeededHeight, 15 + 20 + 6 + 10 + 40 + 6 + 17 + 15) << AreaHeight;
+    }
+    // Without a bottom item, what the top items need.
+    const auto Top = LayoutStack({{15, 0}, {15, 0}}, {600, 10, 15, 6, 40}, Heights({20, 30}));
+    EXPECT_EQ(Top.NeededHeight, Top.ContentHeight);
+    EXPECT_EQ(Top.NeededHeight, 15 + 20 + 6 + 30 + 15);
+}
+
+// Frames as Windows 10 draws a captioned window's: 16 x 39 pixels at 96 DPI, 24 x 58 at 144 DPI,
+// 20 x 48 at 120 DPI. Work areas with a taskbar (Xvfb has none) are among the rows.
+TEST(WindowFit, DesignedSizeWhenItFitsTheWorkAreaOtherwiseTheWorkArea)
+{
+    struct TCase {
+        const char* What;
+        TFitRequest Request;
+        TScreenRect Window;
+        int GivenHeight;
+        bool Scrolls;
+    };
+    const TCase Cases[] = {
+        {"the wizard, 1366 x 768 at 96 DPI, no taskbar: designed size, centred",
+         {642, 700, 500, 420, 16, 39, 96, {0, 0, 1366, 768}},
+         {354, 14, 354 + 658, 14 + 739},
+         0,
+         false},
+        {"the same screen with a 40-pixel taskbar: the height of the work area",
+         {642, 700, 500, 420, 16, 39, 96, {0, 0, 1366, 728}},
+         {354, 0, 354 + 658, 728},
+         700 - (728 - 39),
+         false},
+        {"1920 x 1080 at 144 DPI with a 60-pixel taskbar",
+         {642, 700, 500, 420, 24, 58, 144, {0, 0, 1920, 1020}},
+         {(1920 - 987) / 2, 0, (1920 - 987) / 2 + 987, 1020},
+         1050 - (1020 - 58),
+         false},
+        {"1280 x 720 at 120 DPI",
+         {642, 700, 500, 420, 20, 48, 120, {0, 0, 1280, 720}},
+         {(1280 - 823) / 2, 0, (1280 - 823) / 2 + 823, 720},
+         875 - (720 - 48),
+         false},
+        {"800 x 600 at 144 DPI with a taskbar: lower than the least height, the content scrolls",
+         {642, 700, 500, 420, 24, 58, 144, {0, 0, 800, 552}},
+         {0, 0, 800, 552},
+         1050 - (552 - 58),
+         true},
+        {"a second monitor right of the first, taskbar on top: centred in its own work area",
+         {560, 330, 560, 330, 16, 39, 96, {1366, 40, 1366 + 1920, 1080}},
+         {1366 + (1920 - 576) / 2, 40 + (1040 - 369) / 2, 1366 + (1920 - 576) / 2 + 576, 40 + (1040 - 369) / 2 + 369},
+         0,
+         false},
+        {"a monitor left of the primary, at negative coordinates",
+         {600, 600, 200, 220, 16, 39, 96, {-1280, 0, 0, 600}},
+         {-1280 + (1280 - 616) / 2, 0, -1280 + (1280 - 616) / 2 + 616, 600},
+         600 - (600 - 39),
+         false},
+        {"narrower than designed: the width of the work area too",
+         {642, 700, 500, 420, 16, 39, 96, {0, 0, 600, 800}},
+         {0, (800 - 739) / 2, 600, (800 - 739) / 2 + 739},
+         0,
+         false},
+    };
+    for (const auto& C : Cases) {
+        const TFitResult Fit = FitWindow(C.Request);
+        EXPECT_EQ(Fit.Window, C.Window) << C.What;
+        EXPECT_EQ(Fit.GivenHeight, C.GivenHeight) << C.What;
+        EXPECT_EQ(Fit.Scrolls, C.Scrolls) << C.What;
+        EXPECT_TRUE(LiesInside(Fit.Window, C.Request.WorkArea)) << C.What;
+        EXPECT_EQ(Fit.ClientHeight, Fit.Window.Height() - C.Request.FrameHeight) << C.What;
+        EXPECT_EQ(Fit.ClientWidth, Fit.Window.Width() - C.Request.FrameWidth) << C.What;
+    }
+}
+
+TEST(WindowFit, LiesInsideIsEdgeInclusive)
+{
+    const TScreenRect Area{0, 0, 100, 100};
+    EXPECT_TRUE(LiesInside({0, 0, 100, 100}, Area));
+    EXPECT_FALSE(LiesInside({0, 1, 100, 101}, Area));
+    EXPECT_FALSE(LiesInside({-1, 0, 99, 100}, Area));
+}
+
+TEST(WindowFit, AMovedWindowIsKeptInsideTheWorkAreaWhereItIs)
+{
+    const TScreenRect Area{0, 0, 1366, 728};
+    struct TCase {
+        const char* What;
+        TScreenRect Window, Kept;
+    };
+    const TCase Cases[] = {
+        {"inside: unchanged", {100, 100, 700, 700}, {100, 100, 700, 700}},
+        {"below the taskbar's edge: moved up", {100, 300, 700, 900}, {100, 128, 700, 728}},
+        {"taller than the area: as tall as it", {100, -50, 700, 1000}, {100, 0, 700, 728}},
+        {"off the left edge: moved right", {-300, 10, 300, 400}, {0, 10, 600, 400}},
+        {"wider than the area and right of it", {1000, 10, 2500, 400}, {0, 10, 1366, 400}},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(KeepInside(C.Window, Area), C.Kept) << C.What;
 }

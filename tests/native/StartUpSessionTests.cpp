@@ -193,7 +193,8 @@ TEST(StartUpSession, TheFirstLinesSayHowTheInstallerRuns)
     EXPECT_EQ(FirstLogLines(TUiMode::Wizard, false),
               (std::vector<std::wstring>{L"Info: installer is running in normal mode.",
                                          L"Info: append \"--debug\" to start in debug mode."}));
-    EXPECT_EQ(FirstLogLines(TUiMode::Passive, false), FirstLogLines(TUiMode::Wizard, false));
+    EXPECT_EQ(FirstLogLines(TUiMode::Passive, false),
+              std::vector<std::wstring>{L"Info: installer is running in passive mode."});
     EXPECT_EQ(FirstLogLines(TUiMode::Quiet, false),
               std::vector<std::wstring>{L"Info: installer is running in quiet mode."});
     for (TUiMode Mode : {TUiMode::Wizard, TUiMode::Passive, TUiMode::Quiet})

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -130,4 +131,32 @@ TEST(StarterMsi, OneFileTwoShortcutsOneKeyNothingElse)
 
     for (const char* Empty : {"CustomAction", "ServiceInstall", "ServiceControl", "LaunchCondition"})
         EXPECT_TRUE(Rows(Empty).empty()) << Empty;
+}
+
+// A per-machine package: Windows Installer resolves ProgramMenuFolder and DesktopFolder to the
+// all-users Start menu and desktop only with ALLUSERS=1 and no per-user mark, so every user of the
+// PC finds the starter.
+TEST(StarterMsi, TheShortcutsAreTheAllUsersOnes)
+{
+    EXPECT_EQ(Property("ALLUSERS"), "1");
+    EXPECT_EQ(Property("MSIINSTALLPERUSER"), "<absent>");
+    const std::string Summary = RunCommand("msiinfo suminfo '" + Package() + "'");
+    const auto At = Summary.find("Source: ");
+    ASSERT_NE(At, std::string::npos) << Summary;
+    EXPECT_EQ(std::stoi(Summary.substr(At + 8)) & 8, 0) << "the word count marks no per-user package";
+
+    const auto Dirs = Rows("Directory");
+    for (const char* Standard : {"ProgramMenuFolder", "DesktopFolder"}) {
+        const auto* Dir = Row(Dirs, Standard);
+        ASSERT_NE(Dir, nullptr) << Standard;
+        EXPECT_EQ((*Dir)[1], "TARGETDIR") << Standard << " is the installer's own folder, not one below another";
+    }
+    std::vector<std::string> Places;
+    for (const auto& S : Rows("Shortcut")) {
+        const auto* Dir = Row(Dirs, S[1]);
+        ASSERT_NE(Dir, nullptr) << S[1];
+        Places.push_back(S[1] == "DesktopFolder" ? S[1] : (*Dir)[1]);
+    }
+    std::sort(Places.begin(), Places.end());
+    EXPECT_EQ(Places, (std::vector<std::string>{"DesktopFolder", "ProgramMenuFolder"}));
 }

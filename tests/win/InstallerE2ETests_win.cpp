@@ -197,7 +197,7 @@ TEST(InstallerWizard, DebugModeCaptionLogAndKeptFolder)
     I.GoToHyperVPage(IdRadioButtonConfigNone, IdRadioButtonHyperVDisable);
     I.RunToCompletion();
     EXPECT_TRUE(Visible(I.C(IdMemoOutput)));
-    EXPECT_EQ(GetDlgCtrlID(GetParent(I.C(IdMemoOutput))), IdTabSheetComplete);
+    EXPECT_TRUE(IsChild(I.C(IdTabSheetComplete), I.C(IdMemoOutput))) << "the log is on the completion page";
     EXPECT_TRUE(Visible(I.C(IdLabelRecommendReboot)));
     RequestClose(I.Form); // the close box on the completion page: no question
     EXPECT_EQ(I.Program->WaitForExit(), 0);

@@ -23,6 +23,11 @@ using CorvelUtils::TStringList;
 
 namespace {
 
+bool Has(const std::vector<std::string>& Lines, const std::string& Line)
+{
+    return std::find(Lines.begin(), Lines.end(), Line) != Lines.end();
+}
+
 const std::wstring VBOX_FOLDER = L"C:\\Program Files\\Oracle\\VirtualBox\\";
 const std::wstring STARTER_EXE = L"C:\\Program Files\\CorvelStarter\\CorvelStarter.exe";
 
@@ -712,30 +717,42 @@ TEST_F(InstallerSteps, AKilledRunLeavesItsLogUpToItsLastLine)
     EXPECT_EQ(Text.substr(Text.size() - 2), "\r\n");
 }
 
+// /passive asks nothing: the wizard shows its progress and closes itself, and the starter's
+// package installs without its own dialogs, its log kept in the run's log as with /quiet.
 TEST_F(InstallerSteps, PassiveShowsTheProgressAndClosesItself)
 {
-    // A run of a few status steps (each about two seconds): the progress is there to be seen.
     InstallVirtualBox("");
-    TUnattended P(L"CorvelPassive", L"/passive /acceptlicense /type=minimal /hyperv=nothing");
+    UninstallStarter();
+    TUnattended P(L"CorvelPassive", L"/passive /acceptlicense /type=full /hyperv=nothing");
     // Watched until the program has ended by itself: what it showed meanwhile.
     bool ProgressShown = false, QuestionShown = false;
     ASSERT_TRUE(WaitUntil(
         [&] {
             const HWND Form = P.Program->FindTopWindow(L"TInstallerForm");
             ProgressShown = ProgressShown || (Form && Visible(FindControl(Form, IdTabSheetInstallation)));
-            QuestionShown = QuestionShown || P.Program->FindTopWindow(L"#32770") != nullptr;
+            QuestionShown = QuestionShown || P.Program->FindTopWindow(L"#32770") != nullptr ||
+                            P.Program->FindTopWindow(L"MsiDialogCloseClass") != nullptr;
             return !P.Program->Running();
         },
-        60000));
+        300000));
     EXPECT_TRUE(ProgressShown);
     EXPECT_FALSE(QuestionShown);
     EXPECT_EQ(P.Program->WaitForExit(), 0);
     EXPECT_EQ(P.StatusLines(),
-              (std::vector<std::string>{"Step 1 / 14 : Checking if VirtualBox is already installed...",
-                                        "Step 6 / 14 : Detecting already existing Corvel VMs.",
-                                        "Step 7 / 14 : Unpacking Corvel ova...",
-                                        "Step 8 / 14 : Installing Corvel-Gateway and Corvel-Workstation.",
-                                        "Step 14 / 14 : Installation completed!"}));
+              (std::vector<std::string>{
+                  "Step 1 / 14 : Checking if VirtualBox is already installed...",
+                  "Step 6 / 14 : Detecting already existing Corvel VMs.", "Step 7 / 14 : Unpacking Corvel ova...",
+                  "Step 8 / 14 : Installing Corvel-Gateway and Corvel-Workstation.",
+                  "Step 9 / 14 : Checking if Corvel-Starter is already installed...",
+                  "Step 10 / 14 : Unpacking Corvel-Starter installer...", "Step 11 / 14 : Installing Corvel-Starter...",
+                  "Step 14 / 14 : Installation completed!"}));
+    const auto Log = P.LogLines();
+    EXPECT_TRUE(Has(Log, "Info: installer is running in passive mode."));
+    EXPECT_FALSE(Has(Log, "Info: installer is running in normal mode."));
+    EXPECT_TRUE(Has(Log, "Info: the starter's package installs without its dialogs; its own log follows its output."));
+    EXPECT_TRUE(Has(Log, "Info: the log of " + CorvelUtils::WideToUtf8(WorkingFolderOfLog(P.LogPath)) +
+                             "\\CorvelStarter.msi.log follows:"));
+    EXPECT_TRUE(FileExists(STARTER_EXE));
 }
 
 // Installer files as a download can leave them: cut short or with a changed byte. Each is a copy
@@ -1200,9 +1217,16 @@ TEST_F(InstallerSteps, TheStartersSetUpRefusesADamagedStoreAndCanBeCancelled)
         TSetUpWindow S(OwnFolder() + L"CorvelStarter.exe");
         ASSERT_TRUE(S.IsSetUpWindow());
         Click(S.C(CorvelStarter::IdButtonSetUp));
-        EXPECT_TRUE(WaitUntil([&] { return S.Status().find(L"The stored appliance is damaged") == 0; }))
-            << CorvelUtils::WideToUtf8(S.Status());
-        EXPECT_NE(S.Status().find(L"Ask your administrator to run the Corvel installer again."), std::wstring::npos);
+        // Plain words for the student, the values for the administrator, an empty bar.
+        EXPECT_TRUE(WaitUntil([&] {
+            return S.Status() == L"The copy of Corvel kept on this PC is damaged, so Corvel cannot be set up from it. "
+                                 L"Ask your administrator to install Corvel again.";
+        })) << CorvelUtils::WideToUtf8(S.Status());
+        EXPECT_EQ(TextOf(S.C(CorvelStarter::IdLabelSetUpExplanation)),
+                  L"Details: The stored appliance is damaged: its SHA-256 is " +
+                      CorvelUtils::Utf8ToWide(Sha256Of(Damaged)) + L", the installer recorded " +
+                      CorvelUtils::Utf8ToWide(Sha256Of(Appliance)) + L".");
+        EXPECT_EQ(S.Bar(), 0) << "the bar is empty: nothing was set up";
         EXPECT_FALSE(Enabled(S.C(CorvelStarter::IdButtonSetUp)));
         EXPECT_EQ(TextOf(S.C(CorvelStarter::IdButtonSetUpCancel)), L"Close");
         Click(S.C(CorvelStarter::IdButtonSetUpCancel));
@@ -1223,10 +1247,42 @@ TEST_F(InstallerSteps, TheStartersSetUpRefusesADamagedStoreAndCanBeCancelled)
     // events (GenerateConsoleCtrlEvent fails with ERROR_INVALID_HANDLE, also in a shared
     // console), so here the starter takes its other way: it says that the import cannot be
     // stopped and lets it finish, rather than killing it and leaving half-made machines behind.
-    EXPECT_TRUE(WaitUntil([&] { return S.Status() == L"The set-up could not be stopped; it goes on to its end."; }))
-        << CorvelUtils::WideToUtf8(S.Status());
+    const std::wstring Refused = L"The set-up could not be stopped; it goes on to its end.";
+    int BarWhenRefused = -1;
+    EXPECT_TRUE(WaitUntil([&] {
+        BarWhenRefused = S.Bar();
+        return S.Status().find(Refused) != std::wstring::npos;
+    })) << CorvelUtils::WideToUtf8(S.Status());
     EXPECT_FALSE(Enabled(S.C(CorvelStarter::IdButtonSetUpCancel)));
+    // The import goes on, and so do the bar and the percentage, with the refusal beside them.
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::wstring Status = S.Status();
+        return S.Bar() > BarWhenRefused && Status.rfind(L"Setting up", 0) == 0 &&
+               Status.find(Refused) != std::wstring::npos;
+    })) << CorvelUtils::WideToUtf8(S.Status());
     const HWND Main = S.MainWindow();
+    ASSERT_NE(Main, nullptr);
+    ExpectBothRegisteredThenClose(*Journal, S, Main);
+}
+
+// Set up clicked by a message that is sent, as UI automation and assistive tools deliver it: the
+// set-up ends, and the main window follows, with no other message arriving meanwhile (nothing
+// here sends the starter one until the main window is there).
+TEST_F(InstallerSteps, TheSetUpEndsAfterASentClickAsAfterAMouseClick)
+{
+    ASSERT_TRUE(WaitForNoProcess(L"VBoxManage.exe"));
+    InstallVirtualBox("");
+    TApplianceStore Store;
+    PutSampleAppliance();
+    TSetUpWindow S(OwnFolder() + L"CorvelStarter.exe");
+    ASSERT_TRUE(S.IsSetUpWindow());
+    ASSERT_TRUE(SendClick(S.C(CorvelStarter::IdButtonSetUp)));
+    HWND Main = nullptr;
+    EXPECT_TRUE(WaitUntil([&] {
+        const HWND W = S.Program.FindTopWindow(L"TCorvelStarterForm");
+        Main = W && FindControl(W, CorvelStarter::IdButtonStartStop) ? W : nullptr;
+        return Main != nullptr;
+    })) << "the set-up window stayed after its set-up ended";
     ASSERT_NE(Main, nullptr);
     ExpectBothRegisteredThenClose(*Journal, S, Main);
 }
@@ -1265,11 +1321,6 @@ std::vector<std::string> LinesOf(const std::wstring& LogPath)
     return Lines;
 }
 
-bool Has(const std::vector<std::string>& Lines, const std::string& Line)
-{
-    return std::find(Lines.begin(), Lines.end(), Line) != Lines.end();
-}
-
 } // namespace
 
 // A full installation lists Corvel in Windows' installed apps. Its quiet uninstall command, as a
@@ -1294,6 +1345,13 @@ TEST_F(InstallerSteps, TheInstalledAppsEntryRemovesCorvelAndKeepsTheMachines)
     EXPECT_EQ(EntryText(L"QuietUninstallString"), Quoted + L" /uninstall /quiet");
     EXPECT_EQ(EntryNumber(L"NoModify"), 1u);
     EXPECT_EQ(EntryNumber(L"NoRepair"), 1u);
+    // The day it was installed, as yyyymmdd, and where to ask for help.
+    const auto Date = EntryText(L"InstallDate");
+    ASSERT_TRUE(Date.has_value());
+    EXPECT_EQ(Date->size(), 8u);
+    EXPECT_EQ(Date->find_first_not_of(L"0123456789"), std::wstring::npos) << CorvelUtils::WideToUtf8(*Date);
+    EXPECT_EQ(EntryText(L"HelpLink"), L"" CORVEL_SUPPORT_FORUM_URL);
+    EXPECT_EQ(EntryText(L"URLInfoAbout"), L"" CORVEL_SUPPORT_FORUM_URL);
     // The removal program and the kept appliance, in KB.
     const auto Kept = ReadBytes(REMOVAL_PROGRAM).size() + ReadBytes(STORED_APPLIANCE).size();
     EXPECT_EQ(EntryNumber(L"EstimatedSize"), static_cast<DWORD>((Kept + 1023) / 1024));
@@ -1389,13 +1447,14 @@ TEST_F(InstallerSteps, TheRemovalWindowRemovesCorvelAndKeepsTheMachinesUnlessTic
     EXPECT_FALSE(Checked(C(IdCheckBoxDeleteMachines)));
     EXPECT_EQ(TextOf(C(IdCheckBoxDeleteMachines)).rfind(L"Also delete Corvel's virtual machines and their disks", 0),
               0u);
-    Click(C(IdButtonRemove));
+    // Clicks sent as assistive tools send them end the removal as mouse clicks do.
+    ASSERT_TRUE(SendClick(C(IdButtonRemove)));
     EXPECT_TRUE(WaitUntil([&] { return TextOf(C(IdLabelRemovalStatus)).rfind(L"Corvel has been removed.", 0) == 0; }))
         << CorvelUtils::WideToUtf8(TextOf(C(IdLabelRemovalStatus)));
     EXPECT_EQ(TextOf(C(IdButtonRemovalCancel)), L"Close");
     EXPECT_TRUE(TApplianceStore::Record().empty());
     EXPECT_NE(ReadBytes(VBOX_FOLDER + L"standin-machines.txt").find("Corvel-Gateway-Xfce"), std::string::npos)
         << "the machines stay";
-    Click(C(IdButtonRemovalCancel));
+    ASSERT_TRUE(SendClick(C(IdButtonRemovalCancel)));
     EXPECT_EQ(Removal.WaitForExit(), 0);
 }

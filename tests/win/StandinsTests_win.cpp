@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 using namespace CorvelUtils;
 using namespace WinTest;
 
@@ -111,4 +114,34 @@ TEST(InstallerStandins, SwitchesAndExitCodes)
     EXPECT_TRUE(FileExists(L"C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe"));
     EXPECT_TRUE(FileExists(L"C:\\Program Files\\Oracle\\VirtualBox\\VirtualBox.exe"));
     DeleteTree(L"C:\\Program Files\\Oracle\\VirtualBox");
+}
+
+// Stand-ins started together, as a busy machine runs them, each appending its records: every
+// record is in the journal, whole, on a line of its own.
+TEST(StandinJournal, WritersAtOnceLoseNoRecord)
+{
+    const std::wstring Folder = FreshFolder(L"standin-journal");
+    CopyFileOrFail(OwnFolder() + L"corvel_tool_standin.exe", Folder + L"timeout.exe");
+    TJournal Journal(Folder + L"journal.txt");
+    constexpr int WRITERS = 24;
+    std::vector<PROCESS_INFORMATION> Started;
+    for (int I = 0; I < WRITERS; ++I) {
+        std::wstring Line = L"\"" + Folder + L"timeout.exe\" " + std::to_wstring(I);
+        STARTUPINFOW Startup{};
+        Startup.cb = sizeof Startup;
+        PROCESS_INFORMATION Info{};
+        ASSERT_TRUE(CreateProcessW(nullptr, Line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                                   &Startup, &Info));
+        Started.push_back(Info);
+    }
+    for (const auto& Info : Started) {
+        EXPECT_EQ(WaitForSingleObject(Info.hProcess, 60000), WAIT_OBJECT_0);
+        CloseHandle(Info.hProcess);
+        CloseHandle(Info.hThread);
+    }
+    const auto Lines = Journal.Lines();
+    for (int I = 0; I < WRITERS; ++I)
+        EXPECT_EQ(std::count(Lines.begin(), Lines.end(), "timeout: args " + std::to_string(I)), 1) << I;
+    EXPECT_EQ(Lines.size(), 2u * WRITERS) << "each writer's two records, and nothing else";
+    DeleteTree(Folder);
 }

@@ -173,6 +173,12 @@ bool Checked(HWND Button)
 
 void Click(HWND Button) { PostMessageW(Button, BM_CLICK, 0, 0); }
 
+bool SendClick(HWND Button)
+{
+    DWORD_PTR Result = 0;
+    return SendMessageTimeoutW(Button, BM_CLICK, 0, 0, SMTO_NORMAL, 60000, &Result) != 0;
+}
+
 void RequestClose(HWND Window) { PostMessageW(Window, WM_CLOSE, 0, 0); }
 
 std::wstring TextOfControls(HWND Window)
@@ -188,15 +194,25 @@ std::wstring TextOfControls(HWND Window)
     return Text;
 }
 
-void PressKey(HWND Window, UINT VirtualKey)
+HWND FocusedControl(HWND Window)
 {
     GUITHREADINFO Info{};
     Info.cbSize = sizeof(Info);
     const DWORD Thread = GetWindowThreadProcessId(Window, nullptr);
-    const HWND Target = GetGUIThreadInfo(Thread, &Info) && Info.hwndFocus ? Info.hwndFocus : Window;
+    return GetGUIThreadInfo(Thread, &Info) ? Info.hwndFocus : nullptr;
+}
+
+void PressKeyOn(HWND Control, UINT VirtualKey)
+{
     const LPARAM Scan = static_cast<LPARAM>(MapVirtualKeyW(VirtualKey, MAPVK_VK_TO_VSC)) << 16;
-    PostMessageW(Target, WM_KEYDOWN, VirtualKey, 1 | Scan);
-    PostMessageW(Target, WM_KEYUP, VirtualKey, 1 | Scan | (3LL << 30));
+    PostMessageW(Control, WM_KEYDOWN, VirtualKey, 1 | Scan);
+    PostMessageW(Control, WM_KEYUP, VirtualKey, 1 | Scan | (3LL << 30));
+}
+
+void PressKey(HWND Window, UINT VirtualKey)
+{
+    const HWND Focus = FocusedControl(Window);
+    PressKeyOn(Focus ? Focus : Window, VirtualKey);
 }
 
 bool CaptureWindow(HWND Window, const std::wstring& BmpPath)

@@ -59,10 +59,17 @@ bool Visible(HWND Window);
 bool Checked(HWND Button);
 // Clicks without waiting for what the click does (it may open a modal box).
 void Click(HWND Button);
+// Clicks by a message that is sent, as UI automation and assistive tools deliver it: the click's
+// handler runs before this returns. False when the window did not answer within a minute.
+bool SendClick(HWND Button);
 void RequestClose(HWND Window);
 // Presses and releases a key on the control that has the keyboard focus in Window's thread,
 // as the keyboard would (queued, so the program's message loop sees it).
 void PressKey(HWND Window, UINT VirtualKey);
+// The same on Control, whether or not it has the focus.
+void PressKeyOn(HWND Control, UINT VirtualKey);
+// The control that has the keyboard focus in Window's thread, or nullptr.
+HWND FocusedControl(HWND Window);
 
 // Saves what the screen shows of Window (frame included) as a 24-bit BMP file.
 bool CaptureWindow(HWND Window, const std::wstring& BmpPath);

@@ -47,9 +47,21 @@ run_all() {
     starter --suffix -144dpi
     set_dpi 96
 }
-export -f set_dpi tour starter no_virtualbox paced_import run_all
+# The wizard as it opens on the commonest laptop screens, the whole screen in the picture.
+whole_screen() {
+    set_dpi "$1"
+    wine build/win/bin/CorvelInstaller.exe &
+    xdotool search --sync --onlyvisible --name '^Corvel Installer$' >/dev/null
+    sleep 1 # its first paint
+    import -window root "$raw/on-screen-$2.bmp"
+    wineserver -k >/dev/null 2>&1 || true
+    set_dpi 96
+}
+export -f set_dpi tour starter no_virtualbox paced_import run_all whole_screen
 export raw
 env -u DISPLAY tools/dev/wine-env.sh bash -c run_all
+CORVEL_SCREEN=1366x768 env -u DISPLAY tools/dev/wine-env.sh bash -c 'whole_screen 96 1366x768'
+CORVEL_SCREEN=1920x1080 env -u DISPLAY tools/dev/wine-env.sh bash -c 'whole_screen 144 1920x1080-150'
 
 # Of the second run at 144 DPI only the page during the import is kept.
 for bmp in "$raw"/*-144dpi-run.bmp; do

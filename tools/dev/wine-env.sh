@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command inside the project's own Wine environment: a private prefix in the build
 # tree (never ~/.wine), created on first use with Windows 10 as the version, and a private
-# Xvfb display when none is set. Stops the Wine server and Xvfb it started on the way out.
+# Xvfb display when none is set (of CORVEL_SCREEN's size, 1920x1440 unless set). Stops the Wine
+# server and Xvfb it started on the way out.
 #   tools/dev/wine-env.sh COMMAND [ARGS...]
 set -euo pipefail
 
@@ -28,7 +29,7 @@ if [ -z "${DISPLAY:-}" ]; then
     # Xvfb takes the first free display number itself and writes it to the file: two of these
     # scripts started at once never pick the same one.
     display_file=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1920x1440x24 -nolisten tcp -dpi 96 3>"$display_file" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${CORVEL_SCREEN:-1920x1440}x24" -nolisten tcp -dpi 96 3>"$display_file" >/dev/null 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 1 200); do
         grep -q '^[0-9][0-9]*$' "$display_file" 2>/dev/null && break

@@ -4,31 +4,36 @@
 
 #include <windows.h>
 
+#include <cstdio>
+
 void JournalAppend(const std::wstring& Tool, const std::wstring& Event)
 {
     wchar_t Path[MAX_PATH];
     const DWORD N = GetEnvironmentVariableW(L"CORVEL_STANDIN_JOURNAL", Path, MAX_PATH);
     if (N == 0 || N >= MAX_PATH)
         return;
-    // Stand-ins may run at the same time: one writer at a time, each line whole at the end.
+    // Stand-ins may run at the same time. Append access puts each write at the end as it
+    // happens, whoever else writes (a seek to the end, then a write, lets two writers meet at
+    // one offset, and one line overwrites the other); the lock keeps whole lines in order.
     const HANDLE Lock = CreateMutexW(nullptr, FALSE, L"CorvelStandinJournal");
-    if (Lock)
-        WaitForSingleObject(Lock, 10000);
-    const HANDLE File = CreateFileW(Path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (File != INVALID_HANDLE_VALUE) {
-        const std::string Line = CorvelUtils::WideToUtf8(Tool + L": " + Event) + "\n";
-        LARGE_INTEGER Zero{};
-        SetFilePointerEx(File, Zero, nullptr, FILE_END);
-        DWORD Written = 0;
-        WriteFile(File, Line.data(), static_cast<DWORD>(Line.size()), &Written, nullptr);
-        FlushFileBuffers(File);
+    const DWORD Waited = Lock ? WaitForSingleObject(Lock, INFINITE) : WAIT_FAILED;
+    const bool Owned = Waited == WAIT_OBJECT_0 || Waited == WAIT_ABANDONED;
+    const HANDLE File = CreateFileW(Path, FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::string Line = CorvelUtils::WideToUtf8(Tool + L": " + Event) + "\n";
+    DWORD Written = 0;
+    const bool Journaled = File != INVALID_HANDLE_VALUE &&
+                           WriteFile(File, Line.data(), static_cast<DWORD>(Line.size()), &Written, nullptr) &&
+                           Written == Line.size();
+    if (File != INVALID_HANDLE_VALUE)
         CloseHandle(File);
-    }
-    if (Lock) {
+    // A record the journal did not take is said where the test's log shows it, never dropped unseen.
+    if (!Journaled)
+        std::fprintf(stderr, "stand-in journal: \"%s\" was not recorded (error %lu)\n", Line.c_str(), GetLastError());
+    if (Owned)
         ReleaseMutex(Lock);
+    if (Lock)
         CloseHandle(Lock);
-    }
 }
 
 std::wstring OwnCommandLineArguments()

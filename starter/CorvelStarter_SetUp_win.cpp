@@ -127,7 +127,44 @@ bool TSetUpForm::ShowModal()
     return SetUp;
 }
 
-void TSetUpForm::Show(std::function<void()> What) { PostToWindow(Window, std::move(What)); }
+void TSetUpForm::Tell(TEvent Event, int Percent, std::wstring Text)
+{
+    PostToWindow(Window, [this, Event, Percent, Text = std::move(Text)] { Told(Event, Percent, Text); });
+}
+
+void TSetUpForm::Told(TEvent Event, int Percent, const std::wstring& Text)
+{
+    switch (Event) {
+    case TEvent::Checked:
+        return ShowProgress(CheckingStatus(Percent), Percent);
+    case TEvent::Refused:
+        // The plain words where the status was, what differs where the explanation was; the bar
+        // empty, in its error state where the common controls draw one, as nothing was set up.
+        SetText(Control(IdLabelSetUpExplanation), DETAILS_PREFIX + Text);
+        Taskbar.Show(0);
+        SendMessageW(Control(IdProgressSetUp), PBM_SETSTATE, PBST_ERROR, 0);
+        return Ended(STORE_DAMAGED_TEXT, TState::Refused, true);
+    case TEvent::CheckCancelled:
+        Taskbar.Show(0);
+        return Ended(CHECK_CANCELLED, TState::Offered);
+    case TEvent::ImportBegun:
+        State = TState::Importing;
+        ShowProgress(ImportingStatus(-1), 0);
+        // Cancel pressed as the check ended: now there is an import to stop.
+        if (CancelAsked)
+            StopImport();
+        return;
+    case TEvent::Imported:
+        return ShowProgress(ImportingStatus(Percent), Percent);
+    case TEvent::SetUp:
+        return Finish(true);
+    case TEvent::ImportCancelled:
+        Taskbar.Show(0);
+        return Ended(SET_UP_CANCELLED, TState::Offered);
+    case TEvent::Failed:
+        return Ended(Text, TState::Offered, true);
+    }
+}
 
 void TSetUpForm::ShowProgress(const std::wstring& Status, int Percent)
 {
@@ -176,7 +213,7 @@ std::wstring TSetUpForm::CheckStoredAppliance()
             Done += Got;
             if (const int Percent = static_cast<int>(Done * 100 / (Size ? Size : 1)); Percent != Shown) {
                 Shown = Percent;
-                Show([this, Percent] { ShowProgress(CheckingStatus(Percent), Percent); });
+                Tell(TEvent::Checked, Percent);
             }
             if (CancelAsked)
                 return L"";
@@ -206,29 +243,12 @@ void TSetUpForm::ButtonSetUpClick()
 
 void TSetUpForm::SetUpBeside()
 {
-    const std::wstring Problem = CheckStoredAppliance();
-    if (!Problem.empty())
-        return Show([this, Problem] {
-            // The plain words where the status was, what differs where the explanation was; the
-            // bar empty, in its error state where the common controls draw one, as nothing was set up.
-            SetText(Control(IdLabelSetUpExplanation), DETAILS_PREFIX + Problem);
-            Taskbar.Show(0);
-            SendMessageW(Control(IdProgressSetUp), PBM_SETSTATE, PBST_ERROR, 0);
-            Ended(STORE_DAMAGED_TEXT, TState::Refused, true);
-        });
+    if (const std::wstring Problem = CheckStoredAppliance(); !Problem.empty())
+        return Tell(TEvent::Refused, 0, Problem);
     if (CancelAsked)
-        return Show([this] {
-            Taskbar.Show(0);
-            Ended(CHECK_CANCELLED, TState::Offered);
-        });
+        return Tell(TEvent::CheckCancelled);
 
-    Show([this] {
-        State = TState::Importing;
-        ShowProgress(ImportingStatus(-1), 0);
-        // Cancel pressed as the check ended: now there is an import to stop.
-        if (CancelAsked)
-            StopImport();
-    });
+    Tell(TEvent::ImportBegun);
     CorvelUtils::TStringList Output;
     std::uint32_t ExitCode = 1;
     CorvelUtils::TImportProgress Progress;
@@ -236,27 +256,18 @@ void TSetUpForm::SetUpBeside()
     try {
         Imported = Import.Run(CorvelUtils::ImportCommand(Facts.VBoxManagePath, Facts.StoreFolder), Output, ExitCode,
                               [&](std::string_view Bytes) {
-                                  if (Progress.Feed(Bytes)) {
-                                      const int Percent = Progress.Percent();
-                                      Show([this, Percent] { ShowProgress(ImportingStatus(Percent), Percent); });
-                                  }
+                                  if (Progress.Feed(Bytes))
+                                      Tell(TEvent::Imported, Progress.Percent());
                               });
     } catch (const std::exception& E) {
-        const std::wstring Reason = CorvelUtils::Utf8ToWide(E.what());
-        return Show([this, Reason] { Ended(L"VBoxManage could not be started: " + Reason, TState::Offered, true); });
+        return Tell(TEvent::Failed, 0, L"VBoxManage could not be started: " + CorvelUtils::Utf8ToWide(E.what()));
     }
     if (Imported)
-        return Show([this] { Finish(true); });
+        return Tell(TEvent::SetUp);
     if (CancelAsked && Import.WasBroken())
-        return Show([this] {
-            Taskbar.Show(0);
-            Ended(SET_UP_CANCELLED, TState::Offered);
-        });
+        return Tell(TEvent::ImportCancelled);
     const std::wstring Reason = ImportFailureReason(CorvelUtils::JoinedLines(Output));
-    Show([this, Reason] {
-        Ended(L"VirtualBox could not set up the machines" + (Reason.empty() ? L"." : L": " + Reason), TState::Offered,
-              true);
-    });
+    Tell(TEvent::Failed, 0, L"VirtualBox could not set up the machines" + (Reason.empty() ? L"." : L": " + Reason));
 }
 
 void TSetUpForm::ButtonCancelClick()

@@ -45,12 +45,15 @@ private:
     void ButtonSetUpClick();
     void ButtonCancelClick();
     void StopImport();
-    // The check and the import, on a thread of their own: they tell the window through Show.
+    // What the check and the import tell the window from their thread.
+    enum class TEvent { Checked, Refused, CheckCancelled, ImportBegun, Imported, SetUp, ImportCancelled, Failed };
+    // The check and the import, on a thread of their own: they tell the window through Tell.
     void SetUpBeside();
     // The stored copy against the record; the problem, or empty.
     std::wstring CheckStoredAppliance();
-    // Runs What on the window's thread.
-    void Show(std::function<void()> What);
+    // From the set-up's thread: Told runs on the window's.
+    void Tell(TEvent Event, int Percent = 0, std::wstring Text = L"");
+    void Told(TEvent Event, int Percent, const std::wstring& Text);
     void ShowProgress(const std::wstring& Status, int Percent);
     void Ended(const std::wstring& Status, TState Next, bool Failed = false);
     void Finish(bool WasSetUp);

@@ -51,7 +51,7 @@ run_all() {
 whole_screen() {
     set_dpi "$1"
     wine build/win/bin/CorvelInstaller.exe &
-    xdotool search --sync --onlyvisible --name '^Corvel Installer$' >/dev/null
+    timeout 60 xdotool search --sync --onlyvisible --name '^Corvel Installer$' >/dev/null || echo "screenshots: the wizard did not show on $2" >&2
     sleep 1 # its first paint
     import -window root "$raw/on-screen-$2.bmp"
     wineserver -k >/dev/null 2>&1 || true

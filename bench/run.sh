@@ -31,4 +31,5 @@ echo "|---|---|---|---|---|"
 size_row "CorvelStarter.exe" build/win/bin/CorvelStarter.exe 300
 size_row "CorvelInstaller.exe without its payloads (code, icon, banner, licence, layout)" \
     build/win/bin/installer_without_payloads.exe 400
+size_row "CorvelUninstall.exe, the removal program the installer carries" build/win/bin/CorvelUninstall.exe 300
 size_row "empty NSIS 3 installer, same pages (amd64-unicode)" build/win/bench/EmptyNsisInstaller.exe ""

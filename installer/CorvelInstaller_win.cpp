@@ -1,78 +1,19 @@
-// CorvelInstaller: the program entry. Every way of running it (the wizard, /passive, /quiet)
-// goes through one start-up session, and every way out of it ends that session once.
-#include "CommandLineOptions.h"
+// CorvelInstaller: the program entry. Every way of running it (the wizard, /passive, /quiet,
+// /uninstall) goes through the elevated programs' one start and end.
 #include "CorvelInstaller_Main_win.h"
 #include "CorvelUtils.h"
-#include "SystemDll_win.h"
-#include "InstallationHost_win.h"
-#include "LogFile_win.h"
-#include "MessageDlg_win.h"
-#include "ProductFacts.h"
+#include "ElevatedRun_win.h"
 #include "QuietInstallation_win.h"
 #include "Removal_win.h"
-#include "SafePaths_win.h"
-#include "StartUpSession.h"
+#include "SystemDll_win.h"
 #include "WinUi_win.h"
-#include "Win32Handle_win.h"
-#include "WizardLogic.h"
-#include "WorkingFolder.h"
 
 #include <windows.h>
 #include <commctrl.h>
-#include <objbase.h>
-#include <shellapi.h>
-#include <shlobj.h>
-
-#include <optional>
-#include <vector>
 
 using namespace CorvelInstaller;
-using CorvelWindowKit::MessageDlg;
-using CorvelWindowKit::ShowMessage;
-using CorvelWindowKit::TDialogButton;
 
 namespace {
-
-std::vector<std::wstring> CommandLineArguments()
-{
-    std::vector<std::wstring> Arguments;
-    int Argc = 0;
-    if (const CorvelUtils::TLocalMemory<LPWSTR*> Argv(CommandLineToArgvW(GetCommandLineW(), &Argc)); Argv) {
-        for (int I = 1; I < Argc; ++I)
-            Arguments.emplace_back(Argv.Get()[I]);
-    }
-    return Arguments;
-}
-
-void ErrorBox(const std::wstring& Text)
-{
-    MessageBoxW(nullptr, Text.c_str(), CorvelFacts::INSTALLER_TITLE, MB_OK | MB_ICONERROR);
-}
-
-// The folder picker of the start-up question; nothing when it was cancelled.
-std::optional<std::wstring> PickFolder()
-{
-    BROWSEINFOW Browse{};
-    Browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
-    const CorvelUtils::TCoTaskMemory<PIDLIST_ABSOLUTE> Picked(SHBrowseForFolderW(&Browse));
-    wchar_t Folder[MAX_PATH] = {};
-    if (!Picked || !SHGetPathFromIDListW(Picked.Get(), Folder))
-        return std::nullopt;
-    return Folder;
-}
-
-// The wizard's start-up questions, asked before its window is shown, until the session has a
-// working folder or start-up ends.
-TStartUpVerdict AskUntilDecided(TStartUpSession& Session, TStartUpVerdict Verdict)
-{
-    while (Verdict.Action == TStartUpAction::Ask) {
-        if (MessageDlg(nullptr, Verdict.Title, Verdict.Text, {TDialogButton::Yes, TDialogButton::Close}) != IDYES)
-            return Session.Declined();
-        const auto Folder = PickFolder();
-        Verdict = Folder ? Session.Picked(*Folder) : Session.PickerCancelled();
-    }
-    return Verdict;
-}
 
 int RunWizard(int ShowCommand, const TInstallerOptions& Options, TStartUpSession& Session, TLogSink& Log,
               const std::wstring& LogFilePath)
@@ -92,77 +33,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int ShowCommand)
 {
     // Elevated and often started from a Downloads folder: never load a DLL planted beside us.
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
-
-    const TOptionsParse Parse = ParseInstallerOptions(CommandLineArguments());
-    const TInstallerOptions& Options = Parse.Options;
-    // /quiet and /passive ask nothing: a refusal goes to the log and the exit code only.
-    const bool ShowsBoxes = Options.Mode == TUiMode::Wizard;
-
-    // Asking for the options is not a run: no log file.
-    if (Options.Help && Parse.Error.empty()) {
-        MessageBoxW(nullptr, OptionsHelpText().c_str(), CorvelFacts::INSTALLER_TITLE, MB_OK | MB_ICONINFORMATION);
-        return EXIT_SUCCESS_CODE;
-    }
-
-    // Every run writes its log, for support; a run that cannot does not start.
-    TLogFile LogFile;
-    std::wstring LogProblem;
-    if (Options.LogFile) {
-        LogProblem = LogFile.OpenGiven(*Options.LogFile);
-    } else if (LogProblem = LogFile.OpenNew(UserTempFolder()); !LogProblem.empty()) {
-        // The user's temporary folder could not take it (full, or a folder on the way
-        // re-pointed): the Windows folder's Temp, which only administrators can change.
-        if (const std::wstring Second = LogFile.OpenNew(WindowsTempFolder()); Second.empty())
-            LogProblem.clear();
-        else
-            LogProblem += L" " + Second;
-    }
-    if (!LogProblem.empty()) {
-        if (ShowsBoxes)
-            ErrorBox(L"The log file could not be created, so the installer does not start.\r\n\r\n" + LogProblem);
-        return EXIT_LOG_FAILED;
-    }
-    LogFile.WriteHeader(GetCommandLineW());
-    TLogSink Log([&LogFile](const std::wstring& Line) { LogFile.Add(Line); });
-
-    if (!Parse.Error.empty()) {
-        Log.Add(L"Error : " + Parse.Error);
-        if (ShowsBoxes)
-            ErrorBox(Parse.Error);
-        return EXIT_BAD_COMMAND_LINE;
-    }
-    // A download cut short or damaged is refused before anything is unpacked or changed. The
-    // removal program carries no payloads: it has nothing to check.
-    const TStartUpCheck Check = Options.Uninstall ? TStartUpCheck{} : CheckOwnInstallerFile();
-    if (!Check.Problem.empty()) {
-        Log.Add(L"Error : " + Check.BoxText + L" (" + Check.Problem + L")");
-        if (ShowsBoxes)
-            ErrorBox(Check.BoxText);
-        return EXIT_DAMAGED_INSTALLER;
-    }
-
-    OleInitialize(nullptr);
-    int ExitCode = EXIT_SUCCESS_CODE;
-    {
-        TWorkingFolder Folders;
-        TStartUpSession Session(Folders, Options.Mode, Options.Debug, Log);
-        Session.SetApplianceSize(Check.ApplianceSize);
-        TStartUpVerdict Verdict = Session.Begin(WorkingFolderParent(Options));
-        Verdict = AskUntilDecided(Session, Verdict);
-        if (Verdict.Action == TStartUpAction::Refuse) {
-            if (!Verdict.Text.empty())
-                ShowMessage(nullptr, CorvelFacts::INSTALLER_TITLE, Verdict.Text);
-            ExitCode = Verdict.ExitCode;
-        } else if (Options.Uninstall) {
-            ExitCode = Options.Mode == TUiMode::Wizard ? RunRemovalWindow(ShowCommand, Session, Log, LogFile.Path())
-                                                       : RunQuietRemoval(Options, Session, Log);
-        } else if (Options.Mode == TUiMode::Quiet) {
-            ExitCode = RunQuietInstallation(Options, Session, Log);
-        } else {
-            ExitCode = RunWizard(ShowCommand, Options, Session, Log, LogFile.Path());
-        }
-        Session.End();
-    }
-    OleUninitialize();
-    return ExitCode;
+    return RunElevated(CommandLineArguments(), true, [ShowCommand](const TElevatedRun& Run) {
+        if (Run.Options.Uninstall)
+            return Run.Options.Mode == TUiMode::Wizard
+                       ? RunRemovalWindow(ShowCommand, Run.Session, Run.Log, Run.LogFilePath)
+                       : RunQuietRemoval(Run.Options, Run.Session, Run.Log);
+        if (Run.Options.Mode == TUiMode::Quiet)
+            return RunQuietInstallation(Run.Options, Run.Session, Run.Log);
+        return RunWizard(ShowCommand, Run.Options, Run.Session, Run.Log, Run.LogFilePath);
+    });
 }

@@ -1433,6 +1433,21 @@ TEST_F(InstallerSteps, TheStarterNamesALoneMachineAndImportsNothing)
 
 // The removal window as the installed apps' entry opens it: what goes and what stays, the box
 // off at first; Remove with the box off removes Corvel and keeps the machines; Close ends it.
+// The removal program is a program of its own, not a copy of the installer: opened without
+// arguments (from its folder), it offers the removal; it has no wizard to show.
+TEST_F(InstallerSteps, TheRemovalProgramOpensItsWindowWithoutArguments)
+{
+    TProgram Removal(OwnFolder() + L"CorvelUninstall.exe", L"", L"C:\\corvel-tests\\e2e\\");
+    const HWND Form = Removal.WaitForWindow(L"TRemovalForm", L"Remove Corvel");
+    ASSERT_NE(Form, nullptr);
+    EXPECT_EQ(Removal.FindTopWindow(L"TInstallerForm"), nullptr);
+    EXPECT_LT(ReadBytes(OwnFolder() + L"CorvelUninstall.exe").size(),
+              ReadBytes(OwnFolder() + L"installer_without_payloads.exe").size())
+        << "the removal program carries none of the installer's pages and steps";
+    PressKey(Form, VK_ESCAPE);
+    EXPECT_EQ(Removal.WaitForExit(), 0);
+}
+
 TEST_F(InstallerSteps, TheRemovalWindowRemovesCorvelAndKeepsTheMachinesUnlessTicked)
 {
     ASSERT_TRUE(WaitForNoProcess(L"VBoxManage.exe"));

@@ -1,0 +1,45 @@
+// Corvel's places on the PC as both elevated programs find them: only where administrators
+// decide what lies there, and the signed-in user's machine folder as VirtualBox tells that user.
+#include "InstallationEngine.h"
+
+#include "InstallationPlan.h"
+#include "PathText.h"
+#include "ProductFacts.h"
+
+namespace CorvelInstaller {
+
+using namespace CorvelFacts;
+using CorvelUtils::TStringList;
+
+std::wstring FirstExisting(TInstallationHost& Host, const std::vector<std::wstring>& Candidates)
+{
+    for (const auto& Candidate : Candidates)
+        if (Host.FileExists(Candidate))
+            return Candidate;
+    return L"";
+}
+
+std::wstring TrustedVBoxManage(TInstallationHost& Host)
+{
+    return FirstExisting(Host, VBoxManageCandidates(Host.ProgramFilesFolder(), Host.VirtualBoxInstallDir()));
+}
+
+std::wstring CorvelFolder(TInstallationHost& Host)
+{
+    return CorvelUtils::IncludeTrailingPathDelimiter(Host.ProgramFilesFolder()) + CORVEL_IN_PROGRAM_FILES;
+}
+
+std::wstring ApplianceStoreFolder(TInstallationHost& Host)
+{
+    return CorvelUtils::IncludeTrailingPathDelimiter(Host.ProgramFilesFolder()) + APPLIANCE_STORE_IN_PROGRAM_FILES;
+}
+
+std::wstring UsersMachineFolder(TInstallationHost& Host, const std::wstring& VBoxManagePath)
+{
+    TStringList Output;
+    std::uint32_t ExitCode = 1;
+    Host.RunAsUser(SystemPropertiesCommand(VBoxManagePath), Output, ExitCode);
+    return ExitCode == 0 ? CorvelUtils::DefaultMachineFolder(CorvelUtils::JoinedLines(Output)) : L"";
+}
+
+} // namespace CorvelInstaller

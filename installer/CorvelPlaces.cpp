@@ -4,6 +4,7 @@
 
 #include "InstallationPlan.h"
 #include "PathText.h"
+#include "ApplianceStore.h"
 #include "ProductFacts.h"
 
 namespace CorvelInstaller {
@@ -29,10 +30,7 @@ std::wstring CorvelFolder(TInstallationHost& Host)
     return CorvelUtils::IncludeTrailingPathDelimiter(Host.ProgramFilesFolder()) + CORVEL_IN_PROGRAM_FILES;
 }
 
-std::wstring ApplianceStoreFolder(TInstallationHost& Host)
-{
-    return CorvelUtils::IncludeTrailingPathDelimiter(Host.ProgramFilesFolder()) + APPLIANCE_STORE_IN_PROGRAM_FILES;
-}
+std::wstring ApplianceStoreFolder(TInstallationHost& Host) { return ApplianceStoreFolderIn(Host.ProgramFilesFolder()); }
 
 std::wstring UsersMachineFolder(TInstallationHost& Host, const std::wstring& VBoxManagePath)
 {

@@ -1,4 +1,6 @@
 #include "InstallationHost_win.h"
+
+#include "ApplianceStore_win.h"
 #include "SystemDll_win.h"
 
 #include "CorvelUtils.h"
@@ -205,23 +207,12 @@ bool IsPlainFolder(const std::wstring& Path)
     return A != INVALID_FILE_ATTRIBUTES && (A & FILE_ATTRIBUTE_DIRECTORY) && !(A & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-void ForgetStoreRecord()
-{
-    CorvelUtils::TRegistryKey Key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, CorvelFacts::CORVEL_REGISTRY_KEY, 0, KEY_SET_VALUE | MACHINE_VIEW,
-                      Key.Put()) != ERROR_SUCCESS)
-        return;
-    for (const wchar_t* Value :
-         {CorvelFacts::STORE_SHA256_VALUE, CorvelFacts::STORE_SIZE_VALUE, CorvelFacts::STORE_VERSION_VALUE})
-        RegDeleteValueW(Key.Get(), Value);
-}
-
 } // namespace
 
 bool TInstallationHostWin::PrepareStore(const std::wstring& Folder)
 {
     // The record goes first: a copy half made is never taken for the one recorded.
-    ForgetStoreRecord();
+    CorvelUtils::ForgetStoreRecord();
     // Below Program Files, which only administrators change; made there, the folders take its
     // access list: every user reads, administrators write.
     const std::wstring Parent = Folder.substr(0, Folder.find_last_of(L'\\', Folder.size() - 2));
@@ -236,21 +227,7 @@ bool TInstallationHostWin::PrepareStore(const std::wstring& Folder)
 
 bool TInstallationHostWin::WriteStoreRecord(const CorvelFacts::TStoreRecord& Record)
 {
-    CorvelUtils::TRegistryKey Key;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, CorvelFacts::CORVEL_REGISTRY_KEY, 0, nullptr, 0,
-                        KEY_SET_VALUE | MACHINE_VIEW, nullptr, Key.Put(), nullptr) != ERROR_SUCCESS)
-        return false;
-    const std::wstring Sha = CorvelUtils::Utf8ToWide(Record.Sha256);
-    const ULONGLONG Size = Record.Size;
-    auto SetText = [&](const wchar_t* Name, const std::wstring& Text) {
-        return RegSetValueExW(Key.Get(), Name, 0, REG_SZ, reinterpret_cast<const BYTE*>(Text.c_str()),
-                              static_cast<DWORD>((Text.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
-    };
-    const bool Written = RegSetValueExW(Key.Get(), CorvelFacts::STORE_SIZE_VALUE, 0, REG_QWORD,
-                                        reinterpret_cast<const BYTE*>(&Size), sizeof Size) == ERROR_SUCCESS &&
-                         SetText(CorvelFacts::STORE_VERSION_VALUE, Record.Version) &&
-                         SetText(CorvelFacts::STORE_SHA256_VALUE, Sha);
-    return Written;
+    return CorvelUtils::WriteStoreRecord(Record);
 }
 
 std::unique_ptr<CorvelUtils::TStream> TInstallationHostWin::OpenInstallerFile()
@@ -409,7 +386,7 @@ bool TInstallationHostWin::RemoveUninstallEntry()
 bool TInstallationHostWin::RemoveStore(const std::wstring& Folder)
 {
     // The record first: a store without it is never offered.
-    ForgetStoreRecord();
+    CorvelUtils::ForgetStoreRecord();
     RegDeleteKeyExW(HKEY_LOCAL_MACHINE, CorvelFacts::CORVEL_REGISTRY_KEY, MACHINE_VIEW, 0);
     const std::wstring Copy = Folder + CorvelFacts::APPLIANCE_FILE;
     if (!DeleteFileW(Copy.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND &&

@@ -166,19 +166,4 @@ std::wstring StarterRemovalCommand(const std::wstring& ProductCode, const std::w
     return L"msiexec /x " + ProductCode + L" /qn /norestart /l*v \"" + PackageLog + L"\"";
 }
 
-std::wstring RunningVmsCommand(const std::wstring& VBoxManagePath)
-{
-    return L"\"" + VBoxManagePath + L"\" list runningvms";
-}
-
-std::wstring PowerOffCommand(const std::wstring& VBoxManagePath, const std::wstring& Machine)
-{
-    return L"\"" + VBoxManagePath + L"\" controlvm " + Machine + L" poweroff";
-}
-
-std::wstring DeleteMachineCommand(const std::wstring& VBoxManagePath, const std::wstring& Machine)
-{
-    return L"\"" + VBoxManagePath + L"\" unregistervm " + Machine + L" --delete";
-}
-
 } // namespace CorvelInstaller

@@ -3,6 +3,7 @@
 // lines, status texts, the machine-name search, the runtime installer's exit codes and the
 // Hyper-V script choice.
 #include "MachineList.h"
+#include "VBoxManageCommands.h"
 
 #include <cstdint>
 #include <optional>
@@ -17,8 +18,11 @@ std::wstring VirtualBoxInstallerCommand(const std::wstring& UnpackPath);
 // The completion page's description after a run that found everything already installed.
 inline const std::wstring ALREADY_INSTALLED_TEXT = L"Corvel was already installed; nothing needed to be done.";
 
+using CorvelUtils::DeleteMachineCommand;
 using CorvelUtils::ImportCommand;
 using CorvelUtils::ListVmsCommand;
+using CorvelUtils::PowerOffCommand;
+using CorvelUtils::RunningVmsCommand;
 using CorvelUtils::SystemPropertiesCommand;
 std::wstring StarterPackageCommand(const std::wstring& UnpackPath);
 // The same without the package's dialogs (/qn), logging everything into PackageLog.
@@ -51,12 +55,9 @@ std::wstring InstallerFailureLine(const std::wstring& Program, std::uint32_t Exi
 // number ("2.0.10" is newer than "2.0.9"). An unreadable version is never replaced.
 bool PackageUpgradesStarter(const std::wstring& Installed, const std::wstring& Packaged);
 
-// The removal's command lines: the starter's package by its product code, quietly, with its log;
-// the user's running machines; a machine powered off; a machine unregistered with its files.
+// The removal's package command line: the starter's package by its product code, quietly, with
+// its log. (VBoxManage's command lines are VBoxManageCommands.h's.)
 std::wstring StarterRemovalCommand(const std::wstring& ProductCode, const std::wstring& PackageLog);
-std::wstring RunningVmsCommand(const std::wstring& VBoxManagePath);
-std::wstring PowerOffCommand(const std::wstring& VBoxManagePath, const std::wstring& Machine);
-std::wstring DeleteMachineCommand(const std::wstring& VBoxManagePath, const std::wstring& Machine);
 
 // Windows Installer's "installed, a restart is needed", which the VC++ runtime's installer
 // returns too.

@@ -1,6 +1,7 @@
 #include "CorvelStarter_Config.h"
 
 #include "CorvelUtils.h"
+#include "ProductSettings.h"
 #include "TextConv.h"
 
 #include <windows.h>
@@ -115,7 +116,7 @@ void SaveAppConfig()
     if (Code != 0) {
         const std::wstring Text = L"Corvel Starter could not save its settings to \"" + Path + L"\" (" +
                                   CorvelUtils::DescribeWin32Error(Code) + L").";
-        MessageBoxW(nullptr, Text.c_str(), L"Corvel Starter", MB_OK | MB_ICONWARNING);
+        MessageBoxW(nullptr, Text.c_str(), L"" CORVEL_STARTER_TITLE, MB_OK | MB_ICONWARNING);
     }
 }
 

@@ -30,7 +30,7 @@ UINT PollInterval()
 
 TCommandOutcome RunVBoxManage(const std::wstring& VBoxManage, const std::wstring& Arguments)
 {
-    return RunCommandHidden(L"\"" + VBoxManage + L"\"" + Arguments);
+    return RunCommandHidden(CorvelUtils::VBoxManageCommand(VBoxManage, Arguments));
 }
 
 std::wstring CaptionOf(HWND H)
@@ -118,7 +118,7 @@ void TMainForm::ActionDone(const TActionResult& Result, TMachineAction Action)
         return;
     }
     // The caption stays: the machines are as they were, as far as the command could tell.
-    MessageBoxW(Window, Result.Message.c_str(), L"Corvel Starter", MB_OK | MB_ICONERROR);
+    MessageBoxW(Window, Result.Message.c_str(), L"" CORVEL_STARTER_TITLE, MB_OK | MB_ICONERROR);
     SetFocus(Button);
 }
 
@@ -166,7 +166,7 @@ void TMainForm::OnCommand(int Id)
     } catch (const std::exception& E) {
         // A program that exists but will not start: the press stops here, the caption stays.
         const std::wstring Text = CorvelUtils::Utf8ToWide(E.what());
-        MessageBoxW(Window, Text.c_str(), L"Corvel Starter", MB_OK | MB_ICONERROR);
+        MessageBoxW(Window, Text.c_str(), L"" CORVEL_STARTER_TITLE, MB_OK | MB_ICONERROR);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "CorvelStarter_SetUp_win.h"
 
 #include "ApplianceRoom.h"
+#include "ApplianceStore_win.h"
 #include "CorvelStarter_Config.h"
 #include "CorvelStarter_Main_win.h"
 #include "ImportProgress.h"
@@ -9,6 +10,7 @@
 #include "ProductFacts.h"
 #include "SetUpOffer.h"
 #include "Sha256_win.h"
+#include "VBoxManageCommands.h"
 #include "TextConv.h"
 #include "WinUi_win.h"
 
@@ -23,33 +25,6 @@ namespace {
 constexpr std::size_t HASH_PIECE = 4u << 20;
 const std::wstring STOP_REFUSED = L"The set-up could not be stopped; it goes on to its end.";
 
-std::optional<CorvelFacts::TStoreRecord> ReadStoreRecord()
-{
-    // Written by the installer, where only administrators write (64-bit view).
-    const DWORD View = RRF_SUBKEY_WOW6464KEY;
-    CorvelFacts::TStoreRecord Record;
-    ULONGLONG Size = 0;
-    DWORD Bytes = sizeof Size;
-    if (RegGetValueW(HKEY_LOCAL_MACHINE, CorvelFacts::CORVEL_REGISTRY_KEY, CorvelFacts::STORE_SIZE_VALUE,
-                     RRF_RT_REG_QWORD | View, nullptr, &Size, &Bytes) != ERROR_SUCCESS)
-        return std::nullopt;
-    Record.Size = Size;
-    auto Text = [&](const wchar_t* Name) -> std::optional<std::wstring> {
-        wchar_t Buffer[256] = {};
-        DWORD Length = sizeof Buffer;
-        if (RegGetValueW(HKEY_LOCAL_MACHINE, CorvelFacts::CORVEL_REGISTRY_KEY, Name, RRF_RT_REG_SZ | View, nullptr,
-                         Buffer, &Length) != ERROR_SUCCESS)
-            return std::nullopt;
-        return std::wstring(Buffer);
-    };
-    const auto Sha = Text(CorvelFacts::STORE_SHA256_VALUE);
-    if (!Sha)
-        return std::nullopt;
-    Record.Sha256 = CorvelUtils::WideToUtf8(*Sha);
-    Record.Version = Text(CorvelFacts::STORE_VERSION_VALUE).value_or(L"");
-    return Record;
-}
-
 std::wstring SignedInUserName()
 {
     wchar_t Name[257] = {};
@@ -63,12 +38,11 @@ void SetText(HWND Control, const std::wstring& Text) { SetWindowTextW(Control, T
 
 bool SetUpWhenNeeded()
 {
-    const auto Record = ReadStoreRecord();
+    const auto Record = CorvelUtils::ReadStoreRecord();
     const std::wstring ProgramFiles = CorvelUtils::ProgramFilesFolder();
     if (!Record || ProgramFiles.empty() || !ProgramExists(AppConfig.VBoxManagePath))
         return true;
-    const std::wstring Store =
-        CorvelUtils::IncludeTrailingPathDelimiter(ProgramFiles) + CorvelFacts::APPLIANCE_STORE_IN_PROGRAM_FILES;
+    const std::wstring Store = CorvelFacts::ApplianceStoreFolderIn(ProgramFiles);
     const std::wstring Appliance = Store + CorvelFacts::APPLIANCE_FILE;
     const TCommandOutcome Listed = RunCommandHidden(CorvelUtils::ListVmsCommand(AppConfig.VBoxManagePath));
     const TSetUpDecision Decision =

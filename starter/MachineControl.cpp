@@ -35,10 +35,8 @@ std::wstring FirstLines(const std::wstring& Output)
 
 std::vector<std::wstring> ActionArguments(TMachineAction Action)
 {
-    if (Action == TMachineAction::Start)
-        return {std::wstring(L" startvm ") + WORKSTATION_MACHINE, std::wstring(L" startvm ") + GATEWAY_MACHINE};
-    return {std::wstring(L" controlvm ") + WORKSTATION_MACHINE + L" poweroff",
-            std::wstring(L" controlvm ") + GATEWAY_MACHINE + L" poweroff"};
+    const auto For = Action == TMachineAction::Start ? &CorvelUtils::StartVmArguments : &CorvelUtils::PowerOffArguments;
+    return {For(WORKSTATION_MACHINE), For(GATEWAY_MACHINE)};
 }
 
 bool CountsAsDone(TMachineAction Action, const TCommandOutcome& Outcome)

@@ -2,6 +2,8 @@
 // Starting and powering off the two machines, and what the button says, decided without
 // Windows: the commands in their order, which outcome counts as done, the message for one
 // that failed, and the caption for the machines VirtualBox says are running.
+#include "VBoxManageCommands.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -16,7 +18,7 @@ enum class TMachineAction { Start, Stop };
 
 // The arguments after the VBoxManage path, workstation first.
 std::vector<std::wstring> ActionArguments(TMachineAction Action);
-inline const std::wstring LIST_RUNNING_ARGUMENTS = L" list runningvms";
+using CorvelUtils::LIST_RUNNING_ARGUMENTS;
 
 struct TCommandOutcome {
     bool Started = true; // false: VBoxManage could not be started; Output says why

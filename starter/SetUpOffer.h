@@ -3,6 +3,8 @@
 // without Windows. The installer leaves a verified appliance in the store where it could not
 // import the machines for the person who uses them (a deployment tool running as SYSTEM) or
 // was asked to keep it for a PC's other users; each user's starter imports from there once.
+#include "ProductSettings.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -40,7 +42,7 @@ std::wstring ImportingStatus(int Percent);
 inline const std::wstring SET_UP_CAPTION = L"Set up";
 inline const std::wstring CANCEL_CAPTION = L"Cancel";
 inline const std::wstring CLOSE_CAPTION = L"Close";
-inline const std::wstring SET_UP_WINDOW_CAPTION = L"Corvel Starter";
+inline const std::wstring SET_UP_WINDOW_CAPTION = L"" CORVEL_STARTER_TITLE;
 inline const std::wstring CHECK_CANCELLED = L"The set-up was cancelled before anything was changed.";
 inline const std::wstring SET_UP_CANCELLED = L"The set-up was cancelled; VirtualBox removed what it had begun.";
 // A stored copy that is not the one the installer recorded, in words a student can act on; what

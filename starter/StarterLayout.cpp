@@ -11,6 +11,7 @@ namespace {
 
 // The class name tests and tools find the starter's windows by.
 const wchar_t* const FORM_CLASS = L"TCorvelStarterForm";
+const wchar_t* const STARTER_TITLE = L"" CORVEL_STARTER_TITLE;
 
 } // namespace
 
@@ -20,7 +21,7 @@ const wchar_t* const FORM_CLASS = L"TCorvelStarterForm";
 const TWindowLayout& MainFormLayout()
 {
     static const TWindowLayout Layout{
-        {FORM_CLASS, L"Corvel Starter", 600, 600, L"MAINICON"}, true, 200, 220, {10, 10, 0},
+        {FORM_CLASS, STARTER_TITLE, 600, 600, L"MAINICON"}, true, 200, 220, {10, 10, 0},
         {
             {IdButtonStartStop, L"ButtonStartStop", TKind::Button, L"Start Corvel", 10, 0, 0, true, false, false, false, 64},
             {IdButtonAdvanced, L"ButtonAdvanced", TKind::Button, L"Advanced", 10, 0, 100, false, true, false, false, 48},
@@ -44,7 +45,7 @@ const TWindowLayout& ErrorFormLayout()
 const TWindowLayout& SetUpFormLayout()
 {
     static const TWindowLayout Layout{
-        {FORM_CLASS, L"Corvel Starter", 560, 330, L"MAINICON"}, false, 200, 220, {15, 10, 0},
+        {FORM_CLASS, STARTER_TITLE, 560, 330, L"MAINICON"}, false, 200, 220, {15, 10, 0},
         {
             {IdLabelSetUpHeading, L"LabelSetUpHeading", TKind::BoldLabel, L"", 15, 0, 0, false, false, false, false, 0},
             {IdLabelSetUpExplanation, L"LabelSetUpExplanation", TKind::Label, L"", 15, 0, 64, false, false, false, false, 0},

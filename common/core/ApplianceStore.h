@@ -18,6 +18,13 @@ inline constexpr wchar_t STORE_SHA256_VALUE[] = L"ApplianceSha256";   // REG_SZ,
 inline constexpr wchar_t STORE_VERSION_VALUE[] = L"ApplianceVersion"; // REG_SZ
 inline constexpr wchar_t PRODUCT_VERSION[] = L"" CORVEL_VERSION_TEXT;
 
+// The store's folder below the Program Files folder, with its delimiter.
+inline std::wstring ApplianceStoreFolderIn(const std::wstring& ProgramFiles)
+{
+    const bool Ends = !ProgramFiles.empty() && ProgramFiles.back() == L'\\';
+    return ProgramFiles + (Ends ? L"" : L"\\") + APPLIANCE_STORE_IN_PROGRAM_FILES;
+}
+
 struct TStoreRecord {
     std::uint64_t Size = 0;
     std::string Sha256;

@@ -37,17 +37,4 @@ std::wstring DefaultMachineFolder(const std::wstring& SystemProperties)
     return L"";
 }
 
-std::wstring ListVmsCommand(const std::wstring& VBoxManagePath) { return L"\"" + VBoxManagePath + L"\" list vms"; }
-
-std::wstring SystemPropertiesCommand(const std::wstring& VBoxManagePath)
-{
-    return L"\"" + VBoxManagePath + L"\" list systemproperties";
-}
-
-std::wstring ImportCommand(const std::wstring& VBoxManagePath, const std::wstring& ApplianceFolder)
-{
-    return L"\"" + VBoxManagePath + L"\" import \"" + ApplianceFolder + CorvelFacts::APPLIANCE_FILE +
-           L"\" --vsys 0 --eula accept --vsys 1 --eula accept";
-}
-
 } // namespace CorvelUtils

@@ -13,10 +13,4 @@ bool ListsCorvelMachine(const std::wstring& MachineList);
 // ("Default machine folder:   C:\Users\me\VirtualBox VMs"); empty when it does not say.
 std::wstring DefaultMachineFolder(const std::wstring& SystemProperties);
 
-// VBoxManage's command lines, its path quoted at the head. ApplianceFolder ends with a delimiter
-// and holds corvel.ova; both machines' licenses are accepted.
-std::wstring ListVmsCommand(const std::wstring& VBoxManagePath);
-std::wstring SystemPropertiesCommand(const std::wstring& VBoxManagePath);
-std::wstring ImportCommand(const std::wstring& VBoxManagePath, const std::wstring& ApplianceFolder);
-
 } // namespace CorvelUtils

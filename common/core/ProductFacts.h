@@ -30,7 +30,7 @@ inline constexpr wchar_t VIRTUALBOX_REGISTRY_KEY[] = L"SOFTWARE\\Oracle\\Virtual
 inline constexpr wchar_t VIRTUALBOX_INSTALL_DIR_VALUE[] = L"InstallDir";
 // The starter's package: its upgrade code and the component of CorvelStarter.exe, by which
 // Windows Installer tells where it put the file.
-inline constexpr wchar_t STARTER_UPGRADE_CODE[] = L"{6B1E9F4C-3D1A-4E0B-9A57-2C8D4F6E1A30}";
+inline constexpr wchar_t STARTER_UPGRADE_CODE[] = L"" CORVEL_STARTER_UPGRADE_CODE;
 inline constexpr wchar_t STARTER_EXE_COMPONENT[] = L"{3F2A8C1D-5B6E-4F70-8A91-B2C3D4E5F607}";
 
 // A payload the installer carries as an RCDATA resource.

@@ -6,6 +6,7 @@
 #include "PathText.h"
 #include "SystemTool.h"
 #include "TextConv.h"
+#include "VBoxManageCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,27 @@ TEST(ChildProgram, SystemToolsAndQuotedFullPaths)
         EXPECT_EQ(SystemToolFileName(C.CommandLine), C.Tool) << WideToUtf8(C.CommandLine);
         EXPECT_EQ(QuotedFullPathAtStart(C.CommandLine), C.Program) << WideToUtf8(C.CommandLine);
     }
+}
+
+// Every VBoxManage command line the programs run, as VirtualBox takes it: the program quoted (its
+// folder has spaces), the machine names bare.
+TEST(VBoxManageCommands, AsVirtualBoxTakesThem)
+{
+    using namespace CorvelUtils;
+    const std::wstring VB = L"C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe";
+    const std::wstring Q = L"\"" + VB + L"\"";
+    const std::pair<std::wstring, std::wstring> Cases[] = {
+        {ListVmsCommand(VB), Q + L" list vms"},
+        {RunningVmsCommand(VB), Q + L" list runningvms"},
+        {SystemPropertiesCommand(VB), Q + L" list systemproperties"},
+        {ImportCommand(VB, L"C:\\W\\"),
+         Q + L" import \"C:\\W\\corvel.ova\" --vsys 0 --eula accept --vsys 1 --eula accept"},
+        {PowerOffCommand(VB, L"Corvel-Gateway-Xfce"), Q + L" controlvm Corvel-Gateway-Xfce poweroff"},
+        {DeleteMachineCommand(VB, L"Corvel-Gateway-Xfce"), Q + L" unregistervm Corvel-Gateway-Xfce --delete"},
+        {VBoxManageCommand(VB, StartVmArguments(L"Corvel-Workstation-Xfce")), Q + L" startvm Corvel-Workstation-Xfce"},
+    };
+    for (const auto& [Built, Expected] : Cases)
+        EXPECT_EQ(Built, Expected);
 }
 
 TEST(TextConv, RoundTripsAndReplacesBrokenInput)

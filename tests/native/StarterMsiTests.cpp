@@ -82,7 +82,7 @@ TEST(StarterMsi, ProductAndMajorUpgrade)
     EXPECT_EQ(Property("ProductVersion"), CORVEL_VERSION_TEXT);
     EXPECT_EQ(Property("ProductLanguage"), "1033");
     EXPECT_EQ(Property("Manufacturer"), "Corvel");
-    EXPECT_EQ(Property("UpgradeCode"), "{6B1E9F4C-3D1A-4E0B-9A57-2C8D4F6E1A30}");
+    EXPECT_EQ(Property("UpgradeCode"), CORVEL_STARTER_UPGRADE_CODE) << "the build's upgrade code";
     const auto Upgrade = Rows("Upgrade");
     ASSERT_EQ(Upgrade.size(), 1u);
     EXPECT_EQ(Upgrade[0][0], Property("UpgradeCode"));
@@ -97,6 +97,15 @@ TEST(StarterMsi, ProductAndMajorUpgrade)
 
 TEST(StarterMsi, OneFileTwoShortcutsOneKeyNothingElse)
 {
+    // The components' GUIDs are the build's: a package that changed them would leave the old
+    // components behind on an upgrade.
+    const auto Components = Rows("Component");
+    ASSERT_EQ(Components.size(), 2u);
+    for (const auto& C : Components) {
+        ASSERT_GE(C.size(), 2u);
+        EXPECT_EQ(C[1], C[0] == "StarterExe" ? CORVEL_STARTER_EXE_COMPONENT : CORVEL_STARTER_MENU_COMPONENT) << C[0];
+    }
+
     const auto Files = Rows("File");
     ASSERT_EQ(Files.size(), 1u);
     EXPECT_NE(Files[0][2].find("CorvelStarter.exe"), std::string::npos);

@@ -6,18 +6,20 @@
 # code one of the version and the program it carries, and every time stamp in it (the cabinet's
 # file dates, the summary's creation and save times) is SOURCE_DATE_EPOCH.
 #   tools/release/build-starter-msi.sh STARTER_EXE ICON OUTPUT_MSI OVA_TOOL SOURCE_DATE_EPOCH VERSION
+#       UPGRADE_CODE EXE_COMPONENT_GUID MENU_COMPONENT_GUID
 set -euo pipefail
-exe=$1 icon=$2 out=$3 ova_tool=$4 epoch=$5 version=$6
+exe=$1 icon=$2 out=$3 ova_tool=$4 epoch=$5 version=$6 upgrade_code=$7 exe_component=$8 menu_component=$9
 src="$(cd "$(dirname "$0")/../.." && pwd)/starter/CorvelStarter.wxs"
 out=$(realpath -m "$out")
 tmp="$out.tmp"
 rm -f "$tmp"
 
-# The product's first UpgradeCode attribute; the version is the build's.
-upgrade_code=$(grep -o ' UpgradeCode="[^"]*"' "$src" | head -n 1 | cut -d'"' -f2)
 [[ "$version" =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] ||
     { echo "build-starter-msi: the version '$version' is not of the form N.N.N" >&2; exit 1; }
-[ -n "$upgrade_code" ] || { echo "build-starter-msi: no upgrade code in $src" >&2; exit 1; }
+guid='^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$'
+for g in "$upgrade_code" "$exe_component" "$menu_component"; do
+    [[ "$g" =~ $guid ]] || { echo "build-starter-msi: '$g' is not a GUID in upper case without braces" >&2; exit 1; }
+done
 product_code=$("$ova_tool" name-uuid "$upgrade_code" "CorvelStarter product $version")
 package_code=$("$ova_tool" name-uuid "$upgrade_code" \
     "CorvelStarter package $version $(sha256sum "$exe" | cut -d' ' -f1)")
@@ -30,7 +32,8 @@ cp "$exe" "$stage/CorvelStarter.exe"
 cp "$icon" "$stage/Corvel.ico"
 cp "$src" "$stage/CorvelStarter.wxs"
 touch -d "@$epoch" "$stage"/*
-(cd "$stage" && TZ=UTC at_epoch wixl -a x64 -D "ProductCode=$product_code" -D "Version=$version" -o "$tmp" CorvelStarter.wxs 2>&1 |
+(cd "$stage" && TZ=UTC at_epoch wixl -a x64 -D "ProductCode=$product_code" -D "Version=$version" -D "UpgradeCode=$upgrade_code" \
+    -D "ExeComponent=$exe_component" -D "MenuComponent=$menu_component" -o "$tmp" CorvelStarter.wxs 2>&1 |
     { grep -v -e 'has no property named' -e 'unimplemented' -e '^$' >&2 || true; })
 [ -f "$tmp" ] || { echo "build-starter-msi: wixl made no package" >&2; exit 1; }
 msi() { TZ=UTC at_epoch msibuild "$tmp" "$@"; }

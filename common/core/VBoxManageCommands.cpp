@@ -1,0 +1,54 @@
+#include "VBoxManageCommands.h"
+
+#include "ProductFacts.h"
+
+namespace CorvelUtils {
+
+std::wstring VBoxManageCommand(const std::wstring& VBoxManagePath, const std::wstring& Arguments)
+{
+    return L"\"" + VBoxManagePath + L"\"" + Arguments;
+}
+
+std::wstring StartVmArguments(const std::wstring& Machine) { return L" startvm " + Machine; }
+
+std::wstring PowerOffArguments(const std::wstring& Machine) { return L" controlvm " + Machine + L" poweroff"; }
+
+std::wstring ImportArguments(const std::wstring& ApplianceFolder)
+{
+    return L" import \"" + ApplianceFolder + CorvelFacts::APPLIANCE_FILE +
+           L"\" --vsys 0 --eula accept --vsys 1 --eula accept";
+}
+
+std::wstring DeleteMachineArguments(const std::wstring& Machine) { return L" unregistervm " + Machine + L" --delete"; }
+
+std::wstring ListVmsCommand(const std::wstring& VBoxManagePath)
+{
+    return VBoxManageCommand(VBoxManagePath, LIST_VMS_ARGUMENTS);
+}
+
+std::wstring RunningVmsCommand(const std::wstring& VBoxManagePath)
+{
+    return VBoxManageCommand(VBoxManagePath, LIST_RUNNING_ARGUMENTS);
+}
+
+std::wstring SystemPropertiesCommand(const std::wstring& VBoxManagePath)
+{
+    return VBoxManageCommand(VBoxManagePath, SYSTEM_PROPERTIES_ARGUMENTS);
+}
+
+std::wstring ImportCommand(const std::wstring& VBoxManagePath, const std::wstring& ApplianceFolder)
+{
+    return VBoxManageCommand(VBoxManagePath, ImportArguments(ApplianceFolder));
+}
+
+std::wstring PowerOffCommand(const std::wstring& VBoxManagePath, const std::wstring& Machine)
+{
+    return VBoxManageCommand(VBoxManagePath, PowerOffArguments(Machine));
+}
+
+std::wstring DeleteMachineCommand(const std::wstring& VBoxManagePath, const std::wstring& Machine)
+{
+    return VBoxManageCommand(VBoxManagePath, DeleteMachineArguments(Machine));
+}
+
+} // namespace CorvelUtils

@@ -1,0 +1,29 @@
+#pragma once
+// Every VBoxManage command both programs run, built in one place: its arguments as VBoxManage
+// takes them (each starting with a space, after the program), and whole command lines with the
+// program's path quoted at their head.
+#include <string>
+
+namespace CorvelUtils {
+
+std::wstring VBoxManageCommand(const std::wstring& VBoxManagePath, const std::wstring& Arguments);
+
+inline const std::wstring LIST_VMS_ARGUMENTS = L" list vms";
+inline const std::wstring LIST_RUNNING_ARGUMENTS = L" list runningvms";
+inline const std::wstring SYSTEM_PROPERTIES_ARGUMENTS = L" list systemproperties";
+std::wstring StartVmArguments(const std::wstring& Machine);
+// Pulling the plug: only where the person asked for it.
+std::wstring PowerOffArguments(const std::wstring& Machine);
+// ApplianceFolder ends with a delimiter and holds corvel.ova; both machines' licenses are accepted.
+std::wstring ImportArguments(const std::wstring& ApplianceFolder);
+// Unregisters the machine and deletes its disks, settings and logs.
+std::wstring DeleteMachineArguments(const std::wstring& Machine);
+
+std::wstring ListVmsCommand(const std::wstring& VBoxManagePath);
+std::wstring RunningVmsCommand(const std::wstring& VBoxManagePath);
+std::wstring SystemPropertiesCommand(const std::wstring& VBoxManagePath);
+std::wstring ImportCommand(const std::wstring& VBoxManagePath, const std::wstring& ApplianceFolder);
+std::wstring PowerOffCommand(const std::wstring& VBoxManagePath, const std::wstring& Machine);
+std::wstring DeleteMachineCommand(const std::wstring& VBoxManagePath, const std::wstring& Machine);
+
+} // namespace CorvelUtils

@@ -35,7 +35,9 @@ std::wstring VirtualBoxInstallerCommand(const std::wstring& UnpackPath)
 
 std::wstring StarterPackageCommand(const std::wstring& UnpackPath)
 {
-    return L"msiexec /i \"" + UnpackPath + STARTER.FileName + L"\"";
+    // Hidden from the installed apps: Corvel's own entry removes the starter with the rest, and a
+    // second entry would remove it alone and leave Corvel half there.
+    return L"msiexec /i \"" + UnpackPath + STARTER.FileName + L"\" ARPSYSTEMCOMPONENT=1";
 }
 
 std::wstring UnattendedStarterPackageCommand(const std::wstring& UnpackPath, const std::wstring& PackageLog)

@@ -2,7 +2,10 @@
 
 #include "CorvelStarter_Config.h"
 #include "CorvelStarter_Error_win.h"
+#include "ApplianceStore.h"
 #include "CorvelUtils.h"
+#include "MachineList.h"
+#include "MessageDlg_win.h"
 #include "ProductFacts.h"
 #include "TextConv.h"
 
@@ -26,6 +29,37 @@ UINT PollInterval()
     const auto Asked =
         CorvelUtils::ParseMilliseconds(CorvelUtils::EnvironmentVariable(L"CORVEL_STARTER_POLL_MS"), 86400000);
     return Asked && *Asked > 0 ? *Asked : POLL_INTERVAL_MS;
+}
+
+// How long a guest has to shut down before the person is asked: an administrator may set it in
+// Corvel's key (milliseconds), where only administrators write.
+unsigned ShutdownWaitMs()
+{
+    DWORD Ms = 0, Bytes = sizeof Ms;
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, CorvelFacts::CORVEL_REGISTRY_KEY, L"StarterShutdownWaitMs",
+                     RRF_RT_REG_DWORD | RRF_SUBKEY_WOW6464KEY, nullptr, &Ms, &Bytes) == ERROR_SUCCESS &&
+        Ms > 0)
+        return Ms;
+    return STOP_WAIT_MS;
+}
+
+// From the stop's thread: the question on the window, and its answer.
+bool AskOnWindow(HWND Target, const std::wstring& Machine)
+{
+    struct TQuestion {
+        CorvelUtils::THandle Answered{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+        bool Yes = false;
+    };
+    auto Question = std::make_shared<TQuestion>();
+    if (!Question->Answered || !CorvelWindowKit::TWindow::PostToWindow(Target, [Question, Target, Machine] {
+            Question->Yes = CorvelWindowKit::MessageDlg(
+                                Target, L"" CORVEL_STARTER_TITLE, NotShutDownQuestion(Machine),
+                                {CorvelWindowKit::TDialogButton::Yes, CorvelWindowKit::TDialogButton::No}) == IDYES;
+            SetEvent(Question->Answered.Get());
+        }))
+        return false;
+    WaitForSingleObject(Question->Answered.Get(), INFINITE);
+    return Question->Yes;
 }
 
 TCommandOutcome RunVBoxManage(const std::wstring& VBoxManage, const std::wstring& Arguments)
@@ -86,19 +120,36 @@ void TMainForm::ButtonStartStopClick()
 {
     if (!ProgramExists(AppConfig.VBoxManagePath))
         ErrorForm->ReportMissingProgram(Window, L"VBoxManage");
-    const HWND Button = Control(IdButtonStartStop);
-    const std::wstring Caption = CaptionOf(Button);
+    const std::wstring Caption = CaptionOf(Control(IdButtonStartStop));
     if (ActionRunning || (Caption != START_CAPTION && Caption != STOP_CAPTION))
         return;
-    const TMachineAction Action = Caption == START_CAPTION ? TMachineAction::Start : TMachineAction::Stop;
+    StartAction(Caption == START_CAPTION ? TMachineAction::Start : TMachineAction::Stop);
+}
+
+void TMainForm::StartAction(TMachineAction Action)
+{
+    const HWND Button = Control(IdButtonStartStop);
     // One action at a time: a second press cannot interleave its commands with this one's.
     ActionRunning = true;
     ++Generation;
     EnableWindow(Button, FALSE);
+    if (Action == TMachineAction::Stop)
+        SetWindowTextW(Button, STOPPING_CAPTION.c_str());
     const bool Started =
         CorvelUtils::RunDetached([this, Target = Window, VBoxManage = AppConfig.VBoxManagePath, Action] {
-            const TActionResult Result =
-                RunAction(Action, [&](const std::wstring& Arguments) { return RunVBoxManage(VBoxManage, Arguments); });
+            auto Run = [&](const std::wstring& Arguments) { return RunVBoxManage(VBoxManage, Arguments); };
+            TActionResult Result;
+            if (Action == TMachineAction::Start) {
+                Result = RunAction(Action, Run);
+            } else {
+                TStopWatch Watch;
+                Watch.Run = Run;
+                Watch.Sleep = [](unsigned Ms) { Sleep(Ms); };
+                Watch.Now = [] { return GetTickCount64(); };
+                Watch.WaitMs = ShutdownWaitMs();
+                Watch.TurnOffNow = [Target](const std::wstring& Machine) { return AskOnWindow(Target, Machine); };
+                Result = StopMachines(Watch);
+            }
             PostToWindow(Target, [this, Result, Action] { ActionDone(Result, Action); });
         });
     if (!Started)
@@ -115,8 +166,14 @@ void TMainForm::ActionDone(const TActionResult& Result, TMachineAction Action)
     EnableWindow(Button, TRUE);
     if (Result.Done) {
         SetWindowTextW(Button, CaptionAfter(Action).c_str());
+        if (CloseWhenStopped && Action == TMachineAction::Stop)
+            DestroyWindow(Window);
         return;
     }
+    CloseWhenStopped = false;
+    // What the machines are now, as far as VirtualBox says: the caption follows the next poll.
+    if (Action == TMachineAction::Stop)
+        SetWindowTextW(Button, STOP_CAPTION.c_str());
     // The caption stays: the machines are as they were, as far as the command could tell.
     MessageBoxW(Window, Result.Message.c_str(), L"" CORVEL_STARTER_TITLE, MB_OK | MB_ICONERROR);
     SetFocus(Button);
@@ -149,6 +206,57 @@ void TMainForm::FormCreate()
     SetTimer(Window, POLL_TIMER, PollInterval(), nullptr);
 }
 
+void TMainForm::OnClose()
+{
+    const std::wstring Caption = CaptionOf(Control(IdButtonStartStop));
+    if (Caption == START_CAPTION && !ActionRunning) {
+        DestroyWindow(Window);
+        return;
+    }
+    if (ActionRunning && Caption == STOPPING_CAPTION) {
+        // Corvel is stopping: the window closes once it has stopped.
+        CloseWhenStopped = true;
+        return;
+    }
+    switch (CorvelWindowKit::MessageDlg(Window, L"" CORVEL_STARTER_TITLE, CLOSE_WHILE_RUNNING_QUESTION,
+                                        {CorvelWindowKit::TDialogButton::Yes, CorvelWindowKit::TDialogButton::No,
+                                         CorvelWindowKit::TDialogButton::Cancel})) {
+    case IDYES:
+        CloseWhenStopped = true;
+        if (!ActionRunning)
+            StartAction(TMachineAction::Stop);
+        return;
+    case IDNO:
+        DestroyWindow(Window);
+        return;
+    default:
+        return;
+    }
+}
+
+bool TMainForm::QueryEndSession()
+{
+    // Only a session ending with machines up needs time: saving them takes a while.
+    if (CaptionOf(Control(IdButtonStartStop)) != START_CAPTION || ActionRunning) {
+        SavingAtEnd = true;
+        ShutdownBlockReasonCreate(Window, SAVING_AT_END_TEXT.c_str());
+    }
+    return true;
+}
+
+void TMainForm::EndSession()
+{
+    if (!SavingAtEnd)
+        return;
+    // Windows ends the programs once this returns: each running machine is saved first, and a
+    // saved machine resumes where it was on the next Start.
+    const TCommandOutcome Listed = RunVBoxManage(AppConfig.VBoxManagePath, LIST_RUNNING_ARGUMENTS);
+    for (const wchar_t* Machine : {CorvelFacts::WORKSTATION_MACHINE, CorvelFacts::GATEWAY_MACHINE})
+        if (!Listed.Started || Listed.ExitCode != 0 || CorvelUtils::ListsMachine(Listed.Output, Machine))
+            RunVBoxManage(AppConfig.VBoxManagePath, CorvelUtils::SaveStateArguments(Machine));
+    ShutdownBlockReasonDestroy(Window);
+}
+
 void TMainForm::ButtonAdvancedClick()
 {
     if (!ProgramExists(AppConfig.VirtualBoxPath))
@@ -176,6 +284,14 @@ bool TMainForm::OnMessage(UINT Msg, WPARAM W, LPARAM, LRESULT& Result)
     case WM_DESTROY:
         KillTimer(Window, POLL_TIMER);
         PostQuitMessage(0);
+        Result = 0;
+        return true;
+    case WM_QUERYENDSESSION:
+        Result = QueryEndSession() ? TRUE : FALSE;
+        return true;
+    case WM_ENDSESSION:
+        if (W)
+            EndSession();
         Result = 0;
         return true;
     case WM_TIMER:

@@ -15,12 +15,17 @@ public:
 protected:
     void FormCreate() override;
     void OnCommand(int Id) override;
-    // The close box ends the starter; Esc in its window does nothing.
-    void OnClose() override { DestroyWindow(Window); }
+    // The close box ends the starter, asking first while Corvel runs; Esc in its window does
+    // nothing.
+    void OnClose() override;
     bool OnMessage(UINT Msg, WPARAM W, LPARAM L, LRESULT& Result) override;
 
 private:
     void ButtonStartStopClick();
+    void StartAction(TMachineAction Action);
+    // Windows ends the session: the running machines are saved, not lost, before the starter ends.
+    bool QueryEndSession();
+    void EndSession();
     void ButtonAdvancedClick();
     // Asks VBoxManage which machines run, off the window's thread; the answer sets the caption.
     void PollRunningMachines();
@@ -29,6 +34,8 @@ private:
 
     bool ActionRunning = false;
     bool PollRunning = false;
+    bool CloseWhenStopped = false;
+    bool SavingAtEnd = false;
     // A poll asked before an action began says nothing about the machines after it.
     unsigned Generation = 0;
 };

@@ -35,7 +35,7 @@ std::wstring FirstLines(const std::wstring& Output)
 
 std::vector<std::wstring> ActionArguments(TMachineAction Action)
 {
-    const auto For = Action == TMachineAction::Start ? &CorvelUtils::StartVmArguments : &CorvelUtils::PowerOffArguments;
+    const auto For = Action == TMachineAction::Start ? &CorvelUtils::StartVmArguments : &CorvelUtils::ShutdownArguments;
     return {For(WORKSTATION_MACHINE), For(GATEWAY_MACHINE)};
 }
 
@@ -97,6 +97,59 @@ TActionResult RunAction(TMachineAction Action, const std::function<TCommandOutco
         // The gateway is not started without its workstation.
         if (Action == TMachineAction::Start)
             break;
+    }
+    return Result;
+}
+
+std::wstring NotShutDownQuestion(const std::wstring& Machine)
+{
+    return Machine + L" has not shut down. Turn it off now? Work not saved in it is lost.\r\n\r\nNo waits for it a "
+                     L"while longer.";
+}
+
+TActionResult StopMachines(const TStopWatch& W)
+{
+    TActionResult Result;
+    auto Fail = [&](const TCommandOutcome& Outcome) {
+        if (Result.Done)
+            Result = {false, FailureMessage(TMachineAction::Stop, Outcome)};
+    };
+    // Whether VirtualBox lists Machine as running; a list it cannot give counts as running, so
+    // that nothing is taken for off that may not be.
+    auto RunningNow = [&](const std::wstring& Machine, TCommandOutcome* Listed = nullptr) {
+        const TCommandOutcome Outcome = W.Run(LIST_RUNNING_ARGUMENTS);
+        if (Listed)
+            *Listed = Outcome;
+        return !(Outcome.Started && Outcome.ExitCode == 0) || CorvelUtils::ListsMachine(Outcome.Output, Machine);
+    };
+    const std::vector<std::wstring> Requests = ActionArguments(TMachineAction::Stop);
+    const std::wstring Machines[] = {WORKSTATION_MACHINE, GATEWAY_MACHINE};
+    for (std::size_t I = 0; I < Requests.size(); ++I) {
+        const std::wstring& Machine = Machines[I];
+        if (!RunningNow(Machine))
+            continue;
+        if (const TCommandOutcome Asked = W.Run(Requests[I]); !CountsAsDone(TMachineAction::Stop, Asked)) {
+            Fail(Asked);
+            // The gateway stays up while the workstation that needs it runs.
+            if (RunningNow(Machine))
+                break;
+            continue;
+        }
+        for (unsigned long long Until = W.Now() + W.WaitMs;;) {
+            W.Sleep(STOP_POLL_MS);
+            if (!RunningNow(Machine))
+                break;
+            if (W.Now() < Until)
+                continue;
+            if (!W.TurnOffNow(Machine)) {
+                Until = W.Now() + W.WaitMs;
+                continue;
+            }
+            if (const TCommandOutcome Off = W.Run(CorvelUtils::PowerOffArguments(Machine));
+                !CountsAsDone(TMachineAction::Stop, Off))
+                Fail(Off);
+            break;
+        }
     }
     return Result;
 }

@@ -13,10 +13,16 @@ namespace CorvelStarter {
 
 inline const std::wstring START_CAPTION = L"Start Corvel";
 inline const std::wstring STOP_CAPTION = L"Stop Corvel";
+inline const std::wstring STOPPING_CAPTION = L"Corvel is stopping...";
+inline const std::wstring CLOSE_WHILE_RUNNING_QUESTION =
+    L"Corvel is still running. Stop it before the starter closes?\r\n\r\nYes stops Corvel (its machines shut down) "
+    L"and then closes; No leaves Corvel running; Cancel keeps the starter open.";
+inline const std::wstring SAVING_AT_END_TEXT = L"Saving Corvel's machines...";
 
 enum class TMachineAction { Start, Stop };
 
-// The arguments after the VBoxManage path, workstation first.
+// The arguments after the VBoxManage path, workstation first: the starts, or the requests to
+// shut down.
 std::vector<std::wstring> ActionArguments(TMachineAction Action);
 using CorvelUtils::LIST_RUNNING_ARGUMENTS;
 
@@ -44,10 +50,33 @@ struct TActionResult {
     std::wstring Message; // for an action that failed
 };
 
-// Runs the action's commands in order through Run (given the arguments). A start stops at the
-// first machine that does not start; one refused as already running counts as started when
-// "list runningvms" then lists it. A stop tries both machines and reports the first failure.
+// Runs a start's commands in order through Run (given the arguments): it stops at the first
+// machine that does not start; one refused as already running counts as started when "list
+// runningvms" then lists it. (A stop is StopMachines.)
 TActionResult RunAction(TMachineAction Action, const std::function<TCommandOutcome(const std::wstring&)>& Run);
+
+// How long a guest has to shut down before the person is asked, and how often the running list
+// is looked at meanwhile.
+inline constexpr unsigned STOP_WAIT_MS = 60000;
+inline constexpr unsigned STOP_POLL_MS = 1000;
+
+struct TStopWatch {
+    std::function<TCommandOutcome(const std::wstring&)> Run; // given the arguments
+    std::function<void(unsigned Milliseconds)> Sleep;
+    std::function<unsigned long long()> Now; // milliseconds
+    // Asked when Machine still runs after WaitMs; true turns it off now, and what was not saved
+    // in it is lost. False waits again.
+    std::function<bool(const std::wstring& Machine)> TurnOffNow;
+    unsigned WaitMs = STOP_WAIT_MS;
+};
+
+// The stop, which loses nothing without the person's yes: each running machine is asked to shut
+// down (the workstation first, the gateway once the workstation is off) and watched in the running
+// list until it has gone; only a machine still running after the wait, and only on a yes, is
+// turned off. Reports the first failure.
+TActionResult StopMachines(const TStopWatch& Watch);
+// The question for a machine that has not shut down.
+std::wstring NotShutDownQuestion(const std::wstring& Machine);
 
 // The caption after an action that was done, and for the machines a "list runningvms" shows.
 std::wstring CaptionAfter(TMachineAction Action);

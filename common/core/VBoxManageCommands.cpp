@@ -13,6 +13,10 @@ std::wstring StartVmArguments(const std::wstring& Machine) { return L" startvm "
 
 std::wstring PowerOffArguments(const std::wstring& Machine) { return L" controlvm " + Machine + L" poweroff"; }
 
+std::wstring SaveStateArguments(const std::wstring& Machine) { return L" controlvm " + Machine + L" savestate"; }
+
+std::wstring ShutdownArguments(const std::wstring& Machine) { return L" controlvm " + Machine + L" acpipowerbutton"; }
+
 std::wstring ImportArguments(const std::wstring& ApplianceFolder)
 {
     return L" import \"" + ApplianceFolder + CorvelFacts::APPLIANCE_FILE +

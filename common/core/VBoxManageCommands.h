@@ -16,6 +16,10 @@ std::wstring StartVmArguments(const std::wstring& Machine);
 std::wstring PowerOffArguments(const std::wstring& Machine);
 // ApplianceFolder ends with a delimiter and holds corvel.ova; both machines' licenses are accepted.
 std::wstring ImportArguments(const std::wstring& ApplianceFolder);
+// Saves the machine's state and stops it; startvm resumes it where it was.
+std::wstring SaveStateArguments(const std::wstring& Machine);
+// Asks the guest to shut down, as its power button does; VirtualBox returns at once.
+std::wstring ShutdownArguments(const std::wstring& Machine);
 // Unregisters the machine and deletes its disks, settings and logs.
 std::wstring DeleteMachineArguments(const std::wstring& Machine);
 

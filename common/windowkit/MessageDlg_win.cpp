@@ -78,6 +78,8 @@ const wchar_t* Caption(TDialogButton B)
         return L"&No";
     case TDialogButton::Close:
         return L"&Close";
+    case TDialogButton::Cancel:
+        return L"Cancel";
     }
     return L"";
 }
@@ -104,6 +106,7 @@ INT_PTR CALLBACK DialogProc(HWND Dialog, UINT Msg, WPARAM W, LPARAM)
             return TRUE;
         }
         if (Id == IDCANCEL) {
+            // Esc and a Cancel button alike: the box dismissed.
             EndDialog(Dialog, 0);
             return TRUE;
         }
@@ -124,7 +127,14 @@ int MessageDlg(HWND Owner, const std::wstring& Title, const std::wstring& Text,
     // Sizes in dialog units: the text wraps in a column sized to its length.
     const short ButtonW = 50, ButtonH = 14, Gap = 6, Margin = 8, IconSize = 21;
     const short TextW = static_cast<short>(std::clamp<int>(static_cast<int>(Text.size()) * 4, 120, 240));
-    const short TextH = static_cast<short>(8 * (1 + static_cast<int>(Text.size()) * 4 / TextW));
+    // Each line the text breaks itself, and each one it wraps, 8 units high.
+    int Lines = 0;
+    for (std::size_t Start = 0; Start <= Text.size();) {
+        const std::size_t End = std::min(Text.find(L'\n', Start), Text.size());
+        Lines += 1 + static_cast<int>(End - Start) * 4 / TextW;
+        Start = End + 1;
+    }
+    const short TextH = static_cast<short>(8 * Lines);
     const short RowW = static_cast<short>(Buttons.size() * ButtonW + (Buttons.size() - 1) * Gap);
     // Wide enough for the title too, which the frame shows in bold beside the close box.
     const int TitleW = static_cast<int>(Title.size()) * 5 + 30;

@@ -7,7 +7,7 @@
 
 namespace CorvelWindowKit {
 
-enum class TDialogButton { Yes = IDYES, No = IDNO, Close = IDCLOSE };
+enum class TDialogButton { Yes = IDYES, No = IDNO, Close = IDCLOSE, Cancel = IDCANCEL };
 
 // Returns the button pressed, or 0 when the box was dismissed (Esc, close box).
 int MessageDlg(HWND Owner, const std::wstring& Title, const std::wstring& Text,

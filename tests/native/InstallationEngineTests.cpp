@@ -1216,7 +1216,8 @@ TEST(InstallationRun, UnattendedTheStartersPackageHasNoDialogsAndItsLogIsKept)
         // the user could redirect, and kept whether the package installed or not.
         const std::wstring PackageLog = UNPACK + L"CorvelStarter.msi.log";
         EXPECT_NE(std::find(M.Commands.begin(), M.Commands.end(),
-                            L"msiexec /i \"" + UNPACK + L"CorvelStarter.msi\" /qn /l*v \"" + PackageLog + L"\""),
+                            L"msiexec /i \"" + UNPACK + L"CorvelStarter.msi\" ARPSYSTEMCOMPONENT=1 /qn /l*v \"" +
+                                PackageLog + L"\""),
                   M.Commands.end());
         EXPECT_EQ(M.KeptLogs, std::vector<std::wstring>{PackageLog});
     }

@@ -228,7 +228,7 @@ TEST(InstallationPlan, CommandLines)
                                    L"\"C:\\Users\\me\\AppData\\Local\\CorvelInstaller\\corvel.ova\" "
                                    L"--vsys 0 --eula accept --vsys 1 --eula accept");
     EXPECT_EQ(StarterPackageCommand(U),
-              L"msiexec /i \"C:\\Users\\me\\AppData\\Local\\CorvelInstaller\\CorvelStarter.msi\"");
+              L"msiexec /i \"C:\\Users\\me\\AppData\\Local\\CorvelInstaller\\CorvelStarter.msi\" ARPSYSTEMCOMPONENT=1");
     EXPECT_EQ(HyperVScriptCommand(U, L"DisableHyperV.bat"),
               L"cmd.exe /d /v:off /c \"\"C:\\Users\\me\\AppData\\Local\\CorvelInstaller\\DisableHyperV.bat\"\" /q");
 }

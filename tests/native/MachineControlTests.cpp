@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <map>
 
 using namespace CorvelStarter;
@@ -35,8 +37,8 @@ TEST(MachineControl, CommandsInOrderWorkstationFirst)
     EXPECT_EQ(ActionArguments(TMachineAction::Start),
               (std::vector<std::wstring>{L" startvm Corvel-Workstation-Xfce", L" startvm Corvel-Gateway-Xfce"}));
     EXPECT_EQ(ActionArguments(TMachineAction::Stop),
-              (std::vector<std::wstring>{L" controlvm Corvel-Workstation-Xfce poweroff",
-                                         L" controlvm Corvel-Gateway-Xfce poweroff"}));
+              (std::vector<std::wstring>{L" controlvm Corvel-Workstation-Xfce acpipowerbutton",
+                                         L" controlvm Corvel-Gateway-Xfce acpipowerbutton"}));
 }
 
 TEST(MachineControl, OutcomesOfAnAction)
@@ -93,19 +95,6 @@ TEST(MachineControl, OutcomesOfAnAction)
          false,
          {WS},
          {L"Corvel could not be started."}},
-        {"both stop", TMachineAction::Stop, {}, true, {WSOff, GWOff}, {}},
-        {"a machine already off counts as stopped",
-         TMachineAction::Stop,
-         {{WSOff, {true, 1, NOT_RUNNING}}},
-         true,
-         {WSOff, GWOff},
-         {}},
-        {"a stop that fails still tries the gateway",
-         TMachineAction::Stop,
-         {{WSOff, {true, 1, L"VBoxManage: error: The object is not ready\r\n"}}},
-         false,
-         {WSOff, GWOff},
-         {L"Corvel could not be stopped.", L"The object is not ready"}},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -150,4 +139,133 @@ TEST(MachineControl, CaptionForTheRunningMachines)
     EXPECT_EQ(CaptionForRunningList(L"\"Corvel-Gateway-Xfce-backup\" {4}\r\n"), L"Start Corvel");
     EXPECT_EQ(CaptionAfter(TMachineAction::Start), L"Stop Corvel");
     EXPECT_EQ(CaptionAfter(TMachineAction::Stop), L"Start Corvel");
+}
+
+namespace {
+
+// Two guests on a clock of its own: each leaves the running list the given milliseconds after its
+// power button was pressed, or never; the commands and the questions in their order.
+struct TGuests {
+    struct TGuest {
+        bool Running = true;
+        std::optional<unsigned long long> ShutsDownAfter = 3000; // nullopt: never
+        std::optional<unsigned long long> OffAt;
+    };
+    std::map<std::wstring, TGuest> Guests{{L"Corvel-Workstation-Xfce", {}}, {L"Corvel-Gateway-Xfce", {}}};
+    unsigned long long Clock = 0;
+    std::vector<std::wstring> Log; // commands other than the list, and "asked NAME"
+    std::vector<bool> Answers;     // to the questions, in order; none left: no
+    std::wstring RequestFails;     // a machine whose power button VirtualBox refuses
+
+    TCommandOutcome Run(const std::wstring& Arguments)
+    {
+        if (Arguments == L" list runningvms") {
+            std::wstring List;
+            for (auto& [Name, G] : Guests) {
+                if (G.OffAt && Clock >= *G.OffAt)
+                    G.Running = false;
+                if (G.Running)
+                    List += L"\"" + Name + L"\" {1}\r\n";
+            }
+            return {true, 0, List};
+        }
+        Log.push_back(Arguments);
+        for (auto& [Name, G] : Guests) {
+            if (Arguments == L" controlvm " + Name + L" acpipowerbutton") {
+                if (Name == RequestFails)
+                    return {true, 1, L"VBoxManage: error: The object is not ready\r\n"};
+                if (G.ShutsDownAfter)
+                    G.OffAt = Clock + *G.ShutsDownAfter;
+            }
+            if (Arguments == L" controlvm " + Name + L" poweroff")
+                G.Running = false;
+        }
+        return {true, 0, L""};
+    }
+    TStopWatch Watch()
+    {
+        TStopWatch W;
+        W.Run = [this](const std::wstring& A) { return Run(A); };
+        W.Sleep = [this](unsigned Ms) { Clock += Ms; };
+        W.Now = [this] { return Clock; };
+        W.TurnOffNow = [this](const std::wstring& Machine) {
+            Log.push_back(L"asked " + Machine);
+            const bool Yes = !Answers.empty() && Answers.front();
+            if (!Answers.empty())
+                Answers.erase(Answers.begin());
+            return Yes;
+        };
+        return W;
+    }
+};
+
+const std::wstring WS_DOWN = L" controlvm Corvel-Workstation-Xfce acpipowerbutton";
+const std::wstring GW_DOWN = L" controlvm Corvel-Gateway-Xfce acpipowerbutton";
+const std::wstring WS_OFF = L" controlvm Corvel-Workstation-Xfce poweroff";
+const std::wstring ASKED_WS = L"asked Corvel-Workstation-Xfce";
+
+} // namespace
+
+// Stop asks each guest to shut down, the workstation first and the gateway once the workstation
+// has gone; a machine is turned off only after the wait and the person's yes.
+TEST(MachineControl, StopShutsTheGuestsDownAndTurnsOffOnlyOnAYes)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(TGuests&)> Arrange;
+        std::vector<std::wstring> Log;
+        bool Done;
+    };
+    const TCase Cases[] = {
+        {"both shut down", [](TGuests&) {}, {WS_DOWN, GW_DOWN}, true},
+        {"the workstation never does: asked after the wait, no, asked again, yes",
+         [](TGuests& G) {
+             G.Guests[L"Corvel-Workstation-Xfce"].ShutsDownAfter.reset();
+             G.Answers = {false, true};
+         },
+         {WS_DOWN, ASKED_WS, ASKED_WS, WS_OFF, GW_DOWN},
+         true},
+        {"it shuts down while the person waits",
+         [](TGuests& G) {
+             G.Guests[L"Corvel-Workstation-Xfce"].ShutsDownAfter = STOP_WAIT_MS + 5000;
+             G.Answers = {false};
+         },
+         {WS_DOWN, ASKED_WS, GW_DOWN},
+         true},
+        {"only the gateway runs",
+         [](TGuests& G) { G.Guests[L"Corvel-Workstation-Xfce"].Running = false; },
+         {GW_DOWN},
+         true},
+        {"nothing runs",
+         [](TGuests& G) {
+             for (auto& [Name, Guest] : G.Guests)
+                 Guest.Running = false;
+         },
+         {},
+         true},
+        {"the workstation's button refused: the gateway stays up under it",
+         [](TGuests& G) { G.RequestFails = L"Corvel-Workstation-Xfce"; },
+         {WS_DOWN},
+         false},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TGuests G;
+        C.Arrange(G);
+        const TActionResult R = StopMachines(G.Watch());
+        EXPECT_EQ(R.Done, C.Done) << std::string(R.Message.begin(), R.Message.end());
+        EXPECT_EQ(G.Log, C.Log);
+    }
+    // The question is asked no sooner than the wait.
+    TGuests Never;
+    Never.Guests[L"Corvel-Workstation-Xfce"].ShutsDownAfter.reset();
+    Never.Answers = {true};
+    unsigned long long AskedAt = 0;
+    TStopWatch W = Never.Watch();
+    W.TurnOffNow = [&](const std::wstring&) { return AskedAt = Never.Clock, true; };
+    StopMachines(W);
+    EXPECT_GE(AskedAt, STOP_WAIT_MS);
+    EXPECT_LT(AskedAt, STOP_WAIT_MS + 2 * STOP_POLL_MS);
+    EXPECT_NE(NotShutDownQuestion(L"Corvel-Workstation-Xfce").find(L"Work not saved in it is lost"),
+              std::wstring::npos);
 }

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -207,7 +208,8 @@ TEST_F(InstallerSteps, FullInstallationWithDisableOnAMachineWithoutVirtualBox)
     EXPECT_EQ(VBoxManage[1], "args list systemproperties");
     EXPECT_EQ(VBoxManage[2], "args import \"" + CorvelUtils::WideToUtf8(I.WorkingFolder) +
                                  "\\corvel.ova\" --vsys 0 --eula accept --vsys 1 --eula accept");
-    EXPECT_TRUE(HasLine(R.Log, L"Execute: msiexec /i \"" + I.WorkingFolder + L"\\CorvelStarter.msi\""));
+    EXPECT_TRUE(
+        HasLine(R.Log, L"Execute: msiexec /i \"" + I.WorkingFolder + L"\\CorvelStarter.msi\" ARPSYSTEMCOMPONENT=1"));
     EXPECT_TRUE(FileExists(STARTER_EXE));
     EXPECT_TRUE(
         HasLine(R.Log, L"Execute: cmd.exe /d /v:off /c \"\"" + I.WorkingFolder + L"\\DisableHyperV.bat\"\" /q"));
@@ -1302,6 +1304,32 @@ std::optional<std::wstring> EntryText(const wchar_t* Name)
     return std::wstring(Value);
 }
 
+// The installed apps' entries whose name holds "Corvel" and that Settings shows (no SystemComponent).
+std::vector<std::wstring> VisibleCorvelEntries()
+{
+    std::vector<std::wstring> Shown;
+    HKEY Apps = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall", 0,
+                      KEY_READ | KEY_WOW64_64KEY, &Apps) != ERROR_SUCCESS)
+        return Shown;
+    wchar_t Sub[256];
+    for (DWORD I = 0, Length = 256;
+         RegEnumKeyExW(Apps, I, Sub, &Length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS; ++I, Length = 256) {
+        wchar_t Name[256] = {};
+        DWORD NameBytes = sizeof Name, Hidden = 0, HiddenBytes = sizeof Hidden;
+        if (RegGetValueW(Apps, Sub, L"DisplayName", RRF_RT_REG_SZ, nullptr, Name, &NameBytes) != ERROR_SUCCESS ||
+            !std::wcsstr(Name, L"Corvel"))
+            continue;
+        if (RegGetValueW(Apps, Sub, L"SystemComponent", RRF_RT_REG_DWORD, nullptr, &Hidden, &HiddenBytes) ==
+                ERROR_SUCCESS &&
+            Hidden == 1)
+            continue;
+        Shown.push_back(Name);
+    }
+    RegCloseKey(Apps);
+    return Shown;
+}
+
 std::optional<DWORD> EntryNumber(const wchar_t* Name)
 {
     DWORD Value = 0, Bytes = sizeof Value;
@@ -1345,6 +1373,9 @@ TEST_F(InstallerSteps, TheInstalledAppsEntryRemovesCorvelAndKeepsTheMachines)
     EXPECT_EQ(EntryText(L"QuietUninstallString"), Quoted + L" /uninstall /quiet");
     EXPECT_EQ(EntryNumber(L"NoModify"), 1u);
     EXPECT_EQ(EntryNumber(L"NoRepair"), 1u);
+    // One entry in the installed apps: the starter's package is there, but hidden, since Corvel's
+    // entry removes it with the rest.
+    EXPECT_EQ(VisibleCorvelEntries(), std::vector<std::wstring>{L"Corvel"});
     // The day it was installed, as yyyymmdd, and where to ask for help.
     const auto Date = EntryText(L"InstallDate");
     ASSERT_TRUE(Date.has_value());

@@ -72,7 +72,29 @@ public:
         DeleteFileW(VBOXMANAGE.c_str());
         DeleteFileW(VIRTUALBOX.c_str());
         DeleteFileW((VBOX_FOLDER + L"standin-machines.txt").c_str());
+        DeleteFileW((VBOX_FOLDER + L"standin-acpi.txt").c_str());
     }
+};
+
+// How long the starter waits for a guest to shut down, as an administrator sets it, for the life of
+// the object.
+class TShutdownWait {
+public:
+    explicit TShutdownWait(DWORD Ms)
+    {
+        RegSetKeyValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Corvel", L"StarterShutdownWaitMs", REG_DWORD, &Ms, sizeof Ms);
+    }
+    ~TShutdownWait()
+    {
+        HKEY Key = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Corvel", 0, KEY_SET_VALUE | KEY_WOW64_64KEY, &Key) ==
+            ERROR_SUCCESS) {
+            RegDeleteValueW(Key, L"StarterShutdownWaitMs");
+            RegCloseKey(Key);
+        }
+    }
+    TShutdownWait(const TShutdownWait&) = delete;
+    TShutdownWait& operator=(const TShutdownWait&) = delete;
 };
 
 struct TCall {
@@ -149,6 +171,20 @@ public:
         EXPECT_TRUE(WaitForNoProcess(L"VBoxManage.exe"));
     }
     HWND C(TStarterControlId Id) const { return FindControl(Form, Id); }
+    // The starter's own question box, or null when none came.
+    HWND WaitForQuestion(DWORD TimeoutMs = 30000) const
+    {
+        return Program->WaitForWindow(L"#32770", L"Corvel Starter", TimeoutMs);
+    }
+    // Closed with Corvel running: the starter asks, and No leaves the machines as they are.
+    void CloseLeavingCorvelRunning()
+    {
+        RequestClose(Form);
+        const HWND Question = WaitForQuestion();
+        ASSERT_NE(Question, nullptr) << "closing with Corvel running asks first";
+        Click(FindControl(Question, IDNO));
+        EXPECT_EQ(Program->WaitForExit(), 0);
+    }
     HWND ErrorWindow() const { return Program->FindTopWindow(L"TCorvelStarterForm", L"Error"); }
     std::string Config() const { return FileExists(ConfigFile) ? ReadBytes(ConfigFile) : std::string("<none>"); }
 
@@ -188,10 +224,14 @@ TEST(Starter, FirstRunWritesAThreeLineConfigurationNamedAfterTheExecutable)
     EXPECT_EQ(S.Config(), DEFAULT_CONFIG);
 }
 
-TEST(Starter, StartThenStopRunsTheFourCommandsWorkstationFirst)
+// Start starts both machines, the workstation first. Stop asks each guest to shut down, the
+// workstation first and the gateway once the workstation is off: nothing is powered off.
+TEST(Starter, StartThenStopShutsTheGuestsDownWorkstationFirst)
 {
     TVirtualBoxStandins Standins;
     TJournal Journal(L"C:\\corvel-tests\\starter-journal.txt");
+    // The workstation takes a moment to shut down, as a guest does.
+    WriteBytes(VBOX_FOLDER + L"standin-acpi.txt", "Corvel-Workstation-Xfce|1500\n");
     TStarter S(L"StarterE2E-StartStop");
     S.Start();
     ASSERT_NE(S.Form, nullptr);
@@ -205,16 +245,143 @@ TEST(Starter, StartThenStopRunsTheFourCommandsWorkstationFirst)
     EXPECT_EQ(StateOf("Corvel-Workstation-Xfce"), "running");
 
     Click(S.C(IdButtonStartStop));
+    // Meanwhile the window says Corvel is stopping, and the button waits.
+    ASSERT_TRUE(WaitUntil([&] { return TextOf(S.C(IdButtonStartStop)) == L"Corvel is stopping..."; }));
+    EXPECT_FALSE(Enabled(S.C(IdButtonStartStop)));
     ASSERT_TRUE(WaitUntil([&] { return TextOf(S.C(IdButtonStartStop)) == L"Start Corvel"; }));
-    ASSERT_TRUE(WaitUntil([&] { return MachineCommands(Journal).size() == 4; }));
     EXPECT_EQ(MachineCommands(Journal),
               (std::vector<std::string>{"startvm Corvel-Workstation-Xfce", "startvm Corvel-Gateway-Xfce",
-                                        "controlvm Corvel-Workstation-Xfce poweroff",
-                                        "controlvm Corvel-Gateway-Xfce poweroff"}));
-    ASSERT_TRUE(WaitUntil([&] { return StateOf("Corvel-Gateway-Xfce") == "poweroff"; }));
+                                        "controlvm Corvel-Workstation-Xfce acpipowerbutton",
+                                        "controlvm Corvel-Gateway-Xfce acpipowerbutton"}));
+    // The gateway was asked only once the workstation had left the running list.
+    const auto Calls = VBoxManageCalls(Journal);
+    const auto At = [&](const std::string& Args) {
+        return std::find_if(Calls.begin(), Calls.end(), [&](const TCall& C) { return C.Args == Args; });
+    };
+    const auto Gateway = At("controlvm Corvel-Gateway-Xfce acpipowerbutton");
+    ASSERT_NE(Gateway, Calls.end());
+    EXPECT_GE(Gateway->CreatedAt - At("controlvm Corvel-Workstation-Xfce acpipowerbutton")->CreatedAt, 1500ull * 10000)
+        << "FILETIME ticks: the workstation's 1.5 s to shut down came first";
+    EXPECT_EQ(StateOf("Corvel-Workstation-Xfce"), "poweroff");
+    EXPECT_EQ(StateOf("Corvel-Gateway-Xfce"), "poweroff");
 
     RequestClose(S.Form);
     EXPECT_EQ(S.Program->WaitForExit(), 0);
+}
+
+// A guest that never answers its power button: after the wait the person is asked; No waits
+// again, only Yes turns it off, and nothing is powered off before that.
+TEST(Starter, AMachineThatDoesNotShutDownIsTurnedOffOnlyOnAYes)
+{
+    TVirtualBoxStandins Standins;
+    TJournal Journal(L"C:\\corvel-tests\\starter-journal.txt");
+    WriteBytes(VBOX_FOLDER + L"standin-acpi.txt", "Corvel-Workstation-Xfce|never\n");
+    TShutdownWait Wait(1000);
+    TStarter S(L"StarterE2E-NeverDown");
+    S.Start();
+    ASSERT_NE(S.Form, nullptr);
+    Click(S.C(IdButtonStartStop));
+    ASSERT_TRUE(WaitUntil([&] { return TextOf(S.C(IdButtonStartStop)) == L"Stop Corvel"; }));
+
+    Click(S.C(IdButtonStartStop));
+    for (const int Answer : {IDNO, IDYES}) {
+        const HWND Question = S.WaitForQuestion();
+        ASSERT_NE(Question, nullptr);
+        EXPECT_NE(TextOfControls(Question).find(L"Corvel-Workstation-Xfce has not shut down. Turn it off now? Work "
+                                                L"not saved in it is lost."),
+                  std::wstring::npos);
+        const auto Commands = MachineCommands(Journal);
+        EXPECT_EQ(std::count(Commands.begin(), Commands.end(), "controlvm Corvel-Workstation-Xfce poweroff"), 0)
+            << "nothing is turned off before a yes";
+        EXPECT_EQ(StateOf("Corvel-Workstation-Xfce"), "running");
+        Click(FindControl(Question, Answer));
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(Question); }));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return TextOf(S.C(IdButtonStartStop)) == L"Start Corvel"; }));
+    EXPECT_EQ(MachineCommands(Journal),
+              (std::vector<std::string>{"startvm Corvel-Workstation-Xfce", "startvm Corvel-Gateway-Xfce",
+                                        "controlvm Corvel-Workstation-Xfce acpipowerbutton",
+                                        "controlvm Corvel-Workstation-Xfce poweroff",
+                                        "controlvm Corvel-Gateway-Xfce acpipowerbutton"}));
+    RequestClose(S.Form);
+    EXPECT_EQ(S.Program->WaitForExit(), 0);
+}
+
+// Closing the starter while Corvel runs asks first: Cancel keeps the window, No leaves Corvel
+// running, Yes stops it and then closes.
+TEST(Starter, ClosingWhileCorvelRunsAsksWhatToDoWithIt)
+{
+    TVirtualBoxStandins Standins;
+    TJournal Journal(L"C:\\corvel-tests\\starter-journal.txt");
+    {
+        TStarter S(L"StarterE2E-CloseRunning");
+        S.Start();
+        ASSERT_NE(S.Form, nullptr);
+        Click(S.C(IdButtonStartStop));
+        ASSERT_TRUE(WaitUntil([&] { return TextOf(S.C(IdButtonStartStop)) == L"Stop Corvel"; }));
+        RequestClose(S.Form);
+        HWND Question = S.WaitForQuestion();
+        ASSERT_NE(Question, nullptr);
+        EXPECT_NE(TextOfControls(Question).find(L"Corvel is still running."), std::wstring::npos);
+        Click(FindControl(Question, IDCANCEL));
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(Question); }));
+        EXPECT_TRUE(S.Program->Running());
+        EXPECT_TRUE(IsWindowVisible(S.Form));
+        S.CloseLeavingCorvelRunning();
+        EXPECT_EQ(StateOf("Corvel-Workstation-Xfce"), "running") << "No leaves Corvel running";
+        EXPECT_EQ(StateOf("Corvel-Gateway-Xfce"), "running");
+    }
+    EXPECT_TRUE(WaitForNoProcess(L"VBoxManage.exe"));
+    TStarter S(L"StarterE2E-CloseRunning");
+    S.Start();
+    ASSERT_NE(S.Form, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return TextOf(S.C(IdButtonStartStop)) == L"Stop Corvel"; }));
+    RequestClose(S.Form);
+    const HWND Question = S.WaitForQuestion();
+    ASSERT_NE(Question, nullptr);
+    Click(FindControl(Question, IDYES));
+    EXPECT_EQ(S.Program->WaitForExit(), 0) << "closed once Corvel had stopped";
+    EXPECT_EQ(StateOf("Corvel-Workstation-Xfce"), "poweroff");
+    EXPECT_EQ(StateOf("Corvel-Gateway-Xfce"), "poweroff");
+    const auto Commands = MachineCommands(Journal);
+    EXPECT_EQ(std::count(Commands.begin(), Commands.end(), "controlvm Corvel-Workstation-Xfce poweroff"), 0);
+}
+
+// Signing out or shutting down with Corvel running: the starter saves both machines before the
+// session ends (Wine's wineboot --end-session sends the two messages Windows sends), and a saved
+// machine resumes on the next Start.
+TEST(Starter, TheEndOfTheSessionSavesTheRunningMachines)
+{
+    TVirtualBoxStandins Standins;
+    TJournal Journal(L"C:\\corvel-tests\\starter-journal.txt");
+    TStarter S(L"StarterE2E-EndSession");
+    S.Start();
+    ASSERT_NE(S.Form, nullptr);
+    Click(S.C(IdButtonStartStop));
+    ASSERT_TRUE(WaitUntil([&] { return TextOf(S.C(IdButtonStartStop)) == L"Stop Corvel"; }));
+    // The test program itself lives on through the session's end.
+    SetConsoleCtrlHandler([](DWORD) -> BOOL { return TRUE; }, TRUE);
+    TProgram EndSession(L"C:\\windows\\system32\\wineboot.exe", L"--end-session");
+    EXPECT_EQ(EndSession.WaitForExit(60000), 0);
+    EXPECT_NE(S.Program->WaitForExit(), -1) << "the starter ended with the session";
+    EXPECT_EQ(StateOf("Corvel-Workstation-Xfce"), "saved");
+    EXPECT_EQ(StateOf("Corvel-Gateway-Xfce"), "saved");
+    const auto Commands = MachineCommands(Journal);
+    for (const char* Saved : {"controlvm Corvel-Workstation-Xfce savestate", "controlvm Corvel-Gateway-Xfce savestate"})
+        EXPECT_NE(std::find(Commands.begin(), Commands.end(), Saved), Commands.end()) << Saved;
+    EXPECT_EQ(std::count_if(Commands.begin(), Commands.end(),
+                            [](const std::string& C) { return C.find("poweroff") != std::string::npos; }),
+              0);
+
+    // The next Start resumes them.
+    TStarter Again(L"StarterE2E-EndSession");
+    Again.Start();
+    ASSERT_NE(Again.Form, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return TextOf(Again.C(IdButtonStartStop)) == L"Start Corvel"; }));
+    Click(Again.C(IdButtonStartStop));
+    ASSERT_TRUE(WaitUntil([&] { return TextOf(Again.C(IdButtonStartStop)) == L"Stop Corvel"; }));
+    EXPECT_EQ(StateOf("Corvel-Workstation-Xfce"), "running");
+    Again.CloseLeavingCorvelRunning();
 }
 
 TEST(Starter, ASecondQuickPressCannotInterleaveWithTheFirst)
@@ -232,8 +399,7 @@ TEST(Starter, ASecondQuickPressCannotInterleaveWithTheFirst)
     EXPECT_EQ(MachineCommands(Journal),
               (std::vector<std::string>{"startvm Corvel-Workstation-Xfce", "startvm Corvel-Gateway-Xfce"}));
     EXPECT_EQ(StateOf("Corvel-Gateway-Xfce"), "running");
-    RequestClose(S.Form);
-    EXPECT_EQ(S.Program->WaitForExit(), 0);
+    S.CloseLeavingCorvelRunning();
 }
 
 TEST(Starter, AStartWithoutVTxIsReportedWithTheHintAndTheGatewayIsNotStarted)
@@ -323,8 +489,7 @@ TEST(Starter, AMachineThatTurnedUpRunningBetweenPollsCountsAsStarted)
               (std::vector<std::string>{"startvm Corvel-Workstation-Xfce", "startvm Corvel-Gateway-Xfce",
                                         "list runningvms"}));
     EXPECT_EQ(StateOf("Corvel-Workstation-Xfce"), "running");
-    RequestClose(S.Form);
-    EXPECT_EQ(S.Program->WaitForExit(), 0);
+    S.CloseLeavingCorvelRunning();
 }
 
 TEST(Starter, VBoxManageGoneAfterStartUpShowsTheErrorWindow)

@@ -1,7 +1,8 @@
 // Shows CorvelStarter.exe's windows and saves a picture of each: the main window, the error
 // window it shows when VBoxManage cannot be found (none is installed at first), and then, with
 // the VBoxManage stand-in in place and told to fail for want of VT-x, the message for a start
-// that failed, and the window that sets Corvel up from the installer's stored appliance.
+// that failed, the question Stop asks about a guest that does not shut down, and the window that
+// sets Corvel up from the installer's stored appliance.
 //   starter_tour.exe OUTPUT_FOLDER [--suffix TEXT]
 #include "Sha256_win.h"
 #include "StarterLayout.h"
@@ -19,6 +20,15 @@
 using namespace CorvelStarter;
 using namespace WinTest;
 
+void WriteFileText(const std::wstring& Path, const std::string& Text)
+{
+    const HANDLE File =
+        CreateFileW(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD Written = 0;
+    WriteFile(File, Text.data(), static_cast<DWORD>(Text.size()), &Written, nullptr);
+    CloseHandle(File);
+}
+
 int ShowFailedStart(const std::wstring& Exe, const std::wstring& Folder, const std::wstring& Suffix)
 {
     const std::wstring Bin = Exe.substr(0, Exe.find_last_of(L'\\') + 1);
@@ -29,13 +39,9 @@ int ShowFailedStart(const std::wstring& Exe, const std::wstring& Folder, const s
         std::fwprintf(stderr, L"the VBoxManage stand-in could not be put in place\n");
         return 1;
     }
-    const HANDLE Registry = CreateFileW((VBox + L"standin-machines.txt").c_str(), GENERIC_WRITE, 0, nullptr,
-                                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    const char Machines[] = "Corvel-Gateway-Xfce|11111111-1111-4111-8111-111111111111|poweroff\n"
-                            "Corvel-Workstation-Xfce|22222222-2222-4222-8222-222222222222|poweroff\n";
-    DWORD Written = 0;
-    WriteFile(Registry, Machines, sizeof(Machines) - 1, &Written, nullptr);
-    CloseHandle(Registry);
+    WriteFileText(VBox + L"standin-machines.txt",
+                  "Corvel-Gateway-Xfce|11111111-1111-4111-8111-111111111111|poweroff\n"
+                  "Corvel-Workstation-Xfce|22222222-2222-4222-8222-222222222222|poweroff\n");
     SetEnvironmentVariableW(L"CORVEL_STANDIN_VBOXMANAGE_FAIL",
                             L"startvm Corvel-Workstation-Xfce|VT-x is disabled in the BIOS for all CPU modes "
                             L"(VERR_VMX_MSR_ALL_VMX_DISABLED)");
@@ -152,6 +158,55 @@ int ShowSetUp(const std::wstring& Exe, const std::wstring& Folder, const std::ws
     return Result;
 }
 
+// The question Stop asks about a guest that does not shut down, over the main window.
+int ShowStopQuestion(const std::wstring& Exe, const std::wstring& Folder, const std::wstring& Suffix)
+{
+    const std::wstring Bin = Exe.substr(0, Exe.find_last_of(L'\\') + 1);
+    const std::wstring VBox = L"C:\\Program Files\\Oracle\\VirtualBox\\";
+    SetEnvironmentVariableW(L"CORVEL_STANDIN_VBOXMANAGE_FAIL", nullptr);
+    if (!CopyFileW((Bin + L"corvel_vboxmanage_standin.exe").c_str(), (VBox + L"VBoxManage.exe").c_str(), FALSE)) {
+        std::fwprintf(stderr, L"the VBoxManage stand-in could not be put in place\n");
+        return 1;
+    }
+    WriteFileText(VBox + L"standin-machines.txt",
+                  "Corvel-Gateway-Xfce|11111111-1111-4111-8111-111111111111|running\n"
+                  "Corvel-Workstation-Xfce|22222222-2222-4222-8222-222222222222|running\n");
+    WriteFileText(VBox + L"standin-acpi.txt", "Corvel-Workstation-Xfce|never\n");
+    const DWORD WaitMs = 500;
+    RegSetKeyValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Corvel", L"StarterShutdownWaitMs", REG_DWORD, &WaitMs,
+                    sizeof WaitMs);
+    int Result = 1;
+    {
+        TProgram Starter(Exe, L"");
+        const HWND Main = Starter.WaitForWindow(L"TCorvelStarterForm", L"Corvel Starter");
+        const HWND Button = Main ? FindControl(Main, IdButtonStartStop) : nullptr;
+        if (Button && WaitUntil([&] { return TextOf(Button) == L"Stop Corvel"; })) {
+            Click(Button);
+            if (const HWND Question = Starter.WaitForWindow(L"#32770", L"Corvel Starter", 30000)) {
+                Sleep(500);
+                CaptureWindow(Question, Folder + L"starter-stop-question" + Suffix + L".bmp");
+                Click(FindControl(Question, IDYES));
+                if (WaitUntil([&] { return TextOf(Button) == L"Start Corvel"; })) {
+                    RequestClose(Main);
+                    Result = Starter.WaitForExit() == 0 ? 0 : 1;
+                }
+            } else {
+                std::fwprintf(stderr, L"the stop's question did not appear\n");
+            }
+        }
+    }
+    HKEY Key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Corvel", 0, KEY_SET_VALUE | KEY_WOW64_64KEY, &Key) ==
+        ERROR_SUCCESS) {
+        RegDeleteValueW(Key, L"StarterShutdownWaitMs");
+        RegCloseKey(Key);
+    }
+    WaitUntil([&] { return DeleteFileW((VBox + L"VBoxManage.exe").c_str()) != FALSE; }, 10000);
+    DeleteFileW((VBox + L"standin-machines.txt").c_str());
+    DeleteFileW((VBox + L"standin-acpi.txt").c_str());
+    return Result;
+}
+
 int wmain(int Argc, wchar_t** Argv)
 {
     if (Argc < 2) {
@@ -188,6 +243,8 @@ int wmain(int Argc, wchar_t** Argv)
     if (Starter.WaitForExit() != 0)
         return 1;
     if (const int Failed = ShowFailedStart(Exe, Folder, Suffix))
+        return Failed;
+    if (const int Failed = ShowStopQuestion(Exe, Folder, Suffix))
         return Failed;
     return ShowSetUp(Exe, Folder, Suffix);
 }

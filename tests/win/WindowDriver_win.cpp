@@ -1,10 +1,9 @@
 #include "WindowDriver_win.h"
 
-#include <string>
-
 #include <commctrl.h>
 
 #include <stdexcept>
+#include <string>
 
 namespace WinTest {
 
@@ -29,7 +28,7 @@ TProgram::TProgram(const std::wstring& ExePath, const std::wstring& Arguments, c
     Startup.cb = sizeof(Startup);
     if (!CreateProcessW(ExePath.c_str(), Line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         Folder.empty() ? nullptr : Folder.c_str(), &Startup, &Info))
-        throw std::runtime_error("cannot start the program under test");
+        throw std::runtime_error("cannot start the program under test: error " + std::to_string(GetLastError()));
     WaitForInputIdle(Info.hProcess, 10000);
 }
 

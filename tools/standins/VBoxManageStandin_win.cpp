@@ -5,6 +5,13 @@
 //   list systemproperties                          the user's machine folder
 //   startvm NAME                                   fails for an unknown or running machine
 //   controlvm NAME poweroff                        fails for an unknown or stopped machine
+//   controlvm NAME acpipowerbutton                 asks the guest to shut down: it leaves the
+//                                                  running list after the milliseconds that
+//                                                  standin-acpi.txt ("NAME|ms" or "NAME|never")
+//                                                  gives it, at once when it names none
+//   controlvm NAME savestate                       saves and stops a running machine ("saved");
+//                                                  startvm resumes it
+//   showvminfo NAME --machinereadable              VMState="running", "saved", "poweroff"...
 //   unregistervm NAME --delete                     fails for an unknown machine, and while it runs
 //                                                  ("locked")
 //   import FILE --vsys 0 --eula accept --vsys 1 --eula accept
@@ -27,6 +34,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -105,6 +113,38 @@ int Fail(const std::string& Message)
     return 1;
 }
 
+// A guest asked to shut down is "stopping@<tick>" until that tick, then off.
+bool Running(TMachine& M)
+{
+    if (M.State.rfind("stopping@", 0) == 0) {
+        if (GetTickCount64() >= std::strtoull(M.State.c_str() + 9, nullptr, 10))
+            M.State = "poweroff";
+        else
+            return true;
+    }
+    return M.State == "running";
+}
+
+// How long the guest takes to answer the ACPI power button; nothing: it never does.
+std::optional<unsigned long long> AcpiDelay(const std::string& Name)
+{
+    bool Ok = false;
+    const std::string Text =
+        ReadFileBytes(RegistryPath().substr(0, RegistryPath().find_last_of(L'\\') + 1) + L"standin-acpi.txt", Ok);
+    std::istringstream Lines(Text);
+    for (std::string Line; std::getline(Lines, Line);) {
+        if (!Line.empty() && Line.back() == '\r')
+            Line.pop_back();
+        if (Line.rfind(Name + "|", 0) != 0)
+            continue;
+        const std::string Value = Line.substr(Name.size() + 1);
+        if (Value == "never")
+            return std::nullopt;
+        return std::strtoull(Value.c_str(), nullptr, 10);
+    }
+    return 0;
+}
+
 TMachine* Find(std::vector<TMachine>& Machines, const std::string& Name)
 {
     for (auto& M : Machines)
@@ -143,8 +183,8 @@ int wmain(int Argc, wchar_t** Argv)
     if (const auto Bar = Failure.find('|'); Bar != std::string::npos && Failure.substr(0, Bar) == Joined) {
         Code = Fail(Failure.substr(Bar + 1));
     } else if (Args.size() == 2 && Args[0] == "list" && (Args[1] == "vms" || Args[1] == "runningvms")) {
-        for (const auto& M : Machines)
-            if (Args[1] == "vms" || M.State == "running")
+        for (auto& M : Machines)
+            if (Running(M) || Args[1] == "vms")
                 std::printf("\"%s\" {%s}\n", M.Name.c_str(), M.Uuid.c_str());
     } else if (Args.size() == 2 && Args[0] == "list" && Args[1] == "systemproperties") {
         // The user's machine folder, where VirtualBox puts it by default.
@@ -157,28 +197,39 @@ int wmain(int Argc, wchar_t** Argv)
         TMachine* M = Find(Machines, Args[1]);
         if (!M)
             Code = Fail("Could not find a registered machine named '" + Args[1] + "'");
-        else if (M->State == "running")
+        else if (Running(*M))
             Code = Fail("The machine '" + Args[1] + "' is already locked by a session (or being locked or unlocked)");
         else {
             M->State = "running";
             std::printf("Waiting for VM \"%s\" to power on...\nVM \"%s\" has been successfully started.\n",
                         M->Name.c_str(), M->Name.c_str());
         }
-    } else if (Args.size() == 3 && Args[0] == "controlvm" && Args[2] == "poweroff") {
+    } else if (Args.size() == 3 && Args[0] == "controlvm" &&
+               (Args[2] == "poweroff" || Args[2] == "acpipowerbutton" || Args[2] == "savestate")) {
         TMachine* M = Find(Machines, Args[1]);
         if (!M)
             Code = Fail("Could not find a registered machine named '" + Args[1] + "'");
-        else if (M->State != "running")
+        else if (!Running(*M))
             Code = Fail("Machine '" + Args[1] + "' is not currently running");
-        else {
-            M->State = "poweroff";
+        else if (Args[2] == "acpipowerbutton") {
+            // Returns at once, as VirtualBox does; the guest goes when it is ready, or never.
+            if (const auto Delay = AcpiDelay(M->Name))
+                M->State = *Delay ? "stopping@" + std::to_string(GetTickCount64() + *Delay) : "poweroff";
+        } else {
+            M->State = Args[2] == "savestate" ? "saved" : "poweroff";
             std::printf("0%%...10%%...20%%...30%%...40%%...50%%...60%%...70%%...80%%...90%%...100%%\n");
         }
+    } else if (Args.size() == 3 && Args[0] == "showvminfo" && Args[2] == "--machinereadable") {
+        TMachine* M = Find(Machines, Args[1]);
+        if (!M)
+            Code = Fail("Could not find a registered machine named '" + Args[1] + "'");
+        else
+            std::printf("name=\"%s\"\nVMState=\"%s\"\n", M->Name.c_str(), Running(*M) ? "running" : M->State.c_str());
     } else if (Args.size() == 3 && Args[0] == "unregistervm" && Args[2] == "--delete") {
         TMachine* M = Find(Machines, Args[1]);
         if (!M)
             Code = Fail("Could not find a registered machine named '" + Args[1] + "'");
-        else if (M->State == "running")
+        else if (Running(*M))
             Code = Fail("Cannot unregister the machine '" + Args[1] + "' while it is locked");
         else {
             Machines.erase(Machines.begin() + (M - Machines.data()));

@@ -77,10 +77,29 @@ TRemovalEngine::TRemovalEngine(TInstallationHost& Host, const TRemovalChoices& C
 {
 }
 
-std::wstring RemovedText(bool RestartPending, const std::wstring& LogFile)
+std::wstring RemovedText(bool RestartPending, const std::vector<std::wstring>& Deleted,
+                         const std::vector<std::wstring>& Kept, const std::wstring& LogFile)
 {
-    return REMOVED_TEXT + L" VirtualBox and the Microsoft Visual C++ runtime stay installed." +
-           (RestartPending ? L" Windows finishes the removal when it restarts." : L"") + L"\r\nLog file: " + LogFile;
+    auto Names = [](const std::vector<std::wstring>& List) {
+        std::wstring Text;
+        for (std::size_t I = 0; I < List.size(); ++I)
+            Text += (I == 0 ? L"" : I + 1 == List.size() ? L" and " : L", ") + List[I];
+        return Text;
+    };
+    std::wstring Text = REMOVED_TEXT + L" VirtualBox and the Microsoft Visual C++ runtime stay installed.";
+    if (!Deleted.empty())
+        Text += L" Deleted with their disks: " + Names(Deleted) + L".";
+    if (!Kept.empty())
+        Text += L" Kept, as they were running: " + Names(Kept) + L".";
+    if (RestartPending)
+        Text += L" Windows finishes the removal when it restarts.";
+    return Text + L"\r\nLog file: " + LogFile;
+}
+
+std::wstring TurnOffToDeleteQuestion(const std::wstring& Machine)
+{
+    return Machine + L" is running. Turn it off now and delete it with its disks? Work not saved in it is lost."
+                     L"\r\n\r\nNo keeps this machine; the rest of Corvel is removed.";
 }
 
 bool TRemovalEngine::Run()
@@ -88,8 +107,9 @@ bool TRemovalEngine::Run()
     try {
         if (!RunStage(REMOVE_STARTER, [this] { return RemoveStarter(); }))
             return SayWhatIsLeft(1), false;
+        bool MachinesLeft = false;
         if (Choices.DeleteMachines) {
-            if (!RunStage(DELETE_MACHINES, [this] { return DeleteMachines(); }))
+            if (!RunStage(DELETE_MACHINES, [&] { return DeleteMachines(MachinesLeft); }))
                 return SayWhatIsLeft(2), false;
         } else {
             Host.Log().Add(L"Info: Corvel's virtual machines and their disks stay in VirtualBox; they were not to be "
@@ -118,6 +138,14 @@ bool TRemovalEngine::Run()
         });
         if (!Unlisted)
             return SayWhatIsLeft(4), false;
+        if (MachinesLeft) {
+            // Everything else is gone; the run still fails, so that whoever ran it knows.
+            Host.Log().Add(L"Error: left on this PC: Corvel's virtual machines (" + std::wstring(WORKSTATION_MACHINE) +
+                           L", " + GATEWAY_MACHINE +
+                           L") wherever a user has them. Each user can delete them in VirtualBox, or run the "
+                           L"removal with /deletemachines while signed in.");
+            return Stages.Fail(DELETE_MACHINES.FailedText);
+        }
     } catch (const std::exception& E) {
         Stages.Fail(L"A critical error occurred while removing Corvel: " + CorvelUtils::Utf8ToWide(E.what()));
         return false;
@@ -146,15 +174,16 @@ bool TRemovalEngine::RemoveStarter()
     return false;
 }
 
-bool TRemovalEngine::DeleteMachines()
+bool TRemovalEngine::DeleteMachines(bool& MachinesLeft)
 {
     // The machines belong to the person at the desktop: deleted as them, or not at all.
     const TDesktopFacts Desktop = Host.DesktopFacts();
     const TMachinesPlan Whose = WhoseMachines(Desktop);
     if (Whose.Plan == TImportPlan::KeepForEachUser) {
         Host.Log().Add(L"Error: Corvel's virtual machines are deleted only as the user they belong to, and " +
-                       Whose.Why + L".");
-        return false;
+                       Whose.Why + L"; the rest of Corvel is removed.");
+        MachinesLeft = true;
+        return true;
     }
     const std::wstring VBoxManage = TrustedVBoxManage(Host);
     if (VBoxManage.empty()) {
@@ -184,6 +213,12 @@ bool TRemovalEngine::DeleteMachine(const std::wstring& VBoxManagePath, const std
 {
     std::uint32_t ExitCode = 1;
     if (Running) {
+        if (Choices.TurnOffRunning && !Choices.TurnOffRunning(Name)) {
+            Host.Log().Add(L"Info: " + Name + L" is running and stays, as asked: it is not deleted.");
+            Kept.push_back(Name);
+            return true;
+        }
+        Host.Log().Add(L"Info: " + Name + L" was running; it is turned off to be deleted, as asked.");
         TStringList Off;
         Host.RunAsUser(PowerOffCommand(VBoxManagePath, Name), Off, ExitCode);
         for (std::size_t I = 0; I < Off.Count(); ++I)
@@ -191,11 +226,12 @@ bool TRemovalEngine::DeleteMachine(const std::wstring& VBoxManagePath, const std
     }
     for (int Attempt = 1; Attempt <= UNLOCK_ATTEMPTS; ++Attempt) {
         TStringList Output;
-        const bool Deleted = Host.RunAsUser(DeleteMachineCommand(VBoxManagePath, Name), Output, ExitCode);
+        const bool Gone = Host.RunAsUser(DeleteMachineCommand(VBoxManagePath, Name), Output, ExitCode);
         for (std::size_t I = 0; I < Output.Count(); ++I)
             Host.Log().Add(Output.Get(I));
-        if (Deleted) {
+        if (Gone) {
             Host.Log().Add(L"Info: " + Name + L" and its disks are deleted.");
+            Deleted.push_back(Name);
             return true;
         }
         // Right after a power-off VirtualBox holds the machine for a few seconds.

@@ -6,6 +6,7 @@
 #include "InstallationEngine.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,15 +27,22 @@ std::wstring RemovalStatusLine(int Step, const std::wstring& Status);
 inline const std::wstring REMOVED_TEXT = L"Corvel has been removed.";
 inline const std::wstring WHAT_STAYS_LINE =
     L"Info: VirtualBox and the Microsoft Visual C++ runtime stay installed: other programs may use them.";
-// The removal window's last line once Corvel is gone: what stays, whether Windows finishes the
-// removal when it restarts, and where the log is.
-std::wstring RemovedText(bool RestartPending, const std::wstring& LogFile);
+// The removal window's last line once Corvel is gone: what stays, the machines deleted and those
+// kept, whether Windows finishes the removal when it restarts, and where the log is.
+std::wstring RemovedText(bool RestartPending, const std::vector<std::wstring>& Deleted,
+                         const std::vector<std::wstring>& Kept, const std::wstring& LogFile);
+// The question before a running machine is turned off to be deleted.
+std::wstring TurnOffToDeleteQuestion(const std::wstring& Machine);
 // The removal's own exit code for a part-way removal; running it again finishes the job.
 inline constexpr int REMOVAL_FAILED_EXIT_CODE = 1603;
 
 struct TRemovalChoices {
     bool DeleteMachines = false; // the signed-in user's two machines and their disks
     bool Unattended = false;
+    // Asked before a running machine is turned off to be deleted (what was not saved in it is
+    // lost); false keeps that machine. None (an unattended removal, where the administrator asked
+    // for the deletion): it is turned off, and the log says so.
+    std::function<bool(const std::wstring& Machine)> TurnOffRunning;
 };
 
 class TRemovalEngine {
@@ -46,6 +54,8 @@ public:
     bool Run();
     // Something of Corvel goes only when Windows restarts (a file in use, the package's removal).
     bool RestartPending() const { return PendingRestart; }
+    const std::vector<std::wstring>& DeletedMachines() const { return Deleted; }
+    const std::vector<std::wstring>& KeptMachines() const { return Kept; }
 
 private:
     template <class TAction>
@@ -54,7 +64,9 @@ private:
         return Stages.RunStage(Stage, std::forward<TAction>(Action));
     }
     bool RemoveStarter();
-    bool DeleteMachines();
+    // False stops the removal; MachinesLeft: the machines could not be deleted by anyone here (no
+    // one signed in), and the rest of Corvel goes all the same.
+    bool DeleteMachines(bool& MachinesLeft);
     // Deletes one registered machine, powered off first; VirtualBox may hold it for a moment
     // after the power-off.
     bool DeleteMachine(const std::wstring& VBoxManagePath, const std::wstring& Name, bool Running);
@@ -65,6 +77,7 @@ private:
     const TRemovalChoices Choices;
     const std::wstring UnpackPath;
     bool PendingRestart = false;
+    std::vector<std::wstring> Deleted, Kept;
 };
 
 } // namespace CorvelInstaller

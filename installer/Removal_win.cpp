@@ -10,6 +10,7 @@
 #include "Removal.h"
 #include "TableWindow_win.h"
 #include "TaskbarProgress_win.h"
+#include "MessageDlg_win.h"
 #include "Win32Handle_win.h"
 #include "WinUi_win.h"
 
@@ -139,37 +140,47 @@ private:
         Running = true;
         for (int Id : {IdButtonRemove, IdButtonRemovalCancel, IdCheckBoxDeleteMachines})
             EnableWindow(Control(Id), FALSE);
-        const TRemovalChoices Choices{Controls.IsChecked(IdCheckBoxDeleteMachines), false};
+        TRemovalChoices Choices{Controls.IsChecked(IdCheckBoxDeleteMachines), false};
+        // A running machine is turned off only on the person's yes.
+        Choices.TurnOffRunning = [Target = Window](const std::wstring& Machine) {
+            return CorvelWindowKit::AskYesNoFromWork(Target, L"Remove Corvel", TurnOffToDeleteQuestion(Machine));
+        };
         // The removal runs beside the window, which stays responsive and shows each step.
         const bool Started = CorvelUtils::RunDetached([this, Choices] {
             const bool Com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
             bool Removed = false, Restart = false;
+            std::vector<std::wstring> Deleted, Kept;
             try {
                 TRemovalEngine Removal(Host, Choices, Session.UnpackPath());
                 Removed = Removal.Run();
                 Restart = Removal.RestartPending();
+                Deleted = Removal.DeletedMachines();
+                Kept = Removal.KeptMachines();
             } catch (const std::exception& E) {
                 Log.Add(L"Error : " + CorvelUtils::Utf8ToWide(E.what()));
             }
             if (Com)
                 CoUninitialize();
-            PostToWindow(Window, [this, Removed, Restart] { Ended(Removed, Restart); });
+            PostToWindow(Window, [this, Removed, Text = RemovedText(Restart, Deleted, Kept, LogFilePath)] {
+                Ended(Removed, Text);
+            });
         });
         if (!Started) {
             Log.Add(L"Error : " + CorvelUtils::DescribeWin32Failure("CreateThread", GetLastError(),
                                                                     L"The removal could not be started."));
-            Ended(false, false);
+            Ended(false, L"");
         }
     }
 
-    void Ended(bool Removed, bool RestartPending)
+    // Text: the last line of a removal that completed.
+    void Ended(bool Removed, const std::wstring& Text)
     {
         Running = false;
         Done = true;
         ExitCode = Removed ? EXIT_SUCCESS_CODE : REMOVAL_FAILED_EXIT_CODE;
         if (Removed) {
             Taskbar.Clear();
-            SetWindowTextW(Control(IdLabelRemovalStatus), RemovedText(RestartPending, LogFilePath).c_str());
+            SetWindowTextW(Control(IdLabelRemovalStatus), Text.c_str());
         } else {
             Taskbar.ShowError();
             const std::wstring Text = L"Corvel could not be removed completely. The log says what is left; run the "

@@ -43,25 +43,6 @@ unsigned ShutdownWaitMs()
     return STOP_WAIT_MS;
 }
 
-// From the stop's thread: the question on the window, and its answer.
-bool AskOnWindow(HWND Target, const std::wstring& Machine)
-{
-    struct TQuestion {
-        CorvelUtils::THandle Answered{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
-        bool Yes = false;
-    };
-    auto Question = std::make_shared<TQuestion>();
-    if (!Question->Answered || !CorvelWindowKit::TWindow::PostToWindow(Target, [Question, Target, Machine] {
-            Question->Yes = CorvelWindowKit::MessageDlg(
-                                Target, L"" CORVEL_STARTER_TITLE, NotShutDownQuestion(Machine),
-                                {CorvelWindowKit::TDialogButton::Yes, CorvelWindowKit::TDialogButton::No}) == IDYES;
-            SetEvent(Question->Answered.Get());
-        }))
-        return false;
-    WaitForSingleObject(Question->Answered.Get(), INFINITE);
-    return Question->Yes;
-}
-
 TCommandOutcome RunVBoxManage(const std::wstring& VBoxManage, const std::wstring& Arguments)
 {
     return RunCommandHidden(CorvelUtils::VBoxManageCommand(VBoxManage, Arguments));
@@ -147,7 +128,10 @@ void TMainForm::StartAction(TMachineAction Action)
                 Watch.Sleep = [](unsigned Ms) { Sleep(Ms); };
                 Watch.Now = [] { return GetTickCount64(); };
                 Watch.WaitMs = ShutdownWaitMs();
-                Watch.TurnOffNow = [Target](const std::wstring& Machine) { return AskOnWindow(Target, Machine); };
+                Watch.TurnOffNow = [Target](const std::wstring& Machine) {
+                    return CorvelWindowKit::AskYesNoFromWork(Target, L"" CORVEL_STARTER_TITLE,
+                                                             NotShutDownQuestion(Machine));
+                };
                 Result = StopMachines(Watch);
             }
             PostToWindow(Target, [this, Result, Action] { ActionDone(Result, Action); });

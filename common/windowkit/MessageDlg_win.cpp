@@ -1,6 +1,9 @@
 #include "MessageDlg_win.h"
 
 #include "WinUi_win.h"
+#include "Window_win.h"
+
+#include <memory>
 
 #include <algorithm>
 #include <cstdint>
@@ -161,6 +164,22 @@ int MessageDlg(HWND Owner, const std::wstring& Title, const std::wstring& Text,
 void ShowMessage(HWND Owner, const std::wstring& Title, const std::wstring& Text)
 {
     MessageBoxW(Owner, Text.c_str(), Title.c_str(), MB_OK);
+}
+
+bool AskYesNoFromWork(HWND Owner, const std::wstring& Title, const std::wstring& Text)
+{
+    struct TQuestion {
+        CorvelUtils::THandle Answered{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+        bool Yes = false;
+    };
+    auto Question = std::make_shared<TQuestion>();
+    if (!Question->Answered || !TWindow::PostToWindow(Owner, [Question, Owner, Title, Text] {
+            Question->Yes = MessageDlg(Owner, Title, Text, {TDialogButton::Yes, TDialogButton::No}) == IDYES;
+            SetEvent(Question->Answered.Get());
+        }))
+        return false;
+    WaitForSingleObject(Question->Answered.Get(), INFINITE);
+    return Question->Yes;
 }
 
 } // namespace CorvelWindowKit

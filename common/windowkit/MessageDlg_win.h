@@ -15,4 +15,8 @@ int MessageDlg(HWND Owner, const std::wstring& Title, const std::wstring& Text,
 
 void ShowMessage(HWND Owner, const std::wstring& Title, const std::wstring& Text);
 
+// From a thread that is not Owner's: asks the Yes/No question on Owner's thread and waits for the
+// answer; true for Yes. False when Owner is gone.
+bool AskYesNoFromWork(HWND Owner, const std::wstring& Title, const std::wstring& Text);
+
 } // namespace CorvelWindowKit

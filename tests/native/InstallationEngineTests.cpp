@@ -1349,12 +1349,17 @@ TEST(Removal, TheLastLineSaysWhetherARestartFinishesItAndWhereTheLogIs)
     ASSERT_TRUE(Asked.Run());
     EXPECT_TRUE(Asked.RestartPending()) << "the package's removal asked for a restart";
 
-    EXPECT_EQ(RemovedText(false, L"C:\\Windows\\Temp\\Corvel.log"),
+    EXPECT_EQ(RemovedText(false, {}, {}, L"C:\\Windows\\Temp\\Corvel.log"),
               L"Corvel has been removed. VirtualBox and the Microsoft Visual C++ runtime stay installed.\r\n"
               L"Log file: C:\\Windows\\Temp\\Corvel.log");
-    EXPECT_EQ(RemovedText(true, L"C:\\l.log"),
-              L"Corvel has been removed. VirtualBox and the Microsoft Visual C++ runtime stay installed. Windows "
-              L"finishes the removal when it restarts.\r\nLog file: C:\\l.log");
+    EXPECT_EQ(RemovedText(true, {L"Corvel-Workstation-Xfce", L"Corvel-Gateway-Xfce"}, {}, L"C:\\l.log"),
+              L"Corvel has been removed. VirtualBox and the Microsoft Visual C++ runtime stay installed. Deleted with "
+              L"their disks: Corvel-Workstation-Xfce and Corvel-Gateway-Xfce. Windows finishes the removal when it "
+              L"restarts.\r\nLog file: C:\\l.log");
+    EXPECT_EQ(RemovedText(false, {L"Corvel-Gateway-Xfce"}, {L"Corvel-Workstation-Xfce"}, L"C:\\l.log"),
+              L"Corvel has been removed. VirtualBox and the Microsoft Visual C++ runtime stay installed. Deleted with "
+              L"their disks: Corvel-Gateway-Xfce. Kept, as they were running: Corvel-Workstation-Xfce.\r\nLog file: "
+              L"C:\\l.log");
 }
 
 // Right after a power-off VirtualBox holds a machine for a few seconds: the deletion is asked
@@ -1378,6 +1383,73 @@ TEST(Removal, ALockedMachineIsAskedAgain)
     EXPECT_EQ(Refused.PausedMs, 0u);
 }
 
+// A running machine is turned off to be deleted only on the person's yes in the window; an
+// unattended removal turns it off, as the administrator asked for its deletion, and says so.
+TEST(Removal, ARunningMachineIsTurnedOffOnlyWhenThatWasAskedFor)
+{
+    struct TCase {
+        const char* Name;
+        std::function<bool(const std::wstring&)> Answer; // none: unattended
+        std::vector<std::wstring> Deleted, Kept;
+        int PowerOffs;
+    };
+    const TCase Cases[] = {
+        {"the window, Yes",
+         [](const std::wstring&) { return true; },
+         {L"Corvel-Workstation-Xfce", L"Corvel-Gateway-Xfce"},
+         {},
+         2},
+        {"the window, No for the workstation",
+         [](const std::wstring& M) { return M != L"Corvel-Workstation-Xfce"; },
+         {L"Corvel-Gateway-Xfce"},
+         {L"Corvel-Workstation-Xfce"},
+         1},
+        {"unattended", nullptr, {L"Corvel-Workstation-Xfce", L"Corvel-Gateway-Xfce"}, {}, 2},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TFakeMachine M = InstalledMachine();
+        M.Replies[TProgram::RunningVms].Output = M.Replies[TProgram::ListVms].Output;
+        std::vector<std::wstring> Asked;
+        TRemovalChoices Choices{true, !C.Answer};
+        if (C.Answer)
+            Choices.TurnOffRunning = [&](const std::wstring& Machine) {
+                return Asked.push_back(Machine), C.Answer(Machine);
+            };
+        TRemovalEngine Removal(M, Choices, UNPACK);
+        EXPECT_TRUE(Removal.Run());
+        EXPECT_EQ(Removal.DeletedMachines(), C.Deleted);
+        EXPECT_EQ(Removal.KeptMachines(), C.Kept);
+        int PowerOffs = 0;
+        for (const auto& Command : M.Commands)
+            PowerOffs += ProgramKind(Command) == TProgram::PowerOff;
+        EXPECT_EQ(PowerOffs, C.PowerOffs);
+        if (C.Answer) {
+            EXPECT_EQ(Asked, (std::vector<std::wstring>{L"Corvel-Workstation-Xfce", L"Corvel-Gateway-Xfce"}));
+        } else {
+            EXPECT_TRUE(
+                M.Logged(L"Info: Corvel-Workstation-Xfce was running; it is turned off to be deleted, as asked."));
+        }
+        EXPECT_TRUE(M.Entry.empty()) << "the rest of Corvel goes either way";
+    }
+}
+
+// Run where no one is signed in (as SYSTEM), /deletemachines cannot delete anyone's machines: the
+// rest of Corvel goes, and the run ends as failed, naming the machines left.
+TEST(Removal, AsSystemTheRestGoesAndTheMachinesLeftAreNamed)
+{
+    TFakeMachine M = InstalledMachine();
+    M.Desktop = TDesktopFacts{};
+    TRemovalEngine Removal(M, {true, true}, UNPACK);
+    EXPECT_FALSE(Removal.Run());
+    EXPECT_FALSE(M.StoreRecord.has_value());
+    EXPECT_TRUE(M.Entry.empty());
+    EXPECT_EQ(M.LastStatus(), L"Error : Corvel's virtual machines could not be deleted.");
+    EXPECT_TRUE(M.Logged(L"Error: left on this PC: Corvel's virtual machines (Corvel-Workstation-Xfce, "
+                         L"Corvel-Gateway-Xfce) wherever a user has them. Each user can delete them in VirtualBox, or "
+                         L"run the removal with /deletemachines while signed in."));
+}
+
 // A removal that fails part-way says what is left and keeps it; the next run finishes the job.
 TEST(Removal, APartWayFailureSaysWhatIsLeft)
 {
@@ -1392,10 +1464,6 @@ TEST(Removal, APartWayFailureSaysWhatIsLeft)
          L"Error : Corvel Starter could not be removed.",
          L"Error: left on this PC: Corvel Starter, the stored appliance, Corvel's entry in the installed apps. Run the "
          L"removal again to finish it."},
-        {"no one to delete the machines as", [](TFakeMachine& M) { M.Desktop = TDesktopFacts{}; }, true,
-         L"Error : Corvel's virtual machines could not be deleted.",
-         L"Error: left on this PC: Corvel's virtual machines, the stored appliance, Corvel's entry in the installed "
-         L"apps. Run the removal again to finish it."},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);

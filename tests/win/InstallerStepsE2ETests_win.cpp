@@ -1433,7 +1433,62 @@ TEST_F(InstallerSteps, RemovingWithDeleteMachinesDeletesTheUsersMachines)
                          "deleted Corvel-Gateway-Xfce",
                      }));
     EXPECT_EQ(ReadBytes(VBOX_FOLDER + L"standin-machines.txt"), "Other|o|poweroff\n") << "only Corvel's go";
-    EXPECT_TRUE(Has(Q.LogLines(), "Step 5 / 5 : Corvel has been removed."));
+    const auto Log = Q.LogLines();
+    EXPECT_TRUE(Has(Log, "Step 5 / 5 : Corvel has been removed."));
+    // The administrator asked for the machines' deletion: a running one is turned off, and the log says so.
+    EXPECT_TRUE(Has(Log, "Info: Corvel-Gateway-Xfce was running; it is turned off to be deleted, as asked."));
+}
+
+// A deployment tool removing Corvel as SYSTEM with /deletemachines: no one's machines can be
+// deleted there, so the rest of Corvel goes and the run ends with 1603, naming the machines.
+TEST_F(InstallerSteps, AsSystemTheRemovalRemovesTheRestAndNamesTheMachinesLeft)
+{
+    ASSERT_TRUE(WaitForNoProcess(L"VBoxManage.exe"));
+    InstallVirtualBox("Corvel-Gateway-Xfce|g|poweroff\nCorvel-Workstation-Xfce|w|poweroff\n");
+    TApplianceStore Store;
+    PutSampleAppliance();
+    TNoDesktopShell NoShell;
+    TUnattended Q(L"CorvelRemoveAsSystem", L"/quiet /deletemachines", OwnFolder() + L"CorvelUninstall.exe");
+    EXPECT_EQ(Q.Program->WaitForExit(120000), 1603);
+    EXPECT_TRUE(TApplianceStore::Record().empty()) << "the stored appliance went all the same";
+    const auto Log = Q.LogLines();
+    EXPECT_TRUE(Has(Log, "Error : Corvel's virtual machines could not be deleted."));
+    EXPECT_TRUE(Has(Log, "Error: left on this PC: Corvel's virtual machines (Corvel-Workstation-Xfce, "
+                         "Corvel-Gateway-Xfce) wherever a user has them. Each user can delete them in VirtualBox, or "
+                         "run the removal with /deletemachines while signed in."));
+    EXPECT_NE(ReadBytes(VBOX_FOLDER + L"standin-machines.txt").find("Corvel-Workstation-Xfce"), std::string::npos);
+}
+
+// In the removal window, a running machine is turned off only on the person's yes: No keeps it,
+// and the last line says what was deleted and what was kept.
+TEST_F(InstallerSteps, TheRemovalWindowAsksBeforeTurningOffARunningMachine)
+{
+    ASSERT_TRUE(WaitForNoProcess(L"VBoxManage.exe"));
+    InstallVirtualBox("Corvel-Gateway-Xfce|g|poweroff\nCorvel-Workstation-Xfce|w|running\n");
+    TProgram Removal(OwnFolder() + L"CorvelUninstall.exe", L"", L"C:\\corvel-tests\\e2e\\");
+    const HWND Form = Removal.WaitForWindow(L"TRemovalForm", L"Remove Corvel");
+    ASSERT_NE(Form, nullptr);
+    auto C = [&](int Id) { return FindControl(Form, Id); };
+    Click(C(IdCheckBoxDeleteMachines));
+    ASSERT_TRUE(WaitUntil([&] { return Checked(C(IdCheckBoxDeleteMachines)); }));
+    Click(C(IdButtonRemove));
+    const HWND Question = Removal.WaitForWindow(L"#32770", L"Remove Corvel");
+    ASSERT_NE(Question, nullptr);
+    EXPECT_NE(TextOfControls(Question).find(L"Corvel-Workstation-Xfce is running. Turn it off now and delete it with "
+                                            L"its disks? Work not saved in it is lost."),
+              std::wstring::npos);
+    for (const auto& Call : JournalOf(*Journal, "VBoxManage"))
+        EXPECT_EQ(Call.find("poweroff"), std::string::npos) << "nothing turned off before the answer: " << Call;
+    Click(FindControl(Question, IDNO));
+    EXPECT_TRUE(WaitUntil([&] { return TextOf(C(IdLabelRemovalStatus)).rfind(L"Corvel has been removed.", 0) == 0; }))
+        << CorvelUtils::WideToUtf8(TextOf(C(IdLabelRemovalStatus)));
+    const std::wstring Last = TextOf(C(IdLabelRemovalStatus));
+    EXPECT_NE(Last.find(L"Deleted with their disks: Corvel-Gateway-Xfce."), std::wstring::npos)
+        << CorvelUtils::WideToUtf8(Last);
+    EXPECT_NE(Last.find(L"Kept, as they were running: Corvel-Workstation-Xfce."), std::wstring::npos);
+    EXPECT_EQ(ReadBytes(VBOX_FOLDER + L"standin-machines.txt"), "Corvel-Workstation-Xfce|w|running\n");
+    Click(C(IdButtonRemovalCancel));
+    EXPECT_EQ(Removal.WaitForExit(), 0);
 }
 
 // Only one machine is the user's: the starter names the missing one and what to do, imports

@@ -38,20 +38,27 @@ void SetText(HWND Control, const std::wstring& Text) { SetWindowTextW(Control, T
 
 bool SetUpWhenNeeded()
 {
+    if (!ProgramExists(AppConfig.VBoxManagePath))
+        return true;
     const auto Record = CorvelUtils::ReadStoreRecord();
     const std::wstring ProgramFiles = CorvelUtils::ProgramFilesFolder();
-    if (!Record || ProgramFiles.empty() || !ProgramExists(AppConfig.VBoxManagePath))
-        return true;
-    const std::wstring Store = CorvelFacts::ApplianceStoreFolderIn(ProgramFiles);
+    const std::wstring Store = ProgramFiles.empty() ? L"" : CorvelFacts::ApplianceStoreFolderIn(ProgramFiles);
     const std::wstring Appliance = Store + CorvelFacts::APPLIANCE_FILE;
     const TCommandOutcome Listed = RunCommandHidden(CorvelUtils::ListVmsCommand(AppConfig.VBoxManagePath));
-    const TSetUpDecision Decision =
-        DecideSetUp(Listed.Started && Listed.ExitCode == 0, Listed.Output, CorvelUtils::IsExistingFile(Appliance));
-    if (Decision.Kind == TSetUpKind::None)
+    const TSetUpDecision Decision = DecideSetUp(Listed.Started && Listed.ExitCode == 0, Listed.Output,
+                                                Record && !Store.empty() && CorvelUtils::IsExistingFile(Appliance));
+    switch (Decision.Kind) {
+    case TSetUpKind::None:
         return true;
-    if (Decision.Kind == TSetUpKind::OneMissing) {
+    case TSetUpKind::OneMissing:
         MessageBoxW(nullptr, OneMissingText(Decision).c_str(), SET_UP_WINDOW_CAPTION.c_str(), MB_OK | MB_ICONWARNING);
         return true;
+    case TSetUpKind::NotHere:
+        MessageBoxW(nullptr, NotSetUpHereText(SignedInUserName()).c_str(), SET_UP_WINDOW_CAPTION.c_str(),
+                    MB_OK | MB_ICONINFORMATION);
+        return true;
+    case TSetUpKind::Offer:
+        break;
     }
 
     TSetUpFacts Facts;

@@ -11,17 +11,29 @@ TSetUpDecision DecideSetUp(bool Listed, const std::wstring& MachineList, bool St
 {
     // Without a list there is no telling whether the machines exist: importing could make a
     // second pair. Without the store there is nothing to import.
-    if (!Listed || !StoreRecorded)
+    if (!Listed)
         return {};
     const bool Gateway = CorvelUtils::ListsMachine(MachineList, CorvelFacts::GATEWAY_MACHINE);
     const bool Workstation = CorvelUtils::ListsMachine(MachineList, CorvelFacts::WORKSTATION_MACHINE);
     if (Gateway && Workstation)
         return {};
+    // Installed for another account (an interactive installation imports for the person who ran
+    // it): a Start would only fail, so the user is told what to ask for instead.
     if (!Gateway && !Workstation)
-        return {TSetUpKind::Offer, L"", L""};
+        return {StoreRecorded ? TSetUpKind::Offer : TSetUpKind::NotHere, L"", L""};
+    if (!StoreRecorded)
+        return {};
     return Gateway
                ? TSetUpDecision{TSetUpKind::OneMissing, CorvelFacts::WORKSTATION_MACHINE, CorvelFacts::GATEWAY_MACHINE}
                : TSetUpDecision{TSetUpKind::OneMissing, CorvelFacts::GATEWAY_MACHINE, CorvelFacts::WORKSTATION_MACHINE};
+}
+
+std::wstring NotSetUpHereText(const std::wstring& UserName)
+{
+    return L"Corvel's virtual machines are not set up for " + UserName +
+           L" on this PC, so Corvel cannot start for you yet.\r\n\r\nAsk your administrator to run the Corvel "
+           L"installer while you are signed in, or to install Corvel with /keepappliance: Corvel Starter then sets the "
+           L"machines up for you.";
 }
 
 std::wstring NotSetUpHeading(const std::wstring& UserName) { return L"Corvel is not set up for " + UserName + L" yet"; }

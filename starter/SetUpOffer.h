@@ -15,6 +15,7 @@ enum class TSetUpKind {
     None,       // nothing to do: the main window as always
     Offer,      // neither machine is this user's, and the store holds an appliance
     OneMissing, // one machine is registered, the other not: never import a second copy
+    NotHere,    // neither machine is this user's, and there is nothing on the PC to set them up from
 };
 
 struct TSetUpDecision {
@@ -32,6 +33,8 @@ std::wstring NotSetUpHeading(const std::wstring& UserName);
 // NeededBytes: nothing when the appliance does not say; MachineFolder: empty when VirtualBox
 // did not name it.
 std::wstring SetUpExplanation(std::optional<std::uint64_t> NeededBytes, const std::wstring& MachineFolder);
+// What the user reads when the machines are not theirs and nothing here can set them up.
+std::wstring NotSetUpHereText(const std::wstring& UserName);
 // What the user reads when only one machine is registered.
 std::wstring OneMissingText(const TSetUpDecision& Decision);
 

@@ -23,7 +23,7 @@ TEST(StarterSetUp, TheStoreAndTheUsersMachinesDecideTheOffer)
     const TCase Cases[] = {
         {"none registered, store present", true, L"", true, TSetUpKind::Offer, L""},
         {"only renamed copies registered", true, Copies, true, TSetUpKind::Offer, L""},
-        {"none registered, no store", true, L"", false, TSetUpKind::None, L""},
+        {"none registered, no store: told so", true, L"", false, TSetUpKind::NotHere, L""},
         {"both registered", true, Both, true, TSetUpKind::None, L""},
         {"only the gateway", true, Gateway, true, TSetUpKind::OneMissing, L"Corvel-Workstation-Xfce"},
         {"only the workstation", true, Workstation, true, TSetUpKind::OneMissing, L"Corvel-Gateway-Xfce"},
@@ -40,6 +40,10 @@ TEST(StarterSetUp, TheStoreAndTheUsersMachinesDecideTheOffer)
               L"Only Corvel-Gateway-Xfce is set up in your VirtualBox; Corvel-Workstation-Xfce is missing, so Corvel "
               L"cannot run. To set up both again, remove Corvel-Gateway-Xfce in VirtualBox (Advanced, then Remove and "
               L"delete all files), then open Corvel Starter again.");
+    EXPECT_EQ(NotSetUpHereText(L"PC\\student"),
+              L"Corvel's virtual machines are not set up for PC\\student on this PC, so Corvel cannot start for you "
+              L"yet.\r\n\r\nAsk your administrator to run the Corvel installer while you are signed in, or to install "
+              L"Corvel with /keepappliance: Corvel Starter then sets the machines up for you.");
 }
 
 TEST(StarterSetUp, TheWindowSaysWhatItWillTakeAndWhere)

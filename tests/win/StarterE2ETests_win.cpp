@@ -126,12 +126,13 @@ std::vector<std::string> ArgsOf(const std::vector<TCall>& Calls)
     return Args;
 }
 
-// The start/stop commands of the journal, without the polls of the running list.
+// The start/stop commands of the journal, without the polls of the running list and the
+// start-up's look at the user's machines.
 std::vector<std::string> MachineCommands(const TJournal& Journal)
 {
     std::vector<std::string> Commands;
     for (const auto& Args : ArgsOf(VBoxManageCalls(Journal)))
-        if (Args != "list runningvms")
+        if (Args != "list runningvms" && Args != "list vms")
             Commands.push_back(Args);
     return Commands;
 }
@@ -382,6 +383,28 @@ TEST(Starter, TheEndOfTheSessionSavesTheRunningMachines)
     ASSERT_TRUE(WaitUntil([&] { return TextOf(Again.C(IdButtonStartStop)) == L"Stop Corvel"; }));
     EXPECT_EQ(StateOf("Corvel-Workstation-Xfce"), "running");
     Again.CloseLeavingCorvelRunning();
+}
+
+// On a PC where Corvel was installed interactively for someone else, this user has no machines
+// and nothing to set them up from: the starter says so and what to ask for, before any Start.
+TEST(Starter, AUserWithoutMachinesIsToldWhatToAskFor)
+{
+    TVirtualBoxStandins Standins;
+    WriteBytes(VBOX_FOLDER + L"standin-machines.txt", "");
+    TStarter S(L"StarterE2E-NotHere");
+    S.Program = std::make_unique<TProgram>(S.Exe, L"");
+    const HWND Box = S.WaitForQuestion();
+    ASSERT_NE(Box, nullptr);
+    const std::wstring Said = TextOfControls(Box);
+    EXPECT_NE(Said.find(L"Corvel's virtual machines are not set up for "), std::wstring::npos)
+        << CorvelUtils::WideToUtf8(Said);
+    EXPECT_NE(Said.find(L"install Corvel with /keepappliance"), std::wstring::npos);
+    PostMessageW(Box, WM_COMMAND, IDOK, 0);
+    S.Form = S.Program->WaitForWindow(L"TCorvelStarterForm", L"Corvel Starter");
+    ASSERT_NE(S.Form, nullptr);
+    ASSERT_NE(S.C(IdButtonStartStop), nullptr) << "then the main window, as before";
+    RequestClose(S.Form);
+    EXPECT_EQ(S.Program->WaitForExit(), 0);
 }
 
 TEST(Starter, ASecondQuickPressCannotInterleaveWithTheFirst)

@@ -110,7 +110,8 @@ TEST(StarterPackage, TheInstalledStarterStartsAndStopsTheMachines)
         auto Count = [&] {
             int N = 0;
             for (const auto& L : Journal.Lines())
-                N += L.rfind("VBoxManage: args", 0) == 0 && L.find("args list runningvms") == std::string::npos;
+                N += L.rfind("VBoxManage: args", 0) == 0 && L.find("args list runningvms") == std::string::npos &&
+                     L.find("args list vms") == std::string::npos;
             return N;
         };
         EXPECT_TRUE(WaitUntil([&] { return Count() == 4; }));

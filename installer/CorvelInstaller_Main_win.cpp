@@ -295,6 +295,9 @@ void TInstallerForm::InstallationBuildIn()
     // A run that changed nothing says so rather than that it installed Corvel.
     if (Engine.FoundEverythingInstalled())
         SetWindowTextW(Control(IdLabelCompleteDesc), ALREADY_INSTALLED_TEXT.c_str());
+    else if (!Engine.MachinesSetUpFor().empty())
+        SetWindowTextW(Control(IdLabelCompleteDesc), CompletedText(Engine.MachinesSetUpFor()).c_str());
+    LayoutControls();
     if (!Engine.RecommendsReboot()) {
         ShowWindow(Control(IdLabelRecommendReboot), SW_HIDE);
         LayoutControls();

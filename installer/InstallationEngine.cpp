@@ -199,7 +199,7 @@ bool TInstallationEngine::InstallationBuildInVBox()
     }
     if (Keep)
         Host.Log().Add(SET_UP_BY_STARTER_LINE);
-    return RunStage(IMPORT_APPLIANCE, [&] {
+    const bool Imported = RunStage(IMPORT_APPLIANCE, [&] {
         // The import takes minutes: its percentages move the bar as VBoxManage writes them.
         std::uint32_t ExitCode = 1;
         CorvelUtils::TImportProgress Progress;
@@ -209,6 +209,11 @@ bool TInstallationEngine::InstallationBuildInVBox()
                                       Host.ShowStepProgress(IMPORT_APPLIANCE.Step, Progress.Percent());
                               });
     });
+    if (Imported) {
+        MachinesOwner = Desktop.UserName;
+        Host.Log().Add(L"Info: Corvel's virtual machines are set up for " + MachinesOwner + L".");
+    }
+    return Imported;
 }
 
 bool TInstallationEngine::RunInstaller(const std::wstring& Program, const std::wstring& CommandLine)

@@ -163,6 +163,8 @@ public:
     // Windows needs a restart once a Hyper-V script ran or a program the run started asked for
     // one: the completion page recommends it and an unattended run's exit code says so.
     bool RecommendsReboot() const { return Choices.HyperV != THyperVChoice::DoNothing || RestartAsked; }
+    // The account whose VirtualBox the machines were imported into by this run; empty when none.
+    const std::wstring& MachinesSetUpFor() const { return MachinesOwner; }
 
 private:
     template <class TAction>
@@ -198,6 +200,7 @@ private:
     std::string ApplianceSha256;
     std::uint64_t ApplianceSize = 0;
     bool Changed = false; // something was installed, imported or run
+    std::wstring MachinesOwner;
 };
 
 } // namespace CorvelInstaller

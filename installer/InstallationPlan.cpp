@@ -64,6 +64,15 @@ std::optional<std::wstring> VcRedistSuccess(std::uint32_t ExitCode)
     }
 }
 
+std::wstring CompletedText(const std::wstring& MachinesSetUpFor)
+{
+    const std::wstring Done = L"Installation of Corvel has been completed.";
+    if (MachinesSetUpFor.empty())
+        return Done;
+    return Done + L" Corvel's virtual machines are set up for " + MachinesSetUpFor +
+           L"; other users of this PC need the installer run while they are signed in.";
+}
+
 std::optional<std::wstring> InstallerExitCodeMeaning(std::uint32_t ExitCode)
 {
     switch (ExitCode) {

@@ -412,6 +412,29 @@ TEST(InstallationRun, TypicalFullInstallationWithDisableOnAMachineWithoutVirtual
     EXPECT_FALSE(M.CancelEnabled);
 }
 
+// The completion page and the log name the account the machines were set up for; a run that
+// imported nothing names none.
+TEST(InstallationRun, TheAccountTheMachinesAreSetUpForIsNamed)
+{
+    TFakeMachine M;
+    TInstallationEngine Engine(M, {TInstallationType::Full, THyperVChoice::DoNothing, false}, UNPACK);
+    ASSERT_TRUE(Engine.Run());
+    ASSERT_FALSE(Engine.MachinesSetUpFor().empty());
+    EXPECT_TRUE(M.Logged(L"Info: Corvel's virtual machines are set up for " + Engine.MachinesSetUpFor() + L"."));
+    EXPECT_EQ(CompletedText(L"PC\\student"),
+              L"Installation of Corvel has been completed. Corvel's virtual machines are set up for PC\\student; other "
+              L"users of this PC need the installer run while they are signed in.");
+    EXPECT_EQ(CompletedText(L""), L"Installation of Corvel has been completed.");
+
+    TFakeMachine Registered;
+    Registered.Programs.insert(DEFAULT_VBOXMANAGE_PATH);
+    Registered.Replies[TProgram::ListVms].Output =
+        L"\"Corvel-Gateway-Xfce\" {1}\r\n\"Corvel-Workstation-Xfce\" {2}\r\n";
+    TInstallationEngine Again(Registered, {TInstallationType::Minimal, THyperVChoice::DoNothing, false}, UNPACK);
+    ASSERT_TRUE(Again.Run());
+    EXPECT_TRUE(Again.MachinesSetUpFor().empty());
+}
+
 TEST(InstallationRun, ChoicesDecideTheSteps)
 {
     using T = TInstallationType;

@@ -375,8 +375,19 @@ TEST_F(InstallerSteps, ASecondRunSaysWhatItFoundAndThatNothingWasNeeded)
         R.Log = I.Log();
         Click(I.C(IdButtonCancel));
         EXPECT_EQ(I.Program->WaitForExit(), 0);
-        EXPECT_EQ(Desc, Again ? L"Corvel was already installed; nothing needed to be done."
-                              : L"Installation of Corvel has been completed.");
+        if (Again) {
+            EXPECT_EQ(Desc, L"Corvel was already installed; nothing needed to be done.");
+        } else {
+            // The account the machines were set up for, as the log names it too.
+            const std::wstring For = L"Corvel's virtual machines are set up for ";
+            EXPECT_EQ(Desc.rfind(L"Installation of Corvel has been completed. " + For, 0), 0u)
+                << CorvelUtils::WideToUtf8(Desc);
+            EXPECT_NE(Desc.find(L"; other users of this PC need the installer run while they are signed in."),
+                      std::wstring::npos);
+            const auto Start = Desc.find(For) + For.size();
+            const std::wstring Account = Desc.substr(Start, Desc.find(L';', Start) - Start);
+            EXPECT_TRUE(HasLine(R.Log, L"Info: " + For + Account + L"."));
+        }
         EXPECT_EQ(HasLine(R.Log, L"Info: VirtualBox is already installed: " + VBOX_FOLDER + L"VBoxManage.exe."), Again);
         EXPECT_EQ(HasLine(R.Log, L"Info: Corvel's virtual machines are already registered in this user's VirtualBox; "
                                  L"they are not imported again."),

@@ -184,8 +184,12 @@ int TControlSet::Stack(HWND Parent, const std::vector<TControlSpec>& Table, int 
         case TKind::Memo:
         case TKind::LogMemo:
             return Scale(60);
-        default:
-            return CorvelUtils::MeasureTextHeight(H, FontFor(C), C.Text, W);
+        default: {
+            // The text the control shows now: a window may have set another than its table's.
+            std::wstring Text(static_cast<std::size_t>(GetWindowTextLengthW(H)) + 1, L'\0');
+            Text.resize(static_cast<std::size_t>(GetWindowTextW(H, Text.data(), static_cast<int>(Text.size()))));
+            return CorvelUtils::MeasureTextHeight(H, FontFor(C), Text, W);
+        }
         }
     };
     const auto Result = LayoutStack(

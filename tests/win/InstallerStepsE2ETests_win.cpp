@@ -371,6 +371,11 @@ TEST_F(InstallerSteps, ASecondRunSaysWhatItFoundAndThatNothingWasNeeded)
         I.GoToHyperVPage(IdRadioButtonConfigFull, IdRadioButtonHyperVDoNothing);
         I.RunToCompletion();
         const std::wstring Desc = TextOf(I.C(IdLabelCompleteDesc));
+        // A description set at the end is laid out by its own text: the longer one gets its lines.
+        RECT DescRect{}, TitleRect{};
+        GetWindowRect(I.C(IdLabelCompleteDesc), &DescRect);
+        GetWindowRect(I.C(IdLabelComplete), &TitleRect);
+        const long DescLines = (DescRect.bottom - DescRect.top) * 2 / (TitleRect.bottom - TitleRect.top);
         TRunResult R;
         R.Log = I.Log();
         Click(I.C(IdButtonCancel));
@@ -384,6 +389,7 @@ TEST_F(InstallerSteps, ASecondRunSaysWhatItFoundAndThatNothingWasNeeded)
                 << CorvelUtils::WideToUtf8(Desc);
             EXPECT_NE(Desc.find(L"; other users of this PC need the installer run while they are signed in."),
                       std::wstring::npos);
+            EXPECT_GE(DescLines, 3) << "two lines at the least, in half lines of the heading";
             const auto Start = Desc.find(For) + For.size();
             const std::wstring Account = Desc.substr(Start, Desc.find(L';', Start) - Start);
             EXPECT_TRUE(HasLine(R.Log, L"Info: " + For + Account + L"."));

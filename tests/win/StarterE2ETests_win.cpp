@@ -172,6 +172,12 @@ public:
         EXPECT_TRUE(WaitForNoProcess(L"VBoxManage.exe"));
     }
     HWND C(TStarterControlId Id) const { return FindControl(Form, Id); }
+    // Presses the big button and waits until its caption reads Caption.
+    bool PressAndWaitFor(const std::wstring& Caption) const
+    {
+        Click(C(IdButtonStartStop));
+        return WaitUntil([&] { return TextOf(C(IdButtonStartStop)) == Caption; });
+    }
     // The starter's own question box, or null when none came.
     HWND WaitForQuestion(DWORD TimeoutMs = 30000) const
     {
@@ -237,8 +243,7 @@ TEST(Starter, StartThenStopShutsTheGuestsDownWorkstationFirst)
     S.Start();
     ASSERT_NE(S.Form, nullptr);
 
-    Click(S.C(IdButtonStartStop));
-    ASSERT_TRUE(WaitUntil([&] { return TextOf(S.C(IdButtonStartStop)) == L"Stop Corvel"; }));
+    ASSERT_TRUE(S.PressAndWaitFor(L"Stop Corvel"));
     ASSERT_TRUE(WaitUntil([&] { return MachineCommands(Journal).size() == 2; }));
     EXPECT_EQ(MachineCommands(Journal),
               (std::vector<std::string>{"startvm Corvel-Workstation-Xfce", "startvm Corvel-Gateway-Xfce"}));
@@ -281,8 +286,7 @@ TEST(Starter, AMachineThatDoesNotShutDownIsTurnedOffOnlyOnAYes)
     TStarter S(L"StarterE2E-NeverDown");
     S.Start();
     ASSERT_NE(S.Form, nullptr);
-    Click(S.C(IdButtonStartStop));
-    ASSERT_TRUE(WaitUntil([&] { return TextOf(S.C(IdButtonStartStop)) == L"Stop Corvel"; }));
+    ASSERT_TRUE(S.PressAndWaitFor(L"Stop Corvel"));
 
     Click(S.C(IdButtonStartStop));
     for (const int Answer : {IDNO, IDYES}) {
@@ -318,8 +322,7 @@ TEST(Starter, ClosingWhileCorvelRunsAsksWhatToDoWithIt)
         TStarter S(L"StarterE2E-CloseRunning");
         S.Start();
         ASSERT_NE(S.Form, nullptr);
-        Click(S.C(IdButtonStartStop));
-        ASSERT_TRUE(WaitUntil([&] { return TextOf(S.C(IdButtonStartStop)) == L"Stop Corvel"; }));
+        ASSERT_TRUE(S.PressAndWaitFor(L"Stop Corvel"));
         RequestClose(S.Form);
         HWND Question = S.WaitForQuestion();
         ASSERT_NE(Question, nullptr);
@@ -358,8 +361,7 @@ TEST(Starter, TheEndOfTheSessionSavesTheRunningMachines)
     TStarter S(L"StarterE2E-EndSession");
     S.Start();
     ASSERT_NE(S.Form, nullptr);
-    Click(S.C(IdButtonStartStop));
-    ASSERT_TRUE(WaitUntil([&] { return TextOf(S.C(IdButtonStartStop)) == L"Stop Corvel"; }));
+    ASSERT_TRUE(S.PressAndWaitFor(L"Stop Corvel"));
     // The test program itself lives on through the session's end.
     SetConsoleCtrlHandler([](DWORD) -> BOOL { return TRUE; }, TRUE);
     TProgram EndSession(L"C:\\windows\\system32\\wineboot.exe", L"--end-session");
@@ -379,8 +381,7 @@ TEST(Starter, TheEndOfTheSessionSavesTheRunningMachines)
     Again.Start();
     ASSERT_NE(Again.Form, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return TextOf(Again.C(IdButtonStartStop)) == L"Start Corvel"; }));
-    Click(Again.C(IdButtonStartStop));
-    ASSERT_TRUE(WaitUntil([&] { return TextOf(Again.C(IdButtonStartStop)) == L"Stop Corvel"; }));
+    ASSERT_TRUE(Again.PressAndWaitFor(L"Stop Corvel"));
     EXPECT_EQ(StateOf("Corvel-Workstation-Xfce"), "running");
     Again.CloseLeavingCorvelRunning();
 }
@@ -560,8 +561,7 @@ TEST(Starter, MissingManagerOnlyAffectsAdvanced)
     TStarter S(L"StarterE2E-NoManager");
     S.Start();
     ASSERT_NE(S.Form, nullptr);
-    Click(S.C(IdButtonStartStop));
-    ASSERT_TRUE(WaitUntil([&] { return TextOf(S.C(IdButtonStartStop)) == L"Stop Corvel"; }));
+    ASSERT_TRUE(S.PressAndWaitFor(L"Stop Corvel"));
     EXPECT_EQ(S.ErrorWindow(), nullptr);
 
     Click(S.C(IdButtonAdvanced));

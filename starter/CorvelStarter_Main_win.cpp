@@ -22,26 +22,23 @@ namespace {
 constexpr UINT_PTR POLL_TIMER = 1;
 constexpr UINT POLL_INTERVAL_MS = 3000;
 
-// Tests that change VBoxManage's file while the window is open set a longer interval, so that
-// no poll runs the file at that moment.
-UINT PollInterval()
-{
-    const auto Asked =
-        CorvelUtils::ParseMilliseconds(CorvelUtils::EnvironmentVariable(L"CORVEL_STARTER_POLL_MS"), 86400000);
-    return Asked && *Asked > 0 ? *Asked : POLL_INTERVAL_MS;
-}
-
-// How long a guest has to shut down before the person is asked: an administrator may set it in
-// Corvel's key (milliseconds), where only administrators write.
-unsigned ShutdownWaitMs()
+// A setting in milliseconds from Corvel's key, where only administrators write (never from the
+// environment, which anyone who runs the starter sets); Default when it is absent or 0.
+unsigned AdministratorsMilliseconds(const wchar_t* Name, unsigned Default)
 {
     DWORD Ms = 0, Bytes = sizeof Ms;
-    if (RegGetValueW(HKEY_LOCAL_MACHINE, CorvelFacts::CORVEL_REGISTRY_KEY, L"StarterShutdownWaitMs",
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, CorvelFacts::CORVEL_REGISTRY_KEY, Name,
                      RRF_RT_REG_DWORD | RRF_SUBKEY_WOW6464KEY, nullptr, &Ms, &Bytes) == ERROR_SUCCESS &&
         Ms > 0)
         return Ms;
-    return STOP_WAIT_MS;
+    return Default;
 }
+
+// How often the running list is asked for (tests that change VBoxManage's file while the window
+// is open set a long interval, so that no poll runs the file at that moment), and how long a guest
+// has to shut down before the person is asked.
+UINT PollInterval() { return AdministratorsMilliseconds(L"StarterPollMs", POLL_INTERVAL_MS); }
+unsigned ShutdownWaitMs() { return AdministratorsMilliseconds(L"StarterShutdownWaitMs", STOP_WAIT_MS); }
 
 TCommandOutcome RunVBoxManage(const std::wstring& VBoxManage, const std::wstring& Arguments)
 {

@@ -76,25 +76,28 @@ public:
     }
 };
 
-// How long the starter waits for a guest to shut down, as an administrator sets it, for the life of
-// the object.
-class TShutdownWait {
+// A setting of the starter's in milliseconds, as an administrator sets it in Corvel's key, for the
+// life of the object.
+class TAdministratorsSetting {
 public:
-    explicit TShutdownWait(DWORD Ms)
+    TAdministratorsSetting(const wchar_t* Name, DWORD Ms) : Name(Name)
     {
-        RegSetKeyValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Corvel", L"StarterShutdownWaitMs", REG_DWORD, &Ms, sizeof Ms);
+        RegSetKeyValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Corvel", Name, REG_DWORD, &Ms, sizeof Ms);
     }
-    ~TShutdownWait()
+    ~TAdministratorsSetting()
     {
         HKEY Key = nullptr;
         if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Corvel", 0, KEY_SET_VALUE | KEY_WOW64_64KEY, &Key) ==
             ERROR_SUCCESS) {
-            RegDeleteValueW(Key, L"StarterShutdownWaitMs");
+            RegDeleteValueW(Key, Name);
             RegCloseKey(Key);
         }
     }
-    TShutdownWait(const TShutdownWait&) = delete;
-    TShutdownWait& operator=(const TShutdownWait&) = delete;
+    TAdministratorsSetting(const TAdministratorsSetting&) = delete;
+    TAdministratorsSetting& operator=(const TAdministratorsSetting&) = delete;
+
+private:
+    const wchar_t* Name;
 };
 
 struct TCall {
@@ -159,7 +162,7 @@ public:
     void StartWithoutPolling(const TJournal& Journal)
     {
         {
-            TEnvironment NoPolls(L"CORVEL_STARTER_POLL_MS", L"3600000");
+            TAdministratorsSetting NoPolls(L"StarterPollMs", 3600000);
             Start();
         }
         auto Polled = [&] {
@@ -282,7 +285,7 @@ TEST(Starter, AMachineThatDoesNotShutDownIsTurnedOffOnlyOnAYes)
     TVirtualBoxStandins Standins;
     TJournal Journal(L"C:\\corvel-tests\\starter-journal.txt");
     WriteBytes(VBOX_FOLDER + L"standin-acpi.txt", "Corvel-Workstation-Xfce|never\n");
-    TShutdownWait Wait(1000);
+    TAdministratorsSetting Wait(L"StarterShutdownWaitMs", 1000);
     TStarter S(L"StarterE2E-NeverDown");
     S.Start();
     ASSERT_NE(S.Form, nullptr);

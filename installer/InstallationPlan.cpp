@@ -58,7 +58,7 @@ std::optional<std::wstring> VcRedistSuccess(std::uint32_t ExitCode)
     case 1638:
         return L"the same or a newer version is already installed";
     case RESTART_NEEDED_EXIT_CODE:
-        return L"installed; Windows asks for a restart";
+        return InstallerExitCodeMeaning(ExitCode);
     default:
         return std::nullopt;
     }

@@ -119,9 +119,9 @@ void TWindow::CreateTopLevel(const wchar_t* ClassName, const wchar_t* Caption, D
 void TWindow::FitInto(const TScreenRect& WorkArea)
 {
     const SIZE Frame = CorvelUtils::FrameSizeForDpi(Window, CurrentDpi);
-    Fit = FitWindow({Designed.Width, Designed.Height, Designed.MinWidth, Designed.MinHeight, static_cast<int>(Frame.cx),
-                     static_cast<int>(Frame.cy), CurrentDpi, WorkArea});
-    Place(Fit.Window);
+    Place(FitWindow({Designed.Width, Designed.Height, Designed.MinWidth, Designed.MinHeight, static_cast<int>(Frame.cx),
+                     static_cast<int>(Frame.cy), CurrentDpi, WorkArea})
+              .Window);
 }
 
 void TWindow::Place(const TScreenRect& R)

@@ -68,8 +68,6 @@ protected:
     virtual void LayoutControls() {}
 
     int Scale(int Pixels96) const;
-    // How the window was last fitted into its work area.
-    const TFitResult& Fitted() const { return Fit; }
 
     HWND Window = nullptr;
 
@@ -82,7 +80,6 @@ private:
     void KeepInsideWorkArea();
 
     TDesignedSize Designed;
-    TFitResult Fit;
     UINT CurrentDpi = 96;
     bool Created = false;
     bool ModalEnded = false;

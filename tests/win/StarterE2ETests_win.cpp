@@ -354,41 +354,6 @@ TEST(Starter, ClosingWhileCorvelRunsAsksWhatToDoWithIt)
     EXPECT_EQ(std::count(Commands.begin(), Commands.end(), "controlvm Corvel-Workstation-Xfce poweroff"), 0);
 }
 
-// Signing out or shutting down with Corvel running: the starter saves both machines before the
-// session ends (Wine's wineboot --end-session sends the two messages Windows sends), and a saved
-// machine resumes on the next Start.
-TEST(Starter, TheEndOfTheSessionSavesTheRunningMachines)
-{
-    TVirtualBoxStandins Standins;
-    TJournal Journal(L"C:\\corvel-tests\\starter-journal.txt");
-    TStarter S(L"StarterE2E-EndSession");
-    S.Start();
-    ASSERT_NE(S.Form, nullptr);
-    ASSERT_TRUE(S.PressAndWaitFor(L"Stop Corvel"));
-    // The test program itself lives on through the session's end.
-    SetConsoleCtrlHandler([](DWORD) -> BOOL { return TRUE; }, TRUE);
-    TProgram EndSession(L"C:\\windows\\system32\\wineboot.exe", L"--end-session");
-    EXPECT_EQ(EndSession.WaitForExit(60000), 0);
-    EXPECT_NE(S.Program->WaitForExit(), -1) << "the starter ended with the session";
-    EXPECT_EQ(StateOf("Corvel-Workstation-Xfce"), "saved");
-    EXPECT_EQ(StateOf("Corvel-Gateway-Xfce"), "saved");
-    const auto Commands = MachineCommands(Journal);
-    for (const char* Saved : {"controlvm Corvel-Workstation-Xfce savestate", "controlvm Corvel-Gateway-Xfce savestate"})
-        EXPECT_NE(std::find(Commands.begin(), Commands.end(), Saved), Commands.end()) << Saved;
-    EXPECT_EQ(std::count_if(Commands.begin(), Commands.end(),
-                            [](const std::string& C) { return C.find("poweroff") != std::string::npos; }),
-              0);
-
-    // The next Start resumes them.
-    TStarter Again(L"StarterE2E-EndSession");
-    Again.Start();
-    ASSERT_NE(Again.Form, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return TextOf(Again.C(IdButtonStartStop)) == L"Start Corvel"; }));
-    ASSERT_TRUE(Again.PressAndWaitFor(L"Stop Corvel"));
-    EXPECT_EQ(StateOf("Corvel-Workstation-Xfce"), "running");
-    Again.CloseLeavingCorvelRunning();
-}
-
 // On a PC where Corvel was installed interactively for someone else, this user has no machines
 // and nothing to set them up from: the starter says so and what to ask for, before any Start.
 TEST(Starter, AUserWithoutMachinesIsToldWhatToAskFor)

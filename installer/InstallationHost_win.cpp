@@ -18,7 +18,7 @@
 #include <msi.h>
 #include <shlobj.h>
 
-#include <stdexcept>
+#include "CorvelErrors.h"
 #include <utility>
 #include <vector>
 
@@ -27,9 +27,9 @@ namespace CorvelInstaller {
 namespace {
 
 // Raised for a payload the installer does not carry.
-class EResourceNotFound : public std::runtime_error {
+class EResourceNotFound : public CorvelUtils::ECorvelError {
 public:
-    EResourceNotFound() : std::runtime_error("Resource not found") {}
+    EResourceNotFound() : CorvelUtils::ECorvelError("Resource not found") {}
 };
 
 } // namespace

@@ -27,7 +27,7 @@ int RunQuietRemoval(const TInstallerOptions& Options, const TStartUpSession& Ses
     TInstallationHostWin Host(
         Log, [&](int Step, const std::wstring& Status) { Log.Add(RemovalStatusLine(Step, Status)); }, [] {});
     Host.WorkIn(Session.UnpackPath());
-    TRemovalEngine Removal(Host, {Options.DeleteMachines, true}, Session.UnpackPath());
+    TRemovalEngine Removal(Host, {Options.DeleteMachines, true, nullptr}, Session.UnpackPath());
     return Removal.Run() ? EXIT_SUCCESS_CODE : REMOVAL_FAILED_EXIT_CODE;
 }
 
@@ -140,7 +140,7 @@ private:
         Running = true;
         for (int Id : {IdButtonRemove, IdButtonRemovalCancel, IdCheckBoxDeleteMachines})
             EnableWindow(Control(Id), FALSE);
-        TRemovalChoices Choices{Controls.IsChecked(IdCheckBoxDeleteMachines), false};
+        TRemovalChoices Choices{Controls.IsChecked(IdCheckBoxDeleteMachines), false, nullptr};
         // A running machine is turned off only on the person's yes.
         Choices.TurnOffRunning = [Target = Window](const std::wstring& Machine) {
             return CorvelWindowKit::AskYesNoFromWork(Target, L"Remove Corvel", TurnOffToDeleteQuestion(Machine));

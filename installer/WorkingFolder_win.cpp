@@ -14,7 +14,7 @@
 #include <bcrypt.h>
 #include <sddl.h>
 
-#include <stdexcept>
+#include "CorvelErrors.h"
 #include <vector>
 
 namespace CorvelInstaller {
@@ -231,7 +231,7 @@ std::wstring RandomHex()
     static const auto GenRandom = CorvelUtils::SystemFunction<TGenRandom>(L"bcrypt.dll", "BCryptGenRandom");
     unsigned char Bytes[8] = {};
     if (!BCRYPT_SUCCESS(GenRandom(nullptr, Bytes, sizeof Bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
-        throw std::runtime_error("BCryptGenRandom failed");
+        throw CorvelUtils::ECorvelError("BCryptGenRandom failed");
     static const wchar_t Digits[] = L"0123456789abcdef";
     std::wstring Text;
     for (unsigned char B : Bytes) {

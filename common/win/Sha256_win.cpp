@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <bcrypt.h>
 
-#include <stdexcept>
+#include "CorvelErrors.h"
 
 namespace CorvelUtils {
 
@@ -19,7 +19,7 @@ void Check(NTSTATUS Status, const char* What)
     std::string Code;
     for (int Shift = 28; Shift >= 0; Shift -= 4)
         Code += HEX_DIGITS[(static_cast<unsigned long>(Status) >> Shift) & 15];
-    throw std::runtime_error(std::string(What) + " failed (NTSTATUS 0x" + Code + ")");
+    throw ECorvelError(std::string(What) + " failed (NTSTATUS 0x" + Code + ")");
 }
 
 // bcrypt's functions, from the system folder.

@@ -7,7 +7,7 @@ namespace CorvelUtils {
 
 class TSha256 {
 public:
-    // Raises std::runtime_error when the system offers no SHA-256.
+    // Raises ECorvelError when the system offers no SHA-256.
     TSha256();
     ~TSha256();
     TSha256(const TSha256&) = delete;

@@ -8,7 +8,7 @@
 
 #include <windows.h>
 
-#include <stdexcept>
+#include "CorvelErrors.h"
 #include <string>
 
 namespace CorvelUtils {
@@ -19,7 +19,7 @@ TFunction SystemFunction(const wchar_t* Dll, const char* Name)
     const HMODULE Module = LoadLibraryExW(Dll, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     const FARPROC Found = Module ? GetProcAddress(Module, Name) : nullptr;
     if (!Found)
-        throw std::runtime_error(std::string(Name) + " could not be found in the system folder's " + WideToUtf8(Dll));
+        throw ECorvelError(std::string(Name) + " could not be found in the system folder's " + WideToUtf8(Dll));
     return reinterpret_cast<TFunction>(reinterpret_cast<void*>(Found));
 }
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 #include <set>
-#include <stdexcept>
+#include "CorvelErrors.h"
 #include <string>
 
 namespace CorvelWindowKit {
@@ -110,7 +110,7 @@ void TWindow::CreateTopLevel(const wchar_t* ClassName, const wchar_t* Caption, D
     Window = CreateWindowExW(ExStyle, ClassName, Caption, Style, Work.Left, Work.Top, Size.Width, Size.Height, Owner,
                              nullptr, GetModuleHandleW(nullptr), this);
     if (!Window)
-        throw std::runtime_error("A window could not be created.");
+        throw CorvelUtils::ECorvelError("A window could not be created.");
     CurrentDpi = CorvelUtils::DpiOfWindow(Window);
     FitInto(Work);
     Created = true;

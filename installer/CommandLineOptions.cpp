@@ -2,12 +2,28 @@
 #include "TextConv.h"
 
 #include "Choices.h"
-#include "WizardLogic.h"
 
 #include <algorithm>
 #include <cwchar>
 
 namespace CorvelInstaller {
+
+bool HasDebugOption(const std::vector<std::wstring>& Arguments)
+{
+    for (const auto& Arg : Arguments) {
+        if (Arg.size() < 2 || Arg[0] != L'-')
+            continue;
+        std::wstring Rest = Arg.substr(1);
+        if (!Rest.empty() && Rest[0] == L'-') {
+            Rest.erase(0, 1);
+            if (const auto Eq = Rest.find(L'='); Eq != std::wstring::npos)
+                Rest.resize(Eq);
+        }
+        if (Rest == COMMANDLINE_OPTION_DEBUG)
+            return true;
+    }
+    return false;
+}
 
 namespace {
 

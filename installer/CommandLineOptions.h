@@ -11,6 +11,12 @@
 
 namespace CorvelInstaller {
 
+inline const std::wstring COMMANDLINE_OPTION_DEBUG = L"debug";
+
+// True when one of the arguments (the program path excluded) is the debug option:
+// -debug, --debug, or --debug= followed by anything.
+bool HasDebugOption(const std::vector<std::wstring>& Arguments);
+
 enum class TUiMode { Wizard, Quiet, Passive };
 
 struct TInstallerOptions {

@@ -3,6 +3,7 @@
 #include "CorvelInstaller_Main_win.h"
 #include "CorvelUtils.h"
 #include "ElevatedRun_win.h"
+#include "InstallationHost_win.h"
 #include "QuietInstallation_win.h"
 #include "Removal_win.h"
 #include "SystemDll_win.h"
@@ -33,7 +34,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int ShowCommand)
 {
     // Elevated and often started from a Downloads folder: never load a DLL planted beside us.
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
-    return RunElevated(CommandLineArguments(), true, [ShowCommand](const TElevatedRun& Run) {
+    return RunElevated(CommandLineArguments(), CheckOwnInstallerFile, [ShowCommand](const TElevatedRun& Run) {
         if (Run.Options.Uninstall)
             return Run.Options.Mode == TUiMode::Wizard
                        ? RunRemovalWindow(ShowCommand, Run.Session, Run.Log, Run.LogFilePath)

@@ -1,6 +1,6 @@
 // Corvel's places on the PC as both elevated programs find them: only where administrators
 // decide what lies there, and the signed-in user's machine folder as VirtualBox tells that user.
-#include "InstallationEngine.h"
+#include "MachineHost.h"
 
 #include "InstallationPlan.h"
 #include "PathText.h"
@@ -12,7 +12,7 @@ namespace CorvelInstaller {
 using namespace CorvelFacts;
 using CorvelUtils::TStringList;
 
-std::wstring FirstExisting(TInstallationHost& Host, const std::vector<std::wstring>& Candidates)
+std::wstring FirstExisting(TMachineHost& Host, const std::vector<std::wstring>& Candidates)
 {
     for (const auto& Candidate : Candidates)
         if (Host.FileExists(Candidate))
@@ -20,19 +20,19 @@ std::wstring FirstExisting(TInstallationHost& Host, const std::vector<std::wstri
     return L"";
 }
 
-std::wstring TrustedVBoxManage(TInstallationHost& Host)
+std::wstring TrustedVBoxManage(TMachineHost& Host)
 {
     return FirstExisting(Host, VBoxManageCandidates(Host.ProgramFilesFolder(), Host.VirtualBoxInstallDir()));
 }
 
-std::wstring CorvelFolder(TInstallationHost& Host)
+std::wstring CorvelFolder(TMachineHost& Host)
 {
     return CorvelUtils::IncludeTrailingPathDelimiter(Host.ProgramFilesFolder()) + CORVEL_IN_PROGRAM_FILES;
 }
 
-std::wstring ApplianceStoreFolder(TInstallationHost& Host) { return ApplianceStoreFolderIn(Host.ProgramFilesFolder()); }
+std::wstring ApplianceStoreFolder(TMachineHost& Host) { return ApplianceStoreFolderIn(Host.ProgramFilesFolder()); }
 
-std::wstring UsersMachineFolder(TInstallationHost& Host, const std::wstring& VBoxManagePath)
+std::wstring UsersMachineFolder(TMachineHost& Host, const std::wstring& VBoxManagePath)
 {
     TStringList Output;
     std::uint32_t ExitCode = 1;

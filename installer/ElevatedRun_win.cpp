@@ -2,13 +2,11 @@
 #include "ElevatedRun_win.h"
 
 #include "CorvelUtils.h"
-#include "InstallationHost_win.h"
 #include "LogFile_win.h"
 #include "MessageDlg_win.h"
 #include "ProductFacts.h"
 #include "SafePaths_win.h"
 #include "Win32Handle_win.h"
-#include "WizardLogic.h"
 #include "WorkingFolder.h"
 
 #include <windows.h>
@@ -69,7 +67,7 @@ TStartUpVerdict AskUntilDecided(TStartUpSession& Session, TStartUpVerdict Verdic
 
 } // namespace
 
-int RunElevated(const std::vector<std::wstring>& Arguments, bool ChecksOwnFile,
+int RunElevated(const std::vector<std::wstring>& Arguments, const std::function<TStartUpCheck()>& CheckOwnFile,
                 const std::function<int(const TElevatedRun&)>& Work)
 {
     const TOptionsParse Parse = ParseInstallerOptions(Arguments);
@@ -112,7 +110,7 @@ int RunElevated(const std::vector<std::wstring>& Arguments, bool ChecksOwnFile,
     }
     // A download cut short or damaged is refused before anything is unpacked or changed. A
     // removal carries no payloads: it has nothing to check.
-    const TStartUpCheck Check = ChecksOwnFile && !Options.Uninstall ? CheckOwnInstallerFile() : TStartUpCheck{};
+    const TStartUpCheck Check = CheckOwnFile && !Options.Uninstall ? CheckOwnFile() : TStartUpCheck{};
     if (!Check.Problem.empty()) {
         Log.Add(L"Error : " + Check.BoxText + L" (" + Check.Problem + L")");
         if (ShowsBoxes)

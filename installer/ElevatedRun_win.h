@@ -6,6 +6,7 @@
 #include "LogSink.h"
 #include "StartUpSession.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,13 +21,21 @@ struct TElevatedRun {
     const std::wstring& LogFilePath;
 };
 
+// Whether the running program is whole, checked at start-up before anything is unpacked. Problem
+// is empty when it is whole; otherwise BoxText is what the user is told.
+struct TStartUpCheck {
+    std::wstring Problem;
+    std::wstring BoxText;
+    std::int64_t ApplianceSize = 0; // as the build recorded it
+};
+
 // This process's arguments, without the program.
 std::vector<std::wstring> CommandLineArguments();
 
 // Runs Work once the start-up session has its working folder, and returns the process's exit
-// code. ChecksOwnFile: the installer refuses a damaged download of itself before anything is
-// unpacked (a removal carries nothing to check).
-int RunElevated(const std::vector<std::wstring>& Arguments, bool ChecksOwnFile,
+// code. CheckOwnFile, when given: the installer refuses a damaged download of itself before
+// anything is unpacked, unless it is to remove (a removal carries nothing to check).
+int RunElevated(const std::vector<std::wstring>& Arguments, const std::function<TStartUpCheck()>& CheckOwnFile,
                 const std::function<int(const TElevatedRun&)>& Work);
 
 } // namespace CorvelInstaller

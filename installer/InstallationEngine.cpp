@@ -4,7 +4,7 @@
 #include "ImportProgress.h"
 #include "InstallationPlan.h"
 #include "InstallerFile.h"
-#include "Removal.h"
+#include "UninstallEntry.h"
 #include "PathText.h"
 #include "ProductFacts.h"
 #include "TextConv.h"

@@ -5,7 +5,7 @@
 #include "ApplianceStore.h"
 #include "CorvelStream.h"
 #include "ExecuteCore.h"
-#include "MachineOwner.h"
+#include "MachineHost.h"
 #include "PathText.h"
 #include "StageRunner.h"
 
@@ -30,8 +30,6 @@ struct TEntryValue {
     bool operator==(const TEntryValue&) const = default;
 };
 
-enum class TRemoved { Now, AtRestart, Failed };
-
 // The user's choices, read once when the run starts.
 struct TInstallationChoices {
     TInstallationType Type = TInstallationType::Full;
@@ -52,34 +50,20 @@ public:
     virtual std::string HexDigest() = 0;
 };
 
-// What the run needs of the machine and of the window. Operations that raise are turned into
-// the stage's failure text by the engine.
-class TInstallationHost : public TRunHost {
+// What the installation needs of the machine besides what both elevated programs need: the
+// installer's payloads and its own file, the starter's package, the store, Corvel's folder and
+// its entry in the installed apps.
+class TInstallationHost : public TMachineHost {
 public:
-    // What the installer may trust on this machine: the 64-bit Program Files folder, the folder
-    // VirtualBox's installer recorded, the file Windows Installer registered for the starter.
-    virtual std::wstring ProgramFilesFolder() = 0;
-    virtual std::optional<std::wstring> VirtualBoxInstallDir() = 0;
+    // The file Windows Installer registered for the starter.
     virtual std::optional<std::wstring> RegisteredStarterPath() = 0;
     // The version of the starter's package installed for the machine ("2.0.0"), when there is one.
     virtual std::optional<std::wstring> RegisteredStarterVersion() = 0;
-    virtual bool FileExists(const std::wstring& Path) = 0;
-    virtual bool FolderExists(const std::wstring& Path) = 0;
     // Writes the named payload to FileName, logging the outcome; false when the file could not
     // be written whole. Raises when the installer does not carry the payload.
     virtual bool UnpackPayload(const std::wstring& ResourceName, const std::wstring& FileName) = 0;
     // A payload read in memory; raises when the installer does not carry it.
     virtual std::string PayloadText(const std::wstring& ResourceName) = 0;
-    // Runs a command line with its framed output in Output; true exactly on exit code 0.
-    // Raises when the program cannot be started.
-    virtual bool Run(const std::wstring& CommandLine, CorvelUtils::TStrings& Output, std::uint32_t& ExitCode) = 0;
-    // Who is signed in at the desktop the installer was started from.
-    virtual TDesktopFacts DesktopFacts() = 0;
-    // The same as Run for VBoxManage, as the signed-in desktop user, whose VirtualBox the machines
-    // belong to; never with the installer's own token: raises when it cannot be started as them.
-    // OutputSeen, when given, sees the output as it arrives.
-    virtual bool RunAsUser(const std::wstring& CommandLine, CorvelUtils::TStrings& Output, std::uint32_t& ExitCode,
-                           const CorvelUtils::TOutputSeen& OutputSeen = {}) = 0;
     // The installer's own file, for the appended appliance; raises when it cannot be opened.
     virtual std::unique_ptr<CorvelUtils::TStream> OpenInstallerFile() = 0;
     // The companion file beside the installer, for an appliance too large to append; raises when
@@ -92,8 +76,6 @@ public:
     virtual std::unique_ptr<TDigest> NewSha256() = 0;
     // Removes a file this run wrote and must not leave behind; false when it could not.
     virtual bool DeleteWrittenFile(const std::wstring& FileName) = 0;
-    // Adds the text of a log that a program wrote to the run's log; says so when there is none.
-    virtual void KeepLogText(const std::wstring& FileName) = 0;
     // Opens a file the run wrote, for reading; raises when it cannot.
     virtual std::unique_ptr<CorvelUtils::TStream> OpenWrittenFile(const std::wstring& FileName) = 0;
     // The free bytes of the drive that holds Folder (or its nearest existing parent); nothing
@@ -107,40 +89,14 @@ public:
     virtual bool PrepareStore(const std::wstring& Folder) = 0;
     // Records the stored copy where only administrators write; false when it could not.
     virtual bool WriteStoreRecord(const CorvelFacts::TStoreRecord& Record) = 0;
-
     // Corvel's own folder below Program Files (ends with a delimiter), made when missing; false
     // when it is not a plain folder afterwards.
     virtual bool MakeCorvelFolder(const std::wstring& Folder) = 0;
     // A file's size in bytes; 0 when it does not exist.
     virtual std::uint64_t FileBytes(const std::wstring& Path) = 0;
-    // Corvel's entry in Windows' installed apps (HKLM, 64-bit view), written whole or removed.
+    // Corvel's entry in Windows' installed apps (HKLM, 64-bit view), written whole.
     virtual bool WriteUninstallEntry(const std::vector<TEntryValue>& Values) = 0;
-    virtual bool RemoveUninstallEntry() = 0;
-
-    // For a removal: the product code of the starter's package installed for the machine.
-    virtual std::optional<std::wstring> RegisteredStarterProductCode() = 0;
-    // The store's record, copy and folder; true when none of them is left.
-    virtual bool RemoveStore(const std::wstring& Folder) = 0;
-    // Removes a file, or, when it is in use (the running removal program), has Windows remove it
-    // at the next restart.
-    virtual TRemoved RemoveFile(const std::wstring& Path) = 0;
-    // Removes a folder that is empty; false when it is still there.
-    virtual bool RemoveEmptyFolder(const std::wstring& Path) = 0;
-    // Waits, keeping the window alive.
-    virtual void Pause(unsigned Milliseconds) = 0;
 };
-
-// The first candidate that exists, or empty.
-std::wstring FirstExisting(TInstallationHost& Host, const std::vector<std::wstring>& Candidates);
-// VBoxManage where only administrators can put it (Program Files, the folder VirtualBox's
-// installer recorded); empty when it is in neither.
-std::wstring TrustedVBoxManage(TInstallationHost& Host);
-// Corvel's own folder and the appliance store below Program Files, each with its delimiter.
-std::wstring CorvelFolder(TInstallationHost& Host);
-std::wstring ApplianceStoreFolder(TInstallationHost& Host);
-// The signed-in user's default machine folder, as VirtualBox tells that user; empty when it does
-// not say. Raises when VBoxManage cannot be started as the user.
-std::wstring UsersMachineFolder(TInstallationHost& Host, const std::wstring& VBoxManagePath);
 
 class TInstallationEngine {
 public:

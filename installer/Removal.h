@@ -1,9 +1,9 @@
 #pragma once
-// Removing Corvel, and Corvel's entry in Windows' installed apps, decided without Windows. The
-// entry is written by an installation and names the removal program it leaves below Program
-// Files; the removal takes away what Corvel put on the PC and leaves VirtualBox and the VC++
-// runtime, which other programs may use. The machines go only when asked, as their user.
-#include "InstallationEngine.h"
+// Removing Corvel, decided without Windows: the removal takes away what Corvel put on the PC
+// (the starter's package, the machines when asked, the store, Corvel's folder and its entry in
+// the installed apps) and leaves VirtualBox and the VC++ runtime, which other programs may use.
+// The machines go only when asked, as their user.
+#include "MachineHost.h"
 
 #include <cstdint>
 #include <functional>
@@ -11,14 +11,6 @@
 #include <vector>
 
 namespace CorvelInstaller {
-
-// The entry's values. CorvelFolder ends with a delimiter and holds the removal program;
-// KeptBytes is what Corvel keeps on the PC besides the starter (which has an entry of its own);
-// InstallDate is the day of the installation as yyyymmdd.
-std::vector<TEntryValue> UninstallEntryValues(const std::wstring& CorvelFolder, const std::wstring& Version,
-                                              std::uint64_t KeptBytes, const std::wstring& InstallDate);
-// Today, in the local time zone, as the entry's InstallDate wants it: yyyymmdd.
-std::wstring InstallDateToday();
 
 // "Step n / 5 : text", "Error : text" for anything else.
 constexpr int REMOVAL_STEPS = 5;
@@ -48,7 +40,7 @@ struct TRemovalChoices {
 class TRemovalEngine {
 public:
     // UnpackPath: the run's working folder, with its delimiter (the package's log goes there).
-    TRemovalEngine(TInstallationHost& Host, const TRemovalChoices& Choices, std::wstring UnpackPath);
+    TRemovalEngine(TMachineHost& Host, const TRemovalChoices& Choices, std::wstring UnpackPath);
     // Every step in order, then the completion line; true when Corvel is gone. After a failure
     // the log says what is left.
     bool Run();
@@ -72,7 +64,7 @@ private:
     bool DeleteMachine(const std::wstring& VBoxManagePath, const std::wstring& Name, bool Running);
     void SayWhatIsLeft(int FailedStep);
 
-    TInstallationHost& Host;
+    TMachineHost& Host;
     TStageRunner Stages;
     const TRemovalChoices Choices;
     const std::wstring UnpackPath;

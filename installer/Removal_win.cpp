@@ -1,7 +1,7 @@
 #include "Removal_win.h"
 
 #include "ApplianceRoom.h"
-#include "InstallationHost_win.h"
+#include "MachineHost_win.h"
 #include "InstallationPlan.h"
 #include "InstallerLayout.h"
 #include "MachineList.h"
@@ -24,7 +24,7 @@ namespace CorvelInstaller {
 
 int RunQuietRemoval(const TInstallerOptions& Options, const TStartUpSession& Session, TLogSink& Log)
 {
-    TInstallationHostWin Host(
+    TMachineHostWin Host(
         Log, [&](int Step, const std::wstring& Status) { Log.Add(RemovalStatusLine(Step, Status)); }, [] {});
     Host.WorkIn(Session.UnpackPath());
     TRemovalEngine Removal(Host, {Options.DeleteMachines, true, nullptr}, Session.UnpackPath());
@@ -199,7 +199,7 @@ private:
     const TStartUpSession& Session;
     TLogSink& Log;
     const std::wstring LogFilePath;
-    TInstallationHostWin Host;
+    TMachineHostWin Host;
     CorvelWindowKit::TTaskbarProgress Taskbar;
     bool Running = false, Done = false;
 };

@@ -1,9 +1,24 @@
 #pragma once
 // Paths as the elevated installer must treat them: made absolute, checked on an open handle,
 // named so that nobody can guess them, and folders judged by who may change them.
+#include "Win32Handle_win.h"
+
+#include <windows.h>
+
 #include <string>
 
 namespace CorvelInstaller {
+
+// Opens an entry itself, never what a link points to; no share-delete, so the entry cannot be
+// renamed or replaced while it is held.
+CorvelUtils::TFileHandle OpenEntry(const std::wstring& Path, DWORD Access);
+// The attributes of an open entry; INVALID_FILE_ATTRIBUTES when they cannot be read.
+DWORD AttributesOf(HANDLE H);
+inline bool IsLink(DWORD Attributes) { return (Attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
+// This process's account as a SID string; empty when it cannot be read.
+std::wstring CurrentUserSid();
+// Whether the volume that holds the open Folder keeps access lists (NTFS does, FAT does not).
+bool VolumeKeepsAccessLists(HANDLE Folder);
 
 // Path made absolute, without a trailing delimiter (".." and "." resolved).
 std::wstring FullPath(const std::wstring& Path);

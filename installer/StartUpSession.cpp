@@ -3,9 +3,48 @@
 #include "FolderSafety.h"
 #include "ProductFacts.h"
 #include "TextConv.h"
-#include "WizardLogic.h"
 
 namespace CorvelInstaller {
+
+bool HasCmdSpecialCharacter(const std::wstring& Path)
+{
+    return Path.find_first_of(CMD_SPECIAL_CHARACTERS) != std::wstring::npos;
+}
+
+std::int64_t NeededFreeBytes(std::int64_t ApplianceSize)
+{
+    return ApplianceSize + PAYLOAD_MARGIN > FOUR_GIB ? ApplianceSize + PAYLOAD_MARGIN : FOUR_GIB;
+}
+
+std::wstring SpaceQuestionTitle(std::int64_t Needed)
+{
+    if (Needed <= FOUR_GIB)
+        return SPACE_QUESTION_TITLE;
+    const std::int64_t GiB = 1LL << 30;
+    return L"no free disk space for temp data! ( " + CorvelUtils::DecimalText((Needed + GiB - 1) / GiB) +
+           L"GB needed )";
+}
+
+TSpaceQuestion SpaceQuestionFor(std::int64_t FreeBytes, bool PickedFolder, std::int64_t Needed)
+{
+    if (HasEnoughFreeSpace(FreeBytes, Needed))
+        return TSpaceQuestion::None;
+    return PickedFolder && FreeBytes < 0 ? TSpaceQuestion::CannotMeasure : TSpaceQuestion::TooLittleSpace;
+}
+
+std::wstring SpaceQuestionText(TSpaceQuestion Question)
+{
+    if (Question == TSpaceQuestion::CannotMeasure)
+        return L"the free disk space of the selected directory cannot be measured. do you wish to select directory?";
+    return L"do you wish to select directory?";
+}
+
+std::wstring WorkingFolderSecurity(const std::wstring& UserSid)
+{
+    // Owner Administrators (O:BA); protected (P), auto-inherited (AI); folders and files below
+    // inherit (OICI). 0x1200A9 is FILE_GENERIC_READ | FILE_GENERIC_EXECUTE.
+    return L"O:BAD:PAI(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;" + UserSid + L")";
+}
 
 std::vector<std::wstring> FirstLogLines(TUiMode Mode, bool DebugMode)
 {

@@ -1,27 +1,9 @@
 #include "WizardLogic.h"
 
-#include <string_view>
 #include "TextConv.h"
 #include "PathText.h"
 
 namespace CorvelInstaller {
-
-bool HasDebugOption(const std::vector<std::wstring>& Arguments)
-{
-    for (const auto& Arg : Arguments) {
-        if (Arg.size() < 2 || Arg[0] != L'-')
-            continue;
-        std::wstring Rest = Arg.substr(1);
-        if (!Rest.empty() && Rest[0] == L'-') {
-            Rest.erase(0, 1);
-            if (const auto Eq = Rest.find(L'='); Eq != std::wstring::npos)
-                Rest.resize(Eq);
-        }
-        if (Rest == COMMANDLINE_OPTION_DEBUG)
-            return true;
-    }
-    return false;
-}
 
 TPageState PageStateFor(TPage Page, bool LicenseTicked, bool DebugMode)
 {
@@ -68,46 +50,6 @@ TCloseDecision CloseDecisionFor(TPage Page, bool CancelEnabled)
     if (!CancelEnabled)
         return TCloseDecision::Refuse;
     return TCloseDecision::Ask;
-}
-
-bool HasCmdSpecialCharacter(const std::wstring& Path)
-{
-    return Path.find_first_of(CMD_SPECIAL_CHARACTERS) != std::wstring::npos;
-}
-
-std::int64_t NeededFreeBytes(std::int64_t ApplianceSize)
-{
-    return ApplianceSize + PAYLOAD_MARGIN > FOUR_GIB ? ApplianceSize + PAYLOAD_MARGIN : FOUR_GIB;
-}
-
-std::wstring SpaceQuestionTitle(std::int64_t Needed)
-{
-    if (Needed <= FOUR_GIB)
-        return SPACE_QUESTION_TITLE;
-    const std::int64_t GiB = 1LL << 30;
-    return L"no free disk space for temp data! ( " + CorvelUtils::DecimalText((Needed + GiB - 1) / GiB) +
-           L"GB needed )";
-}
-
-TSpaceQuestion SpaceQuestionFor(std::int64_t FreeBytes, bool PickedFolder, std::int64_t Needed)
-{
-    if (HasEnoughFreeSpace(FreeBytes, Needed))
-        return TSpaceQuestion::None;
-    return PickedFolder && FreeBytes < 0 ? TSpaceQuestion::CannotMeasure : TSpaceQuestion::TooLittleSpace;
-}
-
-std::wstring SpaceQuestionText(TSpaceQuestion Question)
-{
-    if (Question == TSpaceQuestion::CannotMeasure)
-        return L"the free disk space of the selected directory cannot be measured. do you wish to select directory?";
-    return L"do you wish to select directory?";
-}
-
-std::wstring WorkingFolderSecurity(const std::wstring& UserSid)
-{
-    // Owner Administrators (O:BA); protected (P), auto-inherited (AI); folders and files below
-    // inherit (OICI). 0x1200A9 is FILE_GENERIC_READ | FILE_GENERIC_EXECUTE.
-    return L"O:BAD:PAI(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;" + UserSid + L")";
 }
 
 } // namespace CorvelInstaller

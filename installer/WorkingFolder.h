@@ -6,7 +6,6 @@
 // removed through handles without ever following a link. Nothing is ever adopted or reused.
 #include "CommandLineOptions.h"
 #include "StartUpSession.h"
-#include "WizardLogic.h"
 
 #include <memory>
 #include <string>

@@ -15,7 +15,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int ShowCommand)
     // Started without arguments (opened from its folder), it removes Corvel all the same.
     auto Arguments = CommandLineArguments();
     Arguments.insert(Arguments.begin(), L"/uninstall");
-    return RunElevated(Arguments, false, [ShowCommand](const TElevatedRun& Run) {
+    return RunElevated(Arguments, nullptr, [ShowCommand](const TElevatedRun& Run) {
         return Run.Options.Mode == TUiMode::Wizard
                    ? RunRemovalWindow(ShowCommand, Run.Session, Run.Log, Run.LogFilePath)
                    : RunQuietRemoval(Run.Options, Run.Session, Run.Log);

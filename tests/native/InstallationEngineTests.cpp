@@ -6,6 +6,7 @@
 #include "InstallerFile.h"
 #include "PeImageFixture.h"
 #include "Removal.h"
+#include "UninstallEntry.h"
 #include "ProductFacts.h"
 #include "TextConv.h"
 #include "WizardLogic.h"

@@ -1,6 +1,8 @@
 #include "InstallerLayout.h"
 #include "StageRunner.h"
 #include "WizardLogic.h"
+#include "CommandLineOptions.h"
+#include "StartUpSession.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,68 @@
+#pragma once
+// What both elevated programs need of the machine and of their window: Corvel's places, the
+// programs they run (with their own rights, or as the person at the desktop), and what a removal
+// takes away. The installation's own needs extend it (TInstallationHost); a removal's host has
+// these and no more.
+#include "ExecuteCore.h"
+#include "MachineOwner.h"
+#include "StageRunner.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace CorvelInstaller {
+
+enum class TRemoved { Now, AtRestart, Failed };
+
+// Operations that raise are turned into the stage's failure text by the engine that calls them.
+class TMachineHost : public TRunHost {
+public:
+    // What the elevated programs may trust on this machine: the 64-bit Program Files folder and
+    // the folder VirtualBox's installer recorded.
+    virtual std::wstring ProgramFilesFolder() = 0;
+    virtual std::optional<std::wstring> VirtualBoxInstallDir() = 0;
+    virtual bool FileExists(const std::wstring& Path) = 0;
+    virtual bool FolderExists(const std::wstring& Path) = 0;
+    // Runs a command line with its framed output in Output; true exactly on exit code 0.
+    // Raises when the program cannot be started.
+    virtual bool Run(const std::wstring& CommandLine, CorvelUtils::TStrings& Output, std::uint32_t& ExitCode) = 0;
+    // Who is signed in at the desktop the program was started from.
+    virtual TDesktopFacts DesktopFacts() = 0;
+    // The same as Run for VBoxManage, as the signed-in desktop user, whose VirtualBox the machines
+    // belong to; never with the program's own token: raises when it cannot be started as them.
+    // OutputSeen, when given, sees the output as it arrives.
+    virtual bool RunAsUser(const std::wstring& CommandLine, CorvelUtils::TStrings& Output, std::uint32_t& ExitCode,
+                           const CorvelUtils::TOutputSeen& OutputSeen = {}) = 0;
+    // Adds the text of a log that a program wrote to the run's log; says so when there is none.
+    virtual void KeepLogText(const std::wstring& FileName) = 0;
+    // Waits, keeping the window alive.
+    virtual void Pause(unsigned Milliseconds) = 0;
+
+    // The product code of the starter's package installed for the machine, when there is one.
+    virtual std::optional<std::wstring> RegisteredStarterProductCode() = 0;
+    // The store's record, copy and folder; true when none of them is left.
+    virtual bool RemoveStore(const std::wstring& Folder) = 0;
+    // Removes a file, or, when it is in use (the running removal program), has Windows remove it
+    // at the next restart.
+    virtual TRemoved RemoveFile(const std::wstring& Path) = 0;
+    // Removes a folder that is empty; false when it is still there.
+    virtual bool RemoveEmptyFolder(const std::wstring& Path) = 0;
+    // Corvel's entry in Windows' installed apps (HKLM, 64-bit view) removed; true when it is gone.
+    virtual bool RemoveUninstallEntry() = 0;
+};
+
+// The first candidate that exists, or empty.
+std::wstring FirstExisting(TMachineHost& Host, const std::vector<std::wstring>& Candidates);
+// VBoxManage where only administrators can put it (Program Files, the folder VirtualBox's
+// installer recorded); empty when it is in neither.
+std::wstring TrustedVBoxManage(TMachineHost& Host);
+// Corvel's own folder and the appliance store below Program Files, each with its delimiter.
+std::wstring CorvelFolder(TMachineHost& Host);
+std::wstring ApplianceStoreFolder(TMachineHost& Host);
+// The signed-in user's default machine folder, as VirtualBox tells that user; empty when it does
+// not say. Raises when VBoxManage cannot be started as the user.
+std::wstring UsersMachineFolder(TMachineHost& Host, const std::wstring& VBoxManagePath);
+
+} // namespace CorvelInstaller

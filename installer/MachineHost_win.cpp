@@ -1,0 +1,198 @@
+#include "MachineHost_win.h"
+
+#include "ApplianceStore_win.h"
+#include "SystemDll_win.h"
+
+#include "CorvelErrors.h"
+#include "CorvelUtils.h"
+#include "ExeLookup.h"
+#include "ProductFacts.h"
+#include "TextConv.h"
+#include "TextFile.h"
+#include "Win32Handle_win.h"
+
+#include <windows.h>
+#include <msi.h>
+
+#include <utility>
+
+namespace CorvelInstaller {
+
+TMachineHostWin::TMachineHostWin(CorvelUtils::TStrings& StatusLog,
+                                 std::function<void(int, const std::wstring&)> ShowStatus,
+                                 std::function<void()> EnableCancelButton)
+    : StatusLog(StatusLog), ShowStatus(std::move(ShowStatus)), EnableCancelButton(std::move(EnableCancelButton))
+{
+}
+
+std::wstring TMachineHostWin::ProgramFilesFolder() { return CorvelUtils::ProgramFilesFolder(); }
+
+std::optional<std::wstring> TMachineHostWin::VirtualBoxInstallDir()
+{
+    std::wstring Folder = CorvelUtils::RecordedVirtualBoxFolder();
+    if (Folder.empty())
+        return std::nullopt;
+    return Folder;
+}
+
+std::vector<std::wstring> RelatedStarterProducts()
+{
+    static const auto EnumRelatedProducts =
+        CorvelUtils::SystemFunction<decltype(&MsiEnumRelatedProductsW)>(L"msi.dll", "MsiEnumRelatedProductsW");
+    std::vector<std::wstring> Products;
+    wchar_t Product[39] = {};
+    for (DWORD Index = 0; EnumRelatedProducts(CorvelFacts::STARTER_UPGRADE_CODE, 0, Index, Product) == ERROR_SUCCESS;
+         ++Index)
+        Products.emplace_back(Product);
+    return Products;
+}
+
+std::optional<TStarterPackage> RegisteredStarterPackage()
+{
+    static const auto GetProductInfo =
+        CorvelUtils::SystemFunction<decltype(&MsiGetProductInfoExW)>(L"msi.dll", "MsiGetProductInfoExW");
+    for (const std::wstring& Product : RelatedStarterProducts()) {
+        wchar_t Version[64] = {};
+        DWORD Length = 64;
+        // Installed for the machine, as ours is.
+        if (GetProductInfo(Product.c_str(), nullptr, MSIINSTALLCONTEXT_MACHINE, INSTALLPROPERTY_VERSIONSTRING, Version,
+                           &Length) == ERROR_SUCCESS)
+            return TStarterPackage{Product, Version};
+    }
+    return std::nullopt;
+}
+
+std::optional<std::wstring> TMachineHostWin::RegisteredStarterProductCode()
+{
+    const auto Package = RegisteredStarterPackage();
+    return Package ? std::optional<std::wstring>(Package->ProductCode) : std::nullopt;
+}
+
+bool TMachineHostWin::FileExists(const std::wstring& Path) { return CorvelUtils::IsExistingFile(Path); }
+
+bool TMachineHostWin::FolderExists(const std::wstring& Path)
+{
+    const DWORD Attributes = GetFileAttributesW(Path.c_str());
+    return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void TMachineHostWin::WorkIn(const std::wstring& Folder)
+{
+    // Made inside the protected working folder, it takes that folder's access list.
+    const std::wstring Temp = Folder + L"temp";
+    CreateDirectoryW(Temp.c_str(), nullptr);
+    Place = CorvelUtils::TChildPlace{CorvelUtils::EnvironmentBlock(CorvelUtils::ChildEnvironment(
+                                         CorvelUtils::SystemEnvironment(), Temp, CorvelUtils::OwnEnvironment())),
+                                     Folder};
+}
+
+bool TMachineHostWin::Run(const std::wstring& CommandLine, CorvelUtils::TStrings& Output, std::uint32_t& ExitCode)
+{
+    if (Place)
+        return CorvelUtils::ExecuteIn(*Place, CommandLine, Output, ExitCode);
+    return CorvelUtils::Execute(CommandLine, Output, ExitCode);
+}
+
+TDesktopUser& TMachineHostWin::DesktopUser()
+{
+    if (!TheDesktopUser)
+        TheDesktopUser.emplace();
+    return *TheDesktopUser;
+}
+
+TDesktopFacts TMachineHostWin::DesktopFacts() { return DesktopUser().Facts(); }
+
+bool TMachineHostWin::RunAsUser(const std::wstring& CommandLine, CorvelUtils::TStrings& Output, std::uint32_t& ExitCode,
+                                const CorvelUtils::TOutputSeen& OutputSeen)
+{
+    if (!DesktopUser().Token())
+        throw CorvelUtils::EProcessError("No one is signed in at this desktop to run \"" +
+                                         CorvelUtils::WideToUtf8(CommandLine) + "\" as.");
+    return CorvelUtils::ExecuteAs(DesktopUser().Token(), CommandLine, Output, ExitCode, OutputSeen);
+}
+
+void TMachineHostWin::KeepLogText(const std::wstring& FileName)
+{
+    std::string Bytes;
+    try {
+        CorvelUtils::TFileStream File(FileName);
+        Bytes.resize(static_cast<std::size_t>(File.Size()));
+        if (!Bytes.empty())
+            File.ReadBuffer(Bytes.data(), Bytes.size());
+    } catch (const std::exception&) {
+        StatusLog.Add(L"Info: no log was written at " + FileName + L".");
+        return;
+    }
+    // Windows Installer writes its log as UTF-16 or in the ANSI code page.
+    const auto Text = CorvelUtils::DecodeTextFile(Bytes, CorvelUtils::SystemAnsiCodePage());
+    if (!Text) {
+        StatusLog.Add(L"Info: the log at " + FileName + L" is not text; it is left out.");
+        return;
+    }
+    std::string Utf8 = Text->Utf8;
+    if (Utf8.rfind("\xEF\xBB\xBF", 0) == 0)
+        Utf8.erase(0, 3);
+    StatusLog.Add(L"Info: the log of " + FileName + L" follows:");
+    for (std::wstring Line : CorvelUtils::SplitText(CorvelUtils::Utf8ToWide(Utf8), L'\n')) {
+        if (!Line.empty() && Line.back() == L'\r')
+            Line.pop_back();
+        StatusLog.Add(L"  " + Line);
+    }
+}
+
+bool IsPlainFolder(const std::wstring& Path)
+{
+    const DWORD A = GetFileAttributesW(Path.c_str());
+    return A != INVALID_FILE_ATTRIBUTES && (A & FILE_ATTRIBUTE_DIRECTORY) && !(A & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+bool TMachineHostWin::RemoveUninstallEntry()
+{
+    const LSTATUS R = RegDeleteKeyExW(HKEY_LOCAL_MACHINE, CorvelFacts::UNINSTALL_REGISTRY_KEY, MACHINE_VIEW, 0);
+    return R == ERROR_SUCCESS || R == ERROR_FILE_NOT_FOUND;
+}
+
+bool TMachineHostWin::RemoveStore(const std::wstring& Folder)
+{
+    // The record first: a store without it is never offered.
+    CorvelUtils::ForgetStoreRecord();
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, CorvelFacts::CORVEL_REGISTRY_KEY, MACHINE_VIEW, 0);
+    const std::wstring Copy = Folder + CorvelFacts::APPLIANCE_FILE;
+    if (!DeleteFileW(Copy.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND &&
+        GetLastError() != ERROR_PATH_NOT_FOUND) {
+        StatusLog.Add(L"Error: " + Copy + L" could not be removed: " + CorvelUtils::DescribeWin32Error(GetLastError()));
+        return false;
+    }
+    const std::wstring Path = Folder.substr(0, Folder.size() - 1);
+    RemoveDirectoryW(Path.c_str());
+    return GetFileAttributesW(Path.c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
+TRemoved TMachineHostWin::RemoveFile(const std::wstring& Path)
+{
+    if (DeleteFileW(Path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND)
+        return TRemoved::Now;
+    // A running program's file cannot go while it runs; Windows removes it at the next start.
+    if (MoveFileExW(Path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
+        const std::wstring Folder = Path.substr(0, Path.find_last_of(L'\\'));
+        MoveFileExW(Folder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        return TRemoved::AtRestart;
+    }
+    return TRemoved::Failed;
+}
+
+bool TMachineHostWin::RemoveEmptyFolder(const std::wstring& Path)
+{
+    return RemoveDirectoryW(Path.c_str()) || GetFileAttributesW(Path.c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
+void TMachineHostWin::Pause(unsigned Milliseconds)
+{
+    const ULONGLONG Until = GetTickCount64() + Milliseconds;
+    while (GetTickCount64() < Until) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        CorvelUtils::ProcessMessages();
+    }
+}
+
+} // namespace CorvelInstaller

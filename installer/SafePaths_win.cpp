@@ -1,0 +1,178 @@
+#include "SafePaths_win.h"
+
+#include "FolderSafety.h"
+#include "SystemDll_win.h"
+
+#include "CorvelErrors.h"
+#include "CorvelUtils.h"
+#include "PathText.h"
+#include "Win32Handle_win.h"
+
+#include <windows.h>
+#include <aclapi.h>
+#include <bcrypt.h>
+#include <sddl.h>
+
+#include <vector>
+
+namespace CorvelInstaller {
+
+using CorvelUtils::TFileHandle;
+using CorvelUtils::TLocalMemory;
+
+TFileHandle OpenEntry(const std::wstring& Path, DWORD Access)
+{
+    return TFileHandle(CreateFileW(Path.c_str(), Access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
+DWORD AttributesOf(HANDLE H)
+{
+    BY_HANDLE_FILE_INFORMATION Info{};
+    return GetFileInformationByHandle(H, &Info) ? Info.dwFileAttributes : INVALID_FILE_ATTRIBUTES;
+}
+
+std::wstring CurrentUserSid()
+{
+    CorvelUtils::THandle Token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, Token.Put()))
+        return L"";
+    DWORD Needed = 0;
+    GetTokenInformation(Token.Get(), TokenUser, nullptr, 0, &Needed);
+    std::vector<BYTE> Buffer(Needed);
+    if (Needed == 0 || !GetTokenInformation(Token.Get(), TokenUser, Buffer.data(), Needed, &Needed))
+        return L"";
+    TLocalMemory<LPWSTR> Sid;
+    if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(Buffer.data())->User.Sid, Sid.Put()))
+        return L"";
+    return Sid.Get();
+}
+
+bool VolumeKeepsAccessLists(HANDLE Folder)
+{
+    DWORD Flags = 0;
+    return GetVolumeInformationByHandleW(Folder, nullptr, 0, nullptr, nullptr, &Flags, nullptr, 0) &&
+           (Flags & FILE_PERSISTENT_ACLS);
+}
+
+namespace {
+
+std::wstring SidText(PSID Sid)
+{
+    TLocalMemory<LPWSTR> Text;
+    if (!Sid || !ConvertSidToStringSidW(Sid, Text.Put()))
+        return L"";
+    return Text.Get();
+}
+
+TFolderSecurity ReadFolderSecurity(const std::wstring& Path)
+{
+    TFolderSecurity Folder;
+    Folder.Path = Path;
+    const TFileHandle H = OpenEntry(Path, READ_CONTROL | FILE_READ_ATTRIBUTES);
+    const DWORD Attributes = H ? AttributesOf(H.Get()) : INVALID_FILE_ATTRIBUTES;
+    PSID Owner = nullptr;
+    PACL Dacl = nullptr;
+    TLocalMemory<PSECURITY_DESCRIPTOR> Descriptor;
+    if (Attributes == INVALID_FILE_ATTRIBUTES ||
+        GetSecurityInfo(H.Get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &Owner,
+                        nullptr, &Dacl, nullptr, Descriptor.Put()) != ERROR_SUCCESS) {
+        Folder.Readable = false;
+        return Folder;
+    }
+    // The path's own attributes too: Wine opens a host link as what it points to.
+    const DWORD ByPath = GetFileAttributesW(Path.c_str());
+    Folder.IsLink = IsLink(Attributes) || (ByPath != INVALID_FILE_ATTRIBUTES && IsLink(ByPath));
+    Folder.Owner = SidText(Owner);
+    Folder.HasAccessList = Dacl != nullptr;
+    for (DWORD I = 0; Dacl && I < Dacl->AceCount; ++I) {
+        void* Ace = nullptr;
+        if (!GetAce(Dacl, I, &Ace))
+            continue;
+        const auto* Header = static_cast<const ACE_HEADER*>(Ace);
+        TAccessEntry Entry;
+        Entry.InheritOnly = (Header->AceFlags & INHERIT_ONLY_ACE) != 0;
+        Entry.Allows = Header->AceType != ACCESS_DENIED_ACE_TYPE;
+        if (Header->AceType == ACCESS_ALLOWED_ACE_TYPE || Header->AceType == ACCESS_DENIED_ACE_TYPE) {
+            const auto* Allowed = static_cast<const ACCESS_ALLOWED_ACE*>(Ace);
+            Entry.Mask = Allowed->Mask;
+            Entry.Sid = SidText(const_cast<DWORD*>(&Allowed->SidStart));
+        } else {
+            // An entry of another kind is not read: it counts as letting a stranger do anything.
+            Entry.Mask = GENERIC_ALL_RIGHT;
+        }
+        Folder.Entries.push_back(Entry);
+    }
+    return Folder;
+}
+
+} // namespace
+
+std::wstring FullPath(const std::wstring& Path)
+{
+    const DWORD Needed = GetFullPathNameW(Path.c_str(), 0, nullptr, nullptr);
+    if (Needed == 0)
+        return Path;
+    std::wstring Full(Needed, L'\0');
+    Full.resize(GetFullPathNameW(Path.c_str(), Needed, Full.data(), nullptr));
+    return CorvelUtils::ExcludeTrailingPathDelimiter(Full);
+}
+
+// The path the system reports for an open handle, in the ordinary form ("C:\...", "\\server\...").
+std::wstring FinalPathOf(void* H)
+{
+    std::wstring Final(MAX_PATH, L'\0');
+    DWORD Length = GetFinalPathNameByHandleW(H, Final.data(), static_cast<DWORD>(Final.size()), FILE_NAME_NORMALIZED);
+    if (Length >= Final.size()) {
+        Final.resize(Length + 1);
+        Length = GetFinalPathNameByHandleW(H, Final.data(), static_cast<DWORD>(Final.size()), FILE_NAME_NORMALIZED);
+    }
+    Final.resize(Length < Final.size() ? Length : 0);
+    if (Final.rfind(L"\\\\?\\UNC\\", 0) == 0)
+        return L"\\\\" + Final.substr(8);
+    if (Final.rfind(L"\\\\?\\", 0) == 0)
+        return Final.substr(4);
+    return Final;
+}
+
+std::wstring RandomHex()
+{
+    using TGenRandom = NTSTATUS(WINAPI*)(BCRYPT_ALG_HANDLE, PUCHAR, ULONG, ULONG);
+    static const auto GenRandom = CorvelUtils::SystemFunction<TGenRandom>(L"bcrypt.dll", "BCryptGenRandom");
+    unsigned char Bytes[8] = {};
+    if (!BCRYPT_SUCCESS(GenRandom(nullptr, Bytes, sizeof Bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+        throw CorvelUtils::ECorvelError("BCryptGenRandom failed");
+    static const wchar_t Digits[] = L"0123456789abcdef";
+    std::wstring Text;
+    for (unsigned char B : Bytes) {
+        Text += Digits[B >> 4];
+        Text += Digits[B & 15];
+    }
+    return Text;
+}
+
+bool SamePath(const std::wstring& A, const std::wstring& B)
+{
+    return CompareStringOrdinal(A.c_str(), -1, B.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+std::wstring WindowsTempFolder()
+{
+    wchar_t Windows[MAX_PATH] = {};
+    const UINT N = GetSystemWindowsDirectoryW(Windows, MAX_PATH);
+    return (N > 0 && N < MAX_PATH ? std::wstring(Windows, N) : std::wstring(L"C:\\Windows")) + L"\\Temp";
+}
+
+std::wstring UnsafeFolder(const std::wstring& Folder)
+{
+    std::vector<TFolderSecurity> Chain;
+    for (const auto& Step : FoldersOnTheWay(FullPath(Folder))) {
+        // What is missing yet is made by the installer, protected like the working folder.
+        if (GetFileAttributesW(Step.c_str()) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND)
+            break;
+        Chain.push_back(ReadFolderSecurity(Step));
+    }
+    return UnsafeBecause(Chain, CurrentUserSid());
+}
+
+} // namespace CorvelInstaller

@@ -455,6 +455,18 @@ bool TInstallationEngine::RegisterForRemoval()
             Host.Log().Add(L"Error: the folder " + Corvel + L" could not be made.");
             return false;
         }
+        // A removal made before Windows last restarted may have left its own file and this
+        // folder to be deleted at the restart: the restart must not take this installation's.
+        const auto Cancelled = Host.CancelPendingDeletes(Corvel);
+        if (!Cancelled) {
+            Host.Log().Add(L"Error: what Windows deletes when it restarts could not be read or changed; " + Program +
+                           L" might not survive the next restart.");
+            return false;
+        }
+        if (*Cancelled > 0)
+            Host.Log().Add(L"Info: an earlier removal had left " +
+                           CorvelUtils::DecimalText(static_cast<long long>(*Cancelled)) +
+                           L" of Corvel's files to be deleted when Windows restarts; that is cancelled.");
         if (!Host.UnpackPayload(UNINSTALLER.Resource, Program))
             return false;
         // What Corvel keeps on the PC: the removal program and the stored appliance, if any.

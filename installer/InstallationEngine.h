@@ -96,6 +96,9 @@ public:
     virtual std::uint64_t FileBytes(const std::wstring& Path) = 0;
     // Corvel's entry in Windows' installed apps (HKLM, 64-bit view), written whole.
     virtual bool WriteUninstallEntry(const std::vector<TEntryValue>& Values) = 0;
+    // Cancels what Windows was to delete in Folder (with its delimiter) when it next starts;
+    // how many deletes were cancelled, nothing when the list could not be read or written.
+    virtual std::optional<std::size_t> CancelPendingDeletes(const std::wstring& Folder) = 0;
 };
 
 class TInstallationEngine {

@@ -6,6 +6,7 @@
 #include "CorvelUtils.h"
 #include "ExeLookup.h"
 #include "InstallerFile.h"
+#include "PendingDeletes.h"
 #include "ProductFacts.h"
 #include "RcData_win.h"
 #include "Sha256_win.h"
@@ -230,6 +231,39 @@ bool TInstallationHostWin::WriteUninstallEntry(const std::vector<TEntryValue>& V
         Written = Written && R == ERROR_SUCCESS;
     }
     return Written;
+}
+
+std::optional<std::size_t> TInstallationHostWin::CancelPendingDeletes(const std::wstring& Folder)
+{
+    constexpr const wchar_t* SESSION_MANAGER = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+    constexpr const wchar_t* PENDING = L"PendingFileRenameOperations";
+    CorvelUtils::TRegistryKey Key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, SESSION_MANAGER, 0, KEY_QUERY_VALUE | KEY_SET_VALUE | MACHINE_VIEW,
+                      Key.Put()) != ERROR_SUCCESS)
+        return std::nullopt;
+    DWORD Type = 0, Bytes = 0;
+    LSTATUS R = RegQueryValueExW(Key.Get(), PENDING, nullptr, &Type, nullptr, &Bytes);
+    if (R == ERROR_FILE_NOT_FOUND)
+        return 0;
+    if (R != ERROR_SUCCESS || Type != REG_MULTI_SZ)
+        return std::nullopt;
+    std::wstring Text(Bytes / sizeof(wchar_t), L'\0');
+    R = RegQueryValueExW(Key.Get(), PENDING, nullptr, &Type, reinterpret_cast<BYTE*>(Text.data()), &Bytes);
+    if (R != ERROR_SUCCESS)
+        return std::nullopt;
+    Text.resize(Bytes / sizeof(wchar_t));
+    auto Renames = ReadPendingRenames(Text);
+    const std::size_t Cancelled = CancelDeletesUnder(Renames, Folder);
+    if (Cancelled == 0)
+        return 0;
+    if (Renames.empty())
+        R = RegDeleteValueW(Key.Get(), PENDING);
+    else {
+        const std::wstring Kept = PendingRenamesText(Renames);
+        R = RegSetValueExW(Key.Get(), PENDING, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(Kept.data()),
+                           static_cast<DWORD>(Kept.size() * sizeof(wchar_t)));
+    }
+    return R == ERROR_SUCCESS ? std::optional<std::size_t>(Cancelled) : std::nullopt;
 }
 
 } // namespace CorvelInstaller

@@ -73,6 +73,7 @@ public:
     bool MakeCorvelFolder(const std::wstring& Folder) override;
     std::uint64_t FileBytes(const std::wstring& Path) override;
     bool WriteUninstallEntry(const std::vector<TEntryValue>& Values) override;
+    std::optional<std::size_t> CancelPendingDeletes(const std::wstring& Folder) override;
 
 private:
     TMachineHostWin Machine;

@@ -1,6 +1,7 @@
 #include "MachineHost_win.h"
 
 #include "ApplianceStore_win.h"
+#include "SafePaths_win.h"
 #include "SystemDll_win.h"
 
 #include "CorvelErrors.h"
@@ -172,7 +173,18 @@ TRemoved TMachineHostWin::RemoveFile(const std::wstring& Path)
 {
     if (DeleteFileW(Path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND)
         return TRemoved::Now;
-    // A running program's file cannot go while it runs; Windows removes it at the next start.
+    // A running program's file (the removal program's own) cannot be deleted while it runs, but
+    // it can be renamed. Moved out to the Windows folder's Temp under a name nobody can guess,
+    // it goes from Corvel's folder now, and what Windows deletes at the restart lies outside
+    // that folder: a new installation before the restart keeps its own removal program.
+    const std::wstring Aside = WindowsTempFolder() + L"\\CorvelUninstall-" + RandomHex() + L".tmp";
+    if (MoveFileExW(Path.c_str(), Aside.c_str(), 0)) {
+        MoveFileExW(Aside.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        StatusLog.Add(L"Info: " + Path + L" is in use; it was moved to " + Aside +
+                      L", which Windows deletes when it restarts.");
+        return TRemoved::Now;
+    }
+    // Another drive than the Windows folder's: Windows removes it where it is at the next start.
     if (MoveFileExW(Path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
         const std::wstring Folder = Path.substr(0, Path.find_last_of(L'\\'));
         MoveFileExW(Folder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);

@@ -117,6 +117,8 @@ public:
     std::vector<std::wstring> FreeSpaceAsked;
     std::vector<TEntryValue> Entry; // Corvel's entry in the installed apps
     bool EntryUnwritable = false;
+    std::vector<std::wstring> PendingDeletes; // what Windows deletes when it restarts
+    bool PendingDeletesUnreadable = false;
     std::optional<std::wstring> StarterProductCode;
     std::wstring RunningProgram; // the removal program that runs, which Windows removes at restart
     unsigned PausedMs = 0;
@@ -221,6 +223,12 @@ public:
         return true;
     }
     bool RemoveUninstallEntry() override { return Entry.clear(), true; }
+    std::optional<std::size_t> CancelPendingDeletes(const std::wstring& Folder) override
+    {
+        if (PendingDeletesUnreadable)
+            return std::nullopt;
+        return std::erase_if(PendingDeletes, [&](const std::wstring& P) { return P.rfind(Folder, 0) == 0; });
+    }
     std::optional<std::wstring> RegisteredStarterProductCode() override { return StarterProductCode; }
     bool RemoveStore(const std::wstring& Folder) override
     {
@@ -1294,6 +1302,24 @@ TEST(Removal, TheEntryNamesTheRemovalProgramAndWhatCorvelKeeps)
     ASSERT_EQ(Today.size(), 8u);
     EXPECT_TRUE(std::all_of(Today.begin(), Today.end(), [](wchar_t C) { return C >= L'0' && C <= L'9'; }));
     EXPECT_GE(Today, L"20260101");
+}
+
+// An installation before the restart that finishes an earlier removal: the deletes that removal
+// left for Corvel's folder are cancelled, others are not; a list that cannot be changed fails the
+// step rather than leave a removal program that the restart takes away.
+TEST(InstallationRun, AnEarlierRemovalsDeletesAtTheRestartAreCancelled)
+{
+    TFakeMachine M;
+    M.PendingDeletes = {CORVEL + L"CorvelUninstall.exe", L"C:\\Other\\file.tmp", CORVEL};
+    ASSERT_TRUE(RunInstallation(M, TInstallationType::Minimal, THyperVChoice::DoNothing));
+    EXPECT_EQ(M.PendingDeletes, std::vector<std::wstring>{L"C:\\Other\\file.tmp"});
+    EXPECT_TRUE(M.Logged(L"Info: an earlier removal had left 2 of Corvel's files to be deleted when Windows "
+                         L"restarts; that is cancelled."));
+
+    TFakeMachine Unreadable;
+    Unreadable.PendingDeletesUnreadable = true;
+    EXPECT_FALSE(RunInstallation(Unreadable, TInstallationType::Minimal, THyperVChoice::DoNothing));
+    EXPECT_TRUE(Unreadable.Entry.empty()) << "no entry names a removal program that may not survive";
 }
 
 // What a removal does: the starter's package by its code, the machines only when asked (powered

@@ -3,6 +3,7 @@
 #include "WizardLogic.h"
 #include "CommandLineOptions.h"
 #include "StartUpSession.h"
+#include "PendingDeletes.h"
 
 #include <gtest/gtest.h>
 
@@ -294,4 +295,35 @@ TEST(WorkingFolder, ItsSecurityKeepsUnelevatedProgramsOut)
     // The user may read and run, never write: 0x1200A9 is FILE_GENERIC_READ | FILE_GENERIC_EXECUTE.
     EXPECT_NE(Sddl.find(L"(A;OICI;0x1200a9;;;S-1-5-21-1-2-3-1001)"), std::wstring::npos);
     EXPECT_EQ(Sddl.find(L"WD"), std::wstring::npos) << "nobody else";
+}
+
+// Windows' list of renames at the next start, as the registry holds it: empty targets are
+// deletes, an empty source ends the list. Only deletes in Corvel's folder are cancelled.
+TEST(PendingDeletes, OnlyDeletesInCorvelsFolderAreCancelled)
+{
+    using namespace std::string_literals;
+    const std::wstring Value = L"\\??\\C:\\Program Files\\Corvel\\CorvelUninstall.exe\0\0"
+                               L"\\??\\C:\\Temp\\a.tmp\0!\\??\\C:\\Temp\\b.tmp\0"
+                               L"\\??\\c:\\program files\\corvel\0\0"
+                               L"\\??\\C:\\Program Files\\Corvel2\\x.exe\0\0"
+                               L"\\??\\C:\\Program Files\\Corvel\\Appliance\\corvel.ova\0\\??\\C:\\Keep\\corvel.ova\0"
+                               L"\0"s;
+    auto Renames = ReadPendingRenames(Value);
+    ASSERT_EQ(Renames.size(), 5u);
+    EXPECT_EQ(Renames[1], (TPendingRename{L"\\??\\C:\\Temp\\a.tmp", L"!\\??\\C:\\Temp\\b.tmp"}));
+    EXPECT_EQ(PendingRenamesText(Renames), Value) << "read and written back unchanged";
+
+    EXPECT_EQ(CancelDeletesUnder(Renames, L"C:\\Program Files\\Corvel\\"), 2u);
+    const std::vector<TPendingRename> Kept = {
+        {L"\\??\\C:\\Temp\\a.tmp", L"!\\??\\C:\\Temp\\b.tmp"},
+        {L"\\??\\C:\\Program Files\\Corvel2\\x.exe", L""},                                          // another folder
+        {L"\\??\\C:\\Program Files\\Corvel\\Appliance\\corvel.ova", L"\\??\\C:\\Keep\\corvel.ova"}, // a rename
+    };
+    EXPECT_EQ(Renames, Kept);
+    EXPECT_EQ(CancelDeletesUnder(Renames, L"C:\\Program Files\\Corvel\\"), 0u);
+
+    // A list cut short after a source, and an empty one.
+    EXPECT_EQ(ReadPendingRenames(L"\\??\\C:\\x"), (std::vector<TPendingRename>{{L"\\??\\C:\\x", L""}}));
+    EXPECT_TRUE(ReadPendingRenames(L"").empty());
+    EXPECT_EQ(PendingRenamesText({}), L"\0"s);
 }

@@ -1576,3 +1576,88 @@ TEST_F(InstallerSteps, TheRemovalWindowRemovesCorvelAndKeepsTheMachinesUnlessTic
     ASSERT_TRUE(SendClick(C(IdButtonRemovalCancel)));
     EXPECT_EQ(Removal.WaitForExit(), 0);
 }
+
+namespace {
+
+const wchar_t* const SESSION_MANAGER = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+
+// What an older removal program did with its own running file: Windows deletes it, and Corvel's
+// folder, when it next starts.
+void LeaveDeleteAtRestart(const std::wstring& Path)
+{
+    std::wstring Text;
+    DWORD Bytes = 0;
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, SESSION_MANAGER, L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr,
+                     nullptr, &Bytes) == ERROR_SUCCESS &&
+        Bytes > 2 * sizeof(wchar_t)) {
+        Text.resize(Bytes / sizeof(wchar_t));
+        RegGetValueW(HKEY_LOCAL_MACHINE, SESSION_MANAGER, L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr,
+                     Text.data(), &Bytes);
+        Text.resize(Bytes / sizeof(wchar_t) - 1); // without the list's terminator
+    }
+    for (const std::wstring& Entry : {Path, Path.substr(0, Path.find_last_of(L'\\'))})
+        Text += L"\\??\\" + Entry + L'\0' + L'\0';
+    Text += L'\0';
+    HKEY Key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, SESSION_MANAGER, 0, KEY_SET_VALUE, &Key), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(Key, L"PendingFileRenameOperations", 0, REG_MULTI_SZ,
+                             reinterpret_cast<const BYTE*>(Text.data()), static_cast<DWORD>(Text.size() * 2)),
+              ERROR_SUCCESS);
+    RegCloseKey(Key);
+}
+
+// Windows' restart as far as files go: Wine's wineboot -r carries out the pending renames.
+void Restart()
+{
+    TProgram Boot(L"C:\\windows\\system32\\wineboot.exe", L"-r");
+    ASSERT_EQ(Boot.WaitForExit(60000), 0);
+}
+
+} // namespace
+
+// Remove, then install again before Windows restarts: the removal program moved its own running
+// file out of Corvel's folder, so the restart takes nothing of the new installation; and what an
+// older removal program left to the restart in that folder is cancelled by the installation.
+TEST_F(InstallerSteps, AnInstallationBeforeTheRestartKeepsItsRemovalProgram)
+{
+    InstallVirtualBox("");
+    UninstallStarter();
+    const std::wstring Folder = L"C:\\Program Files\\Corvel";
+    {
+        TUnattended Q(L"CorvelBeforeRestart", L"/quiet /acceptlicense /type=minimal");
+        ASSERT_EQ(Q.Program->WaitForExit(300000), 0);
+    }
+    ASSERT_TRUE(FileExists(REMOVAL_PROGRAM));
+    const std::wstring Log = L"C:\\corvel-tests\\e2e\\CorvelRemovedBeforeRestart.log";
+    DeleteFileW(Log.c_str());
+    {
+        TProgram Removal(REMOVAL_PROGRAM, L"/uninstall /quiet /log=" + Log, L"C:\\corvel-tests\\e2e\\");
+        ASSERT_EQ(Removal.WaitForExit(120000), 0);
+    }
+    const auto Lines = LinesOf(Log);
+    EXPECT_FALSE(FileExists(REMOVAL_PROGRAM)) << "nothing of Corvel's folder waits for the restart";
+    EXPECT_EQ(GetFileAttributesW(Folder.c_str()), INVALID_FILE_ATTRIBUTES);
+    // Windows (and Wine) keep a running program's file from being deleted, not from being moved.
+    const std::string MovedPrefix =
+        "Info: " + CorvelUtils::WideToUtf8(REMOVAL_PROGRAM) + " is in use; it was moved to ";
+    const auto Moved =
+        std::find_if(Lines.begin(), Lines.end(), [&](const std::string& L) { return L.rfind(MovedPrefix, 0) == 0; });
+    ASSERT_NE(Moved, Lines.end());
+    const std::wstring Aside =
+        CorvelUtils::Utf8ToWide(Moved->substr(MovedPrefix.size(), Moved->find(", which") - MovedPrefix.size()));
+    EXPECT_EQ(Aside.rfind(L"C:\\windows\\Temp\\CorvelUninstall-", 0), 0u) << CorvelUtils::WideToUtf8(Aside);
+
+    LeaveDeleteAtRestart(REMOVAL_PROGRAM);
+    {
+        TUnattended Q(L"CorvelAgainBeforeRestart", L"/quiet /acceptlicense /type=minimal");
+        ASSERT_EQ(Q.Program->WaitForExit(300000), 0);
+        EXPECT_TRUE(Has(Q.LogLines(), "Info: an earlier removal had left 2 of Corvel's files to be deleted when "
+                                      "Windows restarts; that is cancelled."));
+    }
+    Restart();
+    EXPECT_FALSE(FileExists(Aside)) << "the restart deletes the moved program";
+    ASSERT_TRUE(FileExists(REMOVAL_PROGRAM)) << "the restart took the new installation's removal program";
+    TProgram Removal(REMOVAL_PROGRAM, L"/uninstall /quiet", L"C:\\corvel-tests\\e2e\\");
+    EXPECT_EQ(Removal.WaitForExit(120000), 0);
+    EXPECT_FALSE(EntryText(L"DisplayName").has_value());
+}

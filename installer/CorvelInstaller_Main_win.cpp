@@ -1,5 +1,6 @@
 #include "CorvelInstaller_Main_win.h"
 
+#include "AdministratorsSettings_win.h"
 #include "Choices.h"
 #include "CorvelUtils.h"
 #include "DesktopShell_win.h"
@@ -329,7 +330,7 @@ void TInstallerForm::SetNextStatus(int Step, const std::wstring& Status, const C
         for (std::size_t I = 0; I < Output->Count(); ++I)
             OutputLines->Add(Output->Get(I));
     }
-    static const unsigned Slice = StatusPauseSliceMs(CorvelUtils::EnvironmentVariable(STATUS_PAUSE_VARIABLE));
+    static const unsigned Slice = StatusPauseSliceMs(CorvelUtils::AdministratorsSetting(STATUS_PAUSE_SETTING));
     for (int I = 0; I < STATUS_PAUSE_SLICES; ++I) {
         Sleep(Slice);
         CorvelUtils::ProcessMessages();

@@ -82,9 +82,8 @@ void TMachineHostWin::WorkIn(const std::wstring& Folder)
     // Made inside the protected working folder, it takes that folder's access list.
     const std::wstring Temp = Folder + L"temp";
     CreateDirectoryW(Temp.c_str(), nullptr);
-    Place = CorvelUtils::TChildPlace{CorvelUtils::EnvironmentBlock(CorvelUtils::ChildEnvironment(
-                                         CorvelUtils::SystemEnvironment(), Temp, CorvelUtils::OwnEnvironment())),
-                                     Folder};
+    Place = CorvelUtils::TChildPlace{
+        CorvelUtils::EnvironmentBlock(CorvelUtils::ChildEnvironment(CorvelUtils::SystemEnvironment(), Temp)), Folder};
 }
 
 bool TMachineHostWin::Run(const std::wstring& CommandLine, CorvelUtils::TStrings& Output, std::uint32_t& ExitCode)

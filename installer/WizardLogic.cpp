@@ -37,10 +37,11 @@ TPageState PageStateFor(TPage Page, bool LicenseTicked, bool DebugMode)
     return S;
 }
 
-unsigned StatusPauseSliceMs(const std::wstring& Setting)
+unsigned StatusPauseSliceMs(std::optional<unsigned> AskedMs)
 {
-    const auto Asked = CorvelUtils::ParseMilliseconds(Setting, STATUS_PAUSE_SLICES * 100);
-    return Asked ? *Asked / STATUS_PAUSE_SLICES : 100;
+    constexpr unsigned PRODUCT_SLICE_MS = 100;
+    return AskedMs && *AskedMs <= STATUS_PAUSE_SLICES * PRODUCT_SLICE_MS ? *AskedMs / STATUS_PAUSE_SLICES
+                                                                         : PRODUCT_SLICE_MS;
 }
 
 TCloseDecision CloseDecisionFor(TPage Page, bool CancelEnabled)

@@ -3,16 +3,17 @@
 // the window may close, and the pause after each status line.
 #include "ControlTable.h"
 
+#include <optional>
 #include <string>
 
 namespace CorvelInstaller {
 
 // The pause after each status line: twenty slices, each a sleep and then the window's pending
-// messages, 100 ms each. Tests that walk many runs ask for less through the environment
-// variable CORVEL_STATUS_PAUSE_MS (the whole pause, at most 2000); nothing else sets it.
+// messages, 100 ms each. An administrator may ask for less with the setting StatusPauseMs (the
+// whole pause, at most 2000; tests that walk many runs ask for none).
 constexpr int STATUS_PAUSE_SLICES = 20;
-inline const std::wstring STATUS_PAUSE_VARIABLE = L"CORVEL_STATUS_PAUSE_MS";
-unsigned StatusPauseSliceMs(const std::wstring& Setting);
+inline constexpr wchar_t STATUS_PAUSE_SETTING[] = L"StatusPauseMs";
+unsigned StatusPauseSliceMs(std::optional<unsigned> AskedMs);
 
 enum class TPage { License = 0, Configuration = 1, HyperV = 2, Installation = 3, Complete = 4 };
 constexpr int PAGE_COUNT = 5;

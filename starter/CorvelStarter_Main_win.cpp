@@ -2,6 +2,7 @@
 
 #include "CorvelStarter_Config.h"
 #include "CorvelStarter_Error_win.h"
+#include "AdministratorsSettings_win.h"
 #include "ApplianceStore.h"
 #include "CorvelUtils.h"
 #include "MachineList.h"
@@ -22,16 +23,11 @@ namespace {
 constexpr UINT_PTR POLL_TIMER = 1;
 constexpr UINT POLL_INTERVAL_MS = 3000;
 
-// A setting in milliseconds from Corvel's key, where only administrators write (never from the
-// environment, which anyone who runs the starter sets); Default when it is absent or 0.
+// A setting in milliseconds of an administrator's; Default when it is absent or 0.
 unsigned AdministratorsMilliseconds(const wchar_t* Name, unsigned Default)
 {
-    DWORD Ms = 0, Bytes = sizeof Ms;
-    if (RegGetValueW(HKEY_LOCAL_MACHINE, CorvelFacts::CORVEL_REGISTRY_KEY, Name,
-                     RRF_RT_REG_DWORD | RRF_SUBKEY_WOW6464KEY, nullptr, &Ms, &Bytes) == ERROR_SUCCESS &&
-        Ms > 0)
-        return Ms;
-    return Default;
+    const auto Ms = CorvelUtils::AdministratorsSetting(Name);
+    return Ms && *Ms > 0 ? *Ms : Default;
 }
 
 // How often the running list is asked for (tests that change VBoxManage's file while the window

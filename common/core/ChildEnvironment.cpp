@@ -44,8 +44,7 @@ std::wstring Expand(const std::wstring& Value, const TVariables& Known)
 
 } // namespace
 
-TVariables ChildEnvironment(const TSystemEnvironment& System, const std::wstring& TempFolder,
-                            const TVariables& Inherited)
+TVariables ChildEnvironment(const TSystemEnvironment& System, const std::wstring& TempFolder)
 {
     TVariables Known = System.Folders;
     Set(Known, L"SystemRoot", System.WindowsFolder);
@@ -59,10 +58,6 @@ TVariables ChildEnvironment(const TSystemEnvironment& System, const std::wstring
     Set(Result, L"ComSpec", System.SystemFolder + L"\\cmd.exe");
     Set(Result, L"TEMP", TempFolder);
     Set(Result, L"TMP", TempFolder);
-    const std::wstring Prefix = LowerCase(STANDIN_VARIABLE_PREFIX);
-    for (const auto& [Name, Value] : Inherited)
-        if (LowerCase(Name).rfind(Prefix, 0) == 0)
-            Set(Result, Name, Value);
     std::sort(Result.begin(), Result.end(),
               [](const auto& A, const auto& B) { return LowerCase(A.first) < LowerCase(B.first); });
     return Result;

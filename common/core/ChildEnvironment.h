@@ -18,14 +18,10 @@ struct TSystemEnvironment {
     TVariables Folders;          // SystemDrive, ProgramFiles, ProgramData, ... from the system
 };
 
-// Test stand-ins take their settings from variables of this prefix; no real program reads them.
-inline constexpr wchar_t STANDIN_VARIABLE_PREFIX[] = L"CORVEL_STANDIN_";
-
 // The variables, sorted by name without regard to case: the machine's variables with their
 // references to known names expanded, the system's folders, SystemRoot, windir and ComSpec
-// from the system, TEMP and TMP set to TempFolder, and the stand-ins' settings of Inherited.
-TVariables ChildEnvironment(const TSystemEnvironment& System, const std::wstring& TempFolder,
-                            const TVariables& Inherited = {});
+// from the system, and TEMP and TMP set to TempFolder.
+TVariables ChildEnvironment(const TSystemEnvironment& System, const std::wstring& TempFolder);
 
 // The block CreateProcess takes: NAME=VALUE entries, each ended by a NUL, and a final NUL.
 std::wstring EnvironmentBlock(const TVariables& Variables);

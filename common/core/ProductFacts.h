@@ -60,6 +60,8 @@ inline constexpr std::array<TPayload, 8> CARRIED_PAYLOADS = {VCREDIST,          
 inline constexpr TPayload UNINSTALLER{L"UNINSTALLER", L"CorvelUninstall.exe"};
 inline constexpr wchar_t CORVEL_IN_PROGRAM_FILES[] = L"Corvel\\";
 inline constexpr wchar_t UNINSTALL_REGISTRY_KEY[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Corvel";
+// Administrators' settings for Corvel's programs; no removal touches it.
+inline constexpr wchar_t SETTINGS_REGISTRY_KEY[] = L"SOFTWARE\\Policies\\Corvel";
 inline constexpr wchar_t PUBLISHER[] = L"Corvel";
 inline constexpr wchar_t DISPLAY_NAME[] = L"Corvel";
 

@@ -59,9 +59,8 @@ void EndChildStarts();
 // Execute, with the child running in Place rather than in this process's environment and folder.
 bool ExecuteIn(const TChildPlace& Place, const std::wstring& CommandLine, TStrings& Output, std::uint32_t& ExitCode);
 
-// The system's folders and the machine's variables; this process's own variables.
+// The system's folders and the machine's variables.
 TSystemEnvironment SystemEnvironment();
-TVariables OwnEnvironment();
 
 // Execute, with the child running with Token (a primary token: the signed-in desktop user's)
 // rather than with this process's rights; raises as Execute does, also when the system cannot

@@ -77,20 +77,4 @@ TSystemEnvironment SystemEnvironment()
     return System;
 }
 
-TVariables OwnEnvironment()
-{
-    TVariables Variables;
-    wchar_t* Block = GetEnvironmentStringsW();
-    if (!Block)
-        return Variables;
-    for (const wchar_t* Entry = Block; *Entry; Entry += wcslen(Entry) + 1) {
-        const std::wstring Text = Entry;
-        const auto Eq = Text.find(L'=', 1);
-        if (Eq != std::wstring::npos)
-            Variables.emplace_back(Text.substr(0, Eq), Text.substr(Eq + 1));
-    }
-    FreeEnvironmentStringsW(Block);
-    return Variables;
-}
-
 } // namespace CorvelUtils

@@ -38,13 +38,7 @@ TEST(ChildEnvironment, TheSystemsValuesAndNothingOfTheUsers)
                                {L"PATHEXT", L".COM;.EXE;.BAT;.CMD"},
                                {L"windir", L"%SystemRoot%"}};
     System.Folders = {{L"ProgramFiles", L"C:\\Program Files"}, {L"SystemDrive", L"C:"}};
-    const TVariables User = {{L"PATH", L"C:\\Users\\u\\bin"},
-                             {L"TEMP", L"C:\\Users\\u\\AppData\\Local\\Temp"},
-                             {L"windir", L"C:\\evil"},
-                             {L"COMSPEC", L"C:\\evil\\cmd.exe"},
-                             {L"CORVEL_STANDIN_VCREDIST_EXIT", L"1"},
-                             {L"corvel_standin_journal", L"C:\\j.txt"}};
-    const auto Env = ChildEnvironment(System, L"C:\\Windows\\Temp\\CorvelInstaller-1\\temp", User);
+    const auto Env = ChildEnvironment(System, L"C:\\Windows\\Temp\\CorvelInstaller-1\\temp");
     const auto Map = AsMap(Env);
     EXPECT_EQ(Map.at(L"Path"), L"C:\\Windows\\system32;C:\\Windows;C:\\Program Files\\Tool;%UNKNOWN%\\x");
     EXPECT_EQ(Map.at(L"TEMP"), L"C:\\Windows\\Temp\\CorvelInstaller-1\\temp");
@@ -54,11 +48,6 @@ TEST(ChildEnvironment, TheSystemsValuesAndNothingOfTheUsers)
     EXPECT_EQ(Map.at(L"SystemRoot"), L"C:\\Windows");
     EXPECT_EQ(Map.at(L"SystemDrive"), L"C:");
     EXPECT_EQ(Map.at(L"PATHEXT"), L".COM;.EXE;.BAT;.CMD");
-    // Only the test stand-ins' settings come from the installer's own environment.
-    EXPECT_EQ(Map.at(L"CORVEL_STANDIN_VCREDIST_EXIT"), L"1");
-    EXPECT_EQ(Map.at(L"corvel_standin_journal"), L"C:\\j.txt");
-    EXPECT_EQ(Map.count(L"COMSPEC"), 0u);
-    EXPECT_EQ(Map.count(L"PATH"), 0u);
     EXPECT_EQ(Env.size(), Map.size()) << "each name once";
     for (std::size_t I = 1; I < Env.size(); ++I)
         EXPECT_LT(Upper(Env[I - 1].first), Upper(Env[I].first)) << "sorted without regard to case";

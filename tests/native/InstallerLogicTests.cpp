@@ -59,12 +59,11 @@ TEST(StatusLine, FormatsAndTheProgressBoundary)
 TEST(StatusPause, TwentySlicesOf100MsUnlessTheVariableAsksForLess)
 {
     EXPECT_EQ(STATUS_PAUSE_SLICES, 20);
-    EXPECT_EQ(StatusPauseSliceMs(L""), 100u);
-    EXPECT_EQ(StatusPauseSliceMs(L"0"), 0u);
-    EXPECT_EQ(StatusPauseSliceMs(L"200"), 10u);
-    EXPECT_EQ(StatusPauseSliceMs(L"2000"), 100u);
-    EXPECT_EQ(StatusPauseSliceMs(L"20000"), 100u) << "never longer than the product's pause";
-    EXPECT_EQ(StatusPauseSliceMs(L"fast"), 100u);
+    EXPECT_EQ(StatusPauseSliceMs(std::nullopt), 100u);
+    EXPECT_EQ(StatusPauseSliceMs(0), 0u);
+    EXPECT_EQ(StatusPauseSliceMs(200), 10u);
+    EXPECT_EQ(StatusPauseSliceMs(2000), 100u);
+    EXPECT_EQ(StatusPauseSliceMs(20000), 100u) << "never longer than the product's pause";
 }
 
 TEST(FreeSpace, ThresholdIsMoreThan4294967295)

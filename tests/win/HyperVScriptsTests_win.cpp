@@ -138,11 +138,11 @@ protected:
             CopyFileOrFail(OwnFolder() + L"corvel_test_child.exe", Folder + Tool + L".exe");
         }
         WriteBytes(Folder + L"answers.txt", std::string(20, '\n'));
-        SetEnvironmentVariableW(L"CORVEL_STANDIN_FLTMC_ERRORLEVEL", nullptr);
+        SetStandinSetting(L"FLTMC_ERRORLEVEL", nullptr);
     }
     void TearDown() override
     {
-        SetEnvironmentVariableW(L"CORVEL_STANDIN_FLTMC_ERRORLEVEL", nullptr);
+        SetStandinSetting(L"FLTMC_ERRORLEVEL", nullptr);
         Swaps.clear();
     }
 
@@ -313,7 +313,7 @@ TEST_F(HyperVScripts, InteractiveModeWarnsPausesAndWaitsBeforeEachAction)
 
 TEST_F(HyperVScripts, WithoutAdministratorRightsOnlyTheMessage)
 {
-    SetEnvironmentVariableW(L"CORVEL_STANDIN_FLTMC_ERRORLEVEL", L"2");
+    SetStandinSetting(L"FLTMC_ERRORLEVEL", L"2");
     const std::string Message =
         "This script must be run as administrator. Right-click it, and click \"Open as administrator\".";
     for (const TScript* S : SCRIPTS) {

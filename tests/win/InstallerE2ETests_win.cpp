@@ -132,7 +132,7 @@ TEST(InstallerWizard, EnterPressesTheDefaultButtonAndNothingWhileItIsDisabled)
 // The one whole run on the product's own pause: the other tests ask for none.
 TEST(InstallerWizard, NoInstallationDoNothingRunsToCompletion)
 {
-    TEnvironment RealPause(STATUS_PAUSE_VARIABLE, nullptr);
+    TAdministratorsSetting RealPause(STATUS_PAUSE_SETTING, std::nullopt);
     TInstaller I(L"CorvelE2E-Nothing");
     I.GoToHyperVPage(IdRadioButtonConfigNone);
     EXPECT_TRUE(FolderExists(I.WorkingFolder));

@@ -251,7 +251,7 @@ TEST_F(InstallerSteps, NoInstallationWithReEnableRunsOnlyTheScript)
 TEST_F(InstallerSteps, VirtualBoxInstallerFailure)
 {
     RemoveVirtualBox();
-    TEnvironment Exit(L"CORVEL_STANDIN_VBOX_EXIT", L"1603");
+    TStandinSetting Exit(L"VBOX_EXIT", L"1603");
     TInstaller I(L"CorvelSteps-VBoxFails");
     const TRunResult R = RunInstallation(I, IdRadioButtonConfigFull, IdRadioButtonHyperVDisable);
     EXPECT_FALSE(R.Completed);
@@ -705,7 +705,7 @@ TEST_F(InstallerSteps, ARefusalSaysWhyInTheWizardAndOnlyInTheLogWithPassive)
 TEST_F(InstallerSteps, QuietFailingRuntimeInstaller)
 {
     RemoveVirtualBox();
-    TEnvironment Exit(L"CORVEL_STANDIN_VCREDIST_EXIT", L"1");
+    TStandinSetting Exit(L"VCREDIST_EXIT", L"1");
     TUnattended Q(L"CorvelQuietFails", L"/quiet /acceptlicense /type=minimal");
     EXPECT_EQ(Q.Program->WaitForExit(300000), 1603);
     EXPECT_EQ(Q.StatusLines(), (std::vector<std::string>{"Step 1 / 14 : Checking if VirtualBox is already installed...",

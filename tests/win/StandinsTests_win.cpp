@@ -1,6 +1,7 @@
 // The stand-ins themselves: they must behave like the programs they replace where the tests
 // rely on it, or the end-to-end tests prove nothing.
 #include "CorvelUtils.h"
+#include "TextConv.h"
 #include "WinTestSupport_win.h"
 
 #include <windows.h>
@@ -100,15 +101,15 @@ TEST(InstallerStandins, SwitchesAndExitCodes)
     const std::wstring VcRedist = L"\"" + OwnFolder() + L"corvel_vcredist_standin.exe\"";
     EXPECT_EQ(RunTool(VcRedist + L" /install /quiet /norestart").Code, 0u);
     EXPECT_EQ(RunTool(VcRedist + L" /install").Code, 87u);
-    SetEnvironmentVariableW(L"CORVEL_STANDIN_VCREDIST_EXIT", L"1638");
+    SetStandinSetting(L"VCREDIST_EXIT", L"1638");
     EXPECT_EQ(RunTool(VcRedist + L" /install /quiet /norestart").Code, 1638u);
-    SetEnvironmentVariableW(L"CORVEL_STANDIN_VCREDIST_EXIT", nullptr);
+    SetStandinSetting(L"VCREDIST_EXIT", nullptr);
 
     const std::wstring VBoxInstaller = L"\"" + OwnFolder() + L"corvel_vbox_installer_standin.exe\"";
     EXPECT_EQ(RunTool(VBoxInstaller + L" --silent").Code, 87u);
-    SetEnvironmentVariableW(L"CORVEL_STANDIN_VBOX_EXIT", L"1603");
+    SetStandinSetting(L"VBOX_EXIT", L"1603");
     EXPECT_EQ(RunTool(VBoxInstaller + L" --silent --ignore-reboot").Code, 1603u);
-    SetEnvironmentVariableW(L"CORVEL_STANDIN_VBOX_EXIT", nullptr);
+    SetStandinSetting(L"VBOX_EXIT", nullptr);
     DeleteTree(L"C:\\Program Files\\Oracle\\VirtualBox");
     EXPECT_EQ(RunTool(VBoxInstaller + L" --silent --ignore-reboot").Code, 0u);
     EXPECT_TRUE(FileExists(L"C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe"));
@@ -144,4 +145,23 @@ TEST(StandinJournal, WritersAtOnceLoseNoRecord)
         EXPECT_EQ(std::count(Lines.begin(), Lines.end(), "timeout: args " + std::to_string(I)), 1) << I;
     EXPECT_EQ(Lines.size(), 2u * WRITERS) << "each writer's two records, and nothing else";
     DeleteTree(Folder);
+}
+
+// The stand-ins' settings reach them through the test prefix's registry alone: the shipped
+// programs name no test setting at all, in either character width, and so read none.
+TEST(Standins, TheShippedProgramsNameNoTestSetting)
+{
+    const std::vector<std::string> Names = {"CORVEL_STANDIN", "CorvelTestStandins", "CORVEL_STATUS_PAUSE"};
+    for (const wchar_t* Program : {L"installer_without_payloads.exe", L"CorvelUninstall.exe", L"CorvelStarter.exe"}) {
+        SCOPED_TRACE(WideToUtf8(Program));
+        const std::string Bytes = ReadBytes(OwnFolder() + Program);
+        ASSERT_GT(Bytes.size(), 100000u);
+        for (const std::string& Name : Names) {
+            std::string Wide;
+            for (const char C : Name)
+                Wide += std::string{C, '\0'};
+            EXPECT_EQ(Bytes.find(Name), std::string::npos) << Name;
+            EXPECT_EQ(Bytes.find(Wide), std::string::npos) << Name << " (UTF-16)";
+        }
+    }
 }

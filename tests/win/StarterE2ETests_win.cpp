@@ -76,30 +76,6 @@ public:
     }
 };
 
-// A setting of the starter's in milliseconds, as an administrator sets it in Corvel's key, for the
-// life of the object.
-class TAdministratorsSetting {
-public:
-    TAdministratorsSetting(const wchar_t* Name, DWORD Ms) : Name(Name)
-    {
-        RegSetKeyValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Corvel", Name, REG_DWORD, &Ms, sizeof Ms);
-    }
-    ~TAdministratorsSetting()
-    {
-        HKEY Key = nullptr;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Corvel", 0, KEY_SET_VALUE | KEY_WOW64_64KEY, &Key) ==
-            ERROR_SUCCESS) {
-            RegDeleteValueW(Key, Name);
-            RegCloseKey(Key);
-        }
-    }
-    TAdministratorsSetting(const TAdministratorsSetting&) = delete;
-    TAdministratorsSetting& operator=(const TAdministratorsSetting&) = delete;
-
-private:
-    const wchar_t* Name;
-};
-
 struct TCall {
     std::string Args;
     unsigned long long CreatedAt;
@@ -398,9 +374,9 @@ TEST(Starter, AStartWithoutVTxIsReportedWithTheHintAndTheGatewayIsNotStarted)
 {
     TVirtualBoxStandins Standins;
     TJournal Journal(L"C:\\corvel-tests\\starter-journal.txt");
-    TEnvironment Failure(L"CORVEL_STANDIN_VBOXMANAGE_FAIL",
-                         L"startvm Corvel-Workstation-Xfce|VT-x is disabled in the BIOS for all CPU modes "
-                         L"(VERR_VMX_MSR_ALL_VMX_DISABLED)");
+    TStandinSetting Failure(L"VBOXMANAGE_FAIL",
+                            L"startvm Corvel-Workstation-Xfce|VT-x is disabled in the BIOS for all CPU modes "
+                            L"(VERR_VMX_MSR_ALL_VMX_DISABLED)");
     TStarter S(L"StarterE2E-NoVTx");
     S.Start();
     ASSERT_NE(S.Form, nullptr);

@@ -6,6 +6,7 @@
 //   starter_tour.exe OUTPUT_FOLDER [--suffix TEXT]
 #include "Sha256_win.h"
 #include "StarterLayout.h"
+#include "WinTestSupport_win.h"
 #include "WindowDriver_win.h"
 
 #include <windows.h>
@@ -42,9 +43,9 @@ int ShowFailedStart(const std::wstring& Exe, const std::wstring& Folder, const s
     WriteFileText(VBox + L"standin-machines.txt",
                   "Corvel-Gateway-Xfce|11111111-1111-4111-8111-111111111111|poweroff\n"
                   "Corvel-Workstation-Xfce|22222222-2222-4222-8222-222222222222|poweroff\n");
-    SetEnvironmentVariableW(L"CORVEL_STANDIN_VBOXMANAGE_FAIL",
-                            L"startvm Corvel-Workstation-Xfce|VT-x is disabled in the BIOS for all CPU modes "
-                            L"(VERR_VMX_MSR_ALL_VMX_DISABLED)");
+    WinTest::SetStandinSetting(L"VBOXMANAGE_FAIL",
+                               L"startvm Corvel-Workstation-Xfce|VT-x is disabled in the BIOS for all CPU modes "
+                               L"(VERR_VMX_MSR_ALL_VMX_DISABLED)");
     int Result = 1;
     {
         TProgram Starter(Exe, L"");
@@ -163,7 +164,7 @@ int ShowStopQuestion(const std::wstring& Exe, const std::wstring& Folder, const 
 {
     const std::wstring Bin = Exe.substr(0, Exe.find_last_of(L'\\') + 1);
     const std::wstring VBox = L"C:\\Program Files\\Oracle\\VirtualBox\\";
-    SetEnvironmentVariableW(L"CORVEL_STANDIN_VBOXMANAGE_FAIL", nullptr);
+    WinTest::SetStandinSetting(L"VBOXMANAGE_FAIL", nullptr);
     if (!CopyFileW((Bin + L"corvel_vboxmanage_standin.exe").c_str(), (VBox + L"VBoxManage.exe").c_str(), FALSE)) {
         std::fwprintf(stderr, L"the VBoxManage stand-in could not be put in place\n");
         return 1;
@@ -172,11 +173,9 @@ int ShowStopQuestion(const std::wstring& Exe, const std::wstring& Folder, const 
                   "Corvel-Gateway-Xfce|11111111-1111-4111-8111-111111111111|running\n"
                   "Corvel-Workstation-Xfce|22222222-2222-4222-8222-222222222222|running\n");
     WriteFileText(VBox + L"standin-acpi.txt", "Corvel-Workstation-Xfce|never\n");
-    const DWORD WaitMs = 500;
-    RegSetKeyValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Corvel", L"StarterShutdownWaitMs", REG_DWORD, &WaitMs,
-                    sizeof WaitMs);
     int Result = 1;
     {
+        WinTest::TAdministratorsSetting Wait(L"StarterShutdownWaitMs", 500);
         TProgram Starter(Exe, L"");
         const HWND Main = Starter.WaitForWindow(L"TCorvelStarterForm", L"Corvel Starter");
         const HWND Button = Main ? FindControl(Main, IdButtonStartStop) : nullptr;
@@ -194,12 +193,6 @@ int ShowStopQuestion(const std::wstring& Exe, const std::wstring& Folder, const 
                 std::fwprintf(stderr, L"the stop's question did not appear\n");
             }
         }
-    }
-    HKEY Key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Corvel", 0, KEY_SET_VALUE | KEY_WOW64_64KEY, &Key) ==
-        ERROR_SUCCESS) {
-        RegDeleteValueW(Key, L"StarterShutdownWaitMs");
-        RegCloseKey(Key);
     }
     WaitUntil([&] { return DeleteFileW((VBox + L"VBoxManage.exe").c_str()) != FALSE; }, 10000);
     DeleteFileW((VBox + L"standin-machines.txt").c_str());

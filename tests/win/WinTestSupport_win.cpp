@@ -1,5 +1,7 @@
 #include "WinTestSupport_win.h"
 
+#include "ProductFacts.h"
+#include "StandinJournal.h"
 #include "TextConv.h"
 
 #include <windows.h>
@@ -7,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <stdexcept>
 
 namespace WinTest {
@@ -122,10 +125,10 @@ TSystemToolSwap::~TSystemToolSwap()
 TJournal::TJournal(const std::wstring& Path) : Path(Path)
 {
     WriteBytes(Path, "");
-    SetEnvironmentVariableW(L"CORVEL_STANDIN_JOURNAL", Path.c_str());
+    SetStandinSetting(L"JOURNAL", Path.c_str());
 }
 
-TJournal::~TJournal() { SetEnvironmentVariableW(L"CORVEL_STANDIN_JOURNAL", nullptr); }
+TJournal::~TJournal() { SetStandinSetting(L"JOURNAL", nullptr); }
 
 std::vector<std::string> TJournal::Lines() const
 {
@@ -211,6 +214,62 @@ TCurrentFolder::TCurrentFolder(const std::wstring& Folder)
 }
 
 TCurrentFolder::~TCurrentFolder() { SetCurrentDirectoryW(Saved.c_str()); }
+
+void SetStandinSetting(const wchar_t* Name, const wchar_t* Value)
+{
+    HKEY Key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, STANDIN_SETTINGS_KEY, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &Key,
+                        nullptr) != ERROR_SUCCESS)
+        throw std::runtime_error("cannot open the stand-ins' settings");
+    const LSTATUS R = Value ? RegSetValueExW(Key, Name, 0, REG_SZ, reinterpret_cast<const BYTE*>(Value),
+                                             static_cast<DWORD>((std::wcslen(Value) + 1) * sizeof(wchar_t)))
+                            : RegDeleteValueW(Key, Name);
+    RegCloseKey(Key);
+    if (R != ERROR_SUCCESS && !(Value == nullptr && R == ERROR_FILE_NOT_FOUND))
+        throw std::runtime_error("cannot change the stand-ins' settings");
+}
+
+namespace {
+
+void SetAdministratorsSetting(const wchar_t* Name, std::optional<DWORD> Value)
+{
+    HKEY Key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, CorvelFacts::SETTINGS_REGISTRY_KEY, 0, nullptr, 0,
+                        KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr, &Key, nullptr) != ERROR_SUCCESS)
+        throw std::runtime_error("cannot open the administrators' settings");
+    if (Value)
+        RegSetValueExW(Key, Name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&*Value), sizeof(DWORD));
+    else
+        RegDeleteValueW(Key, Name);
+    RegCloseKey(Key);
+}
+
+// Settings last as long as the test prefix's registry: each test starts without any that an
+// earlier test (or an earlier program that crashed) left. The wizard's two-second pause after
+// each status line is the product's; the tests ask for none (one wizard case puts the real one
+// back), so that their time goes into the runs.
+class TFreshStandinSettings final : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override
+    {
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, STANDIN_SETTINGS_KEY);
+        RegDeleteKeyExW(HKEY_LOCAL_MACHINE, CorvelFacts::SETTINGS_REGISTRY_KEY, KEY_WOW64_64KEY, 0);
+        SetAdministratorsSetting(L"StatusPauseMs", 0);
+    }
+};
+
+const bool FreshStandinSettings = [] {
+    testing::UnitTest::GetInstance()->listeners().Append(new TFreshStandinSettings);
+    return true;
+}();
+
+} // namespace
+
+TAdministratorsSetting::TAdministratorsSetting(const wchar_t* Name, std::optional<DWORD> Value) : Name(Name)
+{
+    SetAdministratorsSetting(Name, Value);
+}
+
+TAdministratorsSetting::~TAdministratorsSetting() { SetAdministratorsSetting(Name, std::nullopt); }
 
 TEnvironment::TEnvironment(const std::wstring& Name, const wchar_t* Value) : Name(Name)
 {

@@ -31,6 +31,35 @@ bool WaitForNoProcess(const std::wstring& ExeFileName);
 // the original back afterwards.
 // Sets an environment variable (or with nullptr removes it) for the life of the object; the
 // programs a test starts meanwhile inherit it. What was there before is put back afterwards.
+// An administrator's setting for Corvel's programs (a DWORD of Corvel's policy key) for the life
+// of the object; nothing removes it. Every test starts with the installer's status pause at 0
+// and no other setting.
+class TAdministratorsSetting {
+public:
+    TAdministratorsSetting(const wchar_t* Name, std::optional<DWORD> Value);
+    ~TAdministratorsSetting();
+    TAdministratorsSetting(const TAdministratorsSetting&) = delete;
+    TAdministratorsSetting& operator=(const TAdministratorsSetting&) = delete;
+
+private:
+    const wchar_t* Name;
+};
+
+// A setting of the stand-ins that the programs under test start (JOURNAL, VCREDIST_EXIT, ...);
+// nullptr removes it. Every test starts with none.
+void SetStandinSetting(const wchar_t* Name, const wchar_t* Value);
+// The same for the life of the object.
+class TStandinSetting {
+public:
+    TStandinSetting(const wchar_t* Name, const wchar_t* Value) : Name(Name) { SetStandinSetting(Name, Value); }
+    ~TStandinSetting() { SetStandinSetting(Name, nullptr); }
+    TStandinSetting(const TStandinSetting&) = delete;
+    TStandinSetting& operator=(const TStandinSetting&) = delete;
+
+private:
+    const wchar_t* Name;
+};
+
 class TEnvironment {
 public:
     TEnvironment(const std::wstring& Name, const wchar_t* Value);

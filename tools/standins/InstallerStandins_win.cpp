@@ -1,11 +1,11 @@
 // Stands in for the two vendor installers the Corvel installer runs, in builds and tests
 // without the real ones. Built twice:
 //   as the VC++ runtime installer:  accepts "/install /quiet /norestart"; exits with the code
-//                                   in CORVEL_STANDIN_VCREDIST_EXIT (0 when unset)
+//                                   in its VCREDIST_EXIT setting (0 when unset)
 //   as the VirtualBox installer:    accepts "--silent --ignore-reboot"; puts the VBoxManage and
 //                                   VirtualBox-manager stand-ins it carries into
 //                                   C:\Program Files\Oracle\VirtualBox\; exits with the code in
-//                                   CORVEL_STANDIN_VBOX_EXIT (0 when unset; then nothing is put)
+//                                   its VBOX_EXIT setting (0 when unset; then nothing is put)
 // Other switches are refused with exit code 87, as a real installer would refuse them. Each call
 // journals its arguments, then its TEMP, TMP, current folder and PATH.
 #include "RcData_win.h"
@@ -19,12 +19,10 @@
 
 namespace {
 
-DWORD ExitCodeFrom(const wchar_t* Variable)
+DWORD ExitCodeFrom(const wchar_t* Setting)
 {
-    wchar_t Value[32];
-    if (GetEnvironmentVariableW(Variable, Value, 32) == 0)
-        return 0;
-    return static_cast<DWORD>(_wtoi64(Value));
+    const std::wstring Value = StandinSetting(Setting);
+    return Value.empty() ? 0 : static_cast<DWORD>(_wtoi64(Value.c_str()));
 }
 
 #ifdef CORVEL_VBOX_INSTALLER_STANDIN
@@ -52,11 +50,11 @@ int wmain()
 #ifdef CORVEL_VBOX_INSTALLER_STANDIN
     const wchar_t* const Tool = L"vbox-installer";
     const std::wstring Expected = L"--silent --ignore-reboot";
-    const DWORD Code = ExitCodeFrom(L"CORVEL_STANDIN_VBOX_EXIT");
+    const DWORD Code = ExitCodeFrom(L"VBOX_EXIT");
 #else
     const wchar_t* const Tool = L"vcredist";
     const std::wstring Expected = L"/install /quiet /norestart";
-    const DWORD Code = ExitCodeFrom(L"CORVEL_STANDIN_VCREDIST_EXIT");
+    const DWORD Code = ExitCodeFrom(L"VCREDIST_EXIT");
 #endif
     JournalAppend(Tool, L"args " + Args);
     // Where it runs, for tests of what the installer lets its children see.

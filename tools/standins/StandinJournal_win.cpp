@@ -6,11 +6,20 @@
 
 #include <cstdio>
 
+std::wstring StandinSetting(const wchar_t* Name)
+{
+    wchar_t Value[1024] = {};
+    DWORD Bytes = sizeof Value;
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, STANDIN_SETTINGS_KEY, Name, RRF_RT_REG_SZ, nullptr, Value, &Bytes) !=
+        ERROR_SUCCESS)
+        return L"";
+    return Value;
+}
+
 void JournalAppend(const std::wstring& Tool, const std::wstring& Event)
 {
-    wchar_t Path[MAX_PATH];
-    const DWORD N = GetEnvironmentVariableW(L"CORVEL_STANDIN_JOURNAL", Path, MAX_PATH);
-    if (N == 0 || N >= MAX_PATH)
+    const std::wstring Path = StandinSetting(L"JOURNAL");
+    if (Path.empty())
         return;
     // Stand-ins may run at the same time. Append access puts each write at the end as it
     // happens, whoever else writes (a seek to the end, then a write, lets two writers meet at
@@ -18,8 +27,8 @@ void JournalAppend(const std::wstring& Tool, const std::wstring& Event)
     const HANDLE Lock = CreateMutexW(nullptr, FALSE, L"CorvelStandinJournal");
     const DWORD Waited = Lock ? WaitForSingleObject(Lock, INFINITE) : WAIT_FAILED;
     const bool Owned = Waited == WAIT_OBJECT_0 || Waited == WAIT_ABANDONED;
-    const HANDLE File = CreateFileW(Path, FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE File = CreateFileW(Path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     const std::string Line = CorvelUtils::WideToUtf8(Tool + L": " + Event) + "\n";
     DWORD Written = 0;
     const bool Journaled = File != INVALID_HANDLE_VALUE &&

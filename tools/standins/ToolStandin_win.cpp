@@ -2,7 +2,7 @@
 // timeout): copied under the tool's file name, it records its arguments in the journal,
 // prints them as "STANDIN <tool> <arguments>" so tests can see the order among the
 // script's own output, and changes nothing. The `fltmc` stand-in (the administrator check)
-// exits with the error level in CORVEL_STANDIN_FLTMC_ERRORLEVEL (0 when unset); the others
+// exits with the error level of its FLTMC_ERRORLEVEL setting (0 when unset); the others
 // exit with 0.
 #include "StandinJournal.h"
 #include "TextConv.h"
@@ -51,9 +51,8 @@ int wmain()
     std::fflush(stdout);
 
     if (Tool == L"fltmc") {
-        wchar_t Level[32];
-        if (GetEnvironmentVariableW(L"CORVEL_STANDIN_FLTMC_ERRORLEVEL", Level, 32) > 0)
-            return _wtoi(Level);
+        if (const std::wstring Level = StandinSetting(L"FLTMC_ERRORLEVEL"); !Level.empty())
+            return _wtoi(Level.c_str());
     }
     return 0;
 }

@@ -21,7 +21,7 @@
 // that ran at the same time. An import writes its progress to the error stream, with the
 // milliseconds in standin-progress-ms.txt beside the registry between the tenths.
 // A console break during an import cancels it: nothing is registered, the exit code is 1.
-// CORVEL_STANDIN_VBOXMANAGE_FAIL="ARGUMENTS|MESSAGE" makes the call
+// The setting VBOXMANAGE_FAIL="ARGUMENTS|MESSAGE" makes the call
 // with exactly those arguments fail with that message, as VirtualBox fails without VT-x.
 #include "Ova.h"
 #include "StandinJournal.h"
@@ -175,11 +175,7 @@ int wmain(int Argc, wchar_t** Argv)
     std::string Joined;
     for (const auto& A : Args)
         Joined += (Joined.empty() ? "" : " ") + A;
-    const std::string Failure = [] {
-        wchar_t Value[1024];
-        const DWORD N = GetEnvironmentVariableW(L"CORVEL_STANDIN_VBOXMANAGE_FAIL", Value, 1024);
-        return N > 0 && N < 1024 ? CorvelUtils::WideToUtf8(std::wstring(Value, N)) : std::string();
-    }();
+    const std::string Failure = CorvelUtils::WideToUtf8(StandinSetting(L"VBOXMANAGE_FAIL"));
     if (const auto Bar = Failure.find('|'); Bar != std::string::npos && Failure.substr(0, Bar) == Joined) {
         Code = Fail(Failure.substr(Bar + 1));
     } else if (Args.size() == 2 && Args[0] == "list" && (Args[1] == "vms" || Args[1] == "runningvms")) {

@@ -143,6 +143,9 @@ void TMainForm::ActionDone(const TActionResult& Result, TMachineAction Action)
     EnableWindow(Button, TRUE);
     if (Result.Done) {
         SetWindowTextW(Button, CaptionAfter(Action).c_str());
+        // Started (a saved machine resumed), or shut down as asked: nothing more to say of them.
+        ShowStateText(L"");
+        PolledCaption = CaptionAfter(Action);
         if (CloseWhenStopped && Action == TMachineAction::Stop)
             DestroyWindow(Window);
         return;
@@ -160,21 +163,42 @@ void TMainForm::PollRunningMachines()
 {
     if (ActionRunning || PollRunning || !ProgramExists(AppConfig.VBoxManagePath))
         return;
-    PollRunning =
-        CorvelUtils::RunDetached([this, Target = Window, VBoxManage = AppConfig.VBoxManagePath, Asked = Generation] {
+    const bool AskStates = PolledCaption != START_CAPTION;
+    PollRunning = CorvelUtils::RunDetached(
+        [this, Target = Window, VBoxManage = AppConfig.VBoxManagePath, Asked = Generation, AskStates] {
             const TCommandOutcome Outcome = RunVBoxManage(VBoxManage, LIST_RUNNING_ARGUMENTS);
             // A list VBoxManage could not give says nothing: the caption stays as it is.
             const std::wstring Caption =
                 Outcome.Started && Outcome.ExitCode == 0 ? CaptionForRunningList(Outcome.Output) : L"";
-            PostToWindow(Target, [this, Asked, Caption] { PollAnswered(Asked, Caption); });
+            std::optional<std::wstring> StateText;
+            if (Caption == START_CAPTION && AskStates) {
+                std::vector<std::wstring> States;
+                for (const wchar_t* Machine : {CorvelFacts::WORKSTATION_MACHINE, CorvelFacts::GATEWAY_MACHINE})
+                    States.push_back(
+                        MachineStateFrom(RunVBoxManage(VBoxManage, CorvelUtils::MachineInfoArguments(Machine)).Output));
+                StateText = StateTextFor(States);
+            }
+            PostToWindow(Target, [this, Asked, Caption, StateText] { PollAnswered(Asked, Caption, StateText); });
         });
 }
 
-void TMainForm::PollAnswered(unsigned Asked, const std::wstring& Caption)
+void TMainForm::PollAnswered(unsigned Asked, const std::wstring& Caption, const std::optional<std::wstring>& StateText)
 {
     PollRunning = false;
-    if (Asked == Generation && !ActionRunning && !Caption.empty())
-        SetWindowTextW(Control(IdButtonStartStop), Caption.c_str());
+    if (Asked != Generation || ActionRunning || Caption.empty())
+        return;
+    SetWindowTextW(Control(IdButtonStartStop), Caption.c_str());
+    PolledCaption = Caption;
+    if (Caption == STOP_CAPTION)
+        ShowStateText(L"");
+    else if (StateText)
+        ShowStateText(*StateText);
+}
+
+void TMainForm::ShowStateText(const std::wstring& Text)
+{
+    if (CaptionOf(Control(IdLabelState)) != Text)
+        SetWindowTextW(Control(IdLabelState), Text.c_str());
 }
 
 void TMainForm::FormCreate()

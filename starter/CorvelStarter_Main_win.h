@@ -4,6 +4,7 @@
 #include "StarterLayout.h"
 #include "TableWindow_win.h"
 
+#include <optional>
 #include <string>
 
 namespace CorvelStarter {
@@ -30,7 +31,9 @@ private:
     // Asks VBoxManage which machines run, off the window's thread; the answer sets the caption.
     void PollRunningMachines();
     void ActionDone(const TActionResult& Result, TMachineAction Action);
-    void PollAnswered(unsigned Generation, const std::wstring& Caption);
+    // StateText, when the poll asked for it: what the window says of machines not running.
+    void PollAnswered(unsigned Generation, const std::wstring& Caption, const std::optional<std::wstring>& StateText);
+    void ShowStateText(const std::wstring& Text);
 
     bool ActionRunning = false;
     bool PollRunning = false;
@@ -38,6 +41,9 @@ private:
     bool SavingAtEnd = false;
     // A poll asked before an action began says nothing about the machines after it.
     unsigned Generation = 0;
+    // The caption the last poll gave: the machines' states are asked for when Corvel is found
+    // not running after it ran (or at the first poll), not at every poll.
+    std::wstring PolledCaption;
 };
 
 extern TMainForm* MainForm;

@@ -164,4 +164,29 @@ std::wstring CaptionForRunningList(const std::wstring& RunningList)
     return CorvelUtils::ListsCorvelMachine(RunningList) ? STOP_CAPTION : START_CAPTION;
 }
 
+std::wstring MachineStateFrom(const std::wstring& MachineReadable)
+{
+    for (std::wstring Line : CorvelUtils::SplitText(MachineReadable, L'\n')) {
+        if (!Line.empty() && Line.back() == L'\r')
+            Line.pop_back();
+        const std::wstring Key = L"VMState=\"";
+        if (Line.rfind(Key, 0) == 0 && Line.size() > Key.size() && Line.back() == L'"')
+            return Line.substr(Key.size(), Line.size() - Key.size() - 1);
+    }
+    return L"";
+}
+
+std::wstring StateTextFor(const std::vector<std::wstring>& States)
+{
+    const auto Any = [&States](const wchar_t* State) {
+        return std::find(States.begin(), States.end(), State) != States.end();
+    };
+    // A machine that crashed needs saying more than one that waits to be resumed.
+    if (Any(L"aborted"))
+        return ABORTED_TEXT;
+    if (Any(L"saved"))
+        return PAUSED_TEXT;
+    return L"";
+}
+
 } // namespace CorvelStarter

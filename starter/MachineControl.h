@@ -19,6 +19,17 @@ inline const std::wstring CLOSE_WHILE_RUNNING_QUESTION =
     L"and then closes; No leaves Corvel running; Cancel keeps the starter open.";
 inline const std::wstring SAVING_AT_END_TEXT = L"Saving Corvel's machines...";
 
+// What the main window says of machines that are not running: paused (saved: Start resumes them
+// where they were, as after the end of a session), or stopped unexpectedly (aborted: after a
+// crash or a power loss); nothing when both are simply off or running.
+inline const std::wstring PAUSED_TEXT = L"Corvel is paused; Start resumes it";
+inline const std::wstring ABORTED_TEXT = L"Corvel was stopped unexpectedly (after a crash or a power loss): what was "
+                                         L"not saved in it may be lost. Start starts it again.";
+// The state VBoxManage's machine-readable information gives ("saved", "aborted", ...); empty
+// when it gives none.
+std::wstring MachineStateFrom(const std::wstring& MachineReadable);
+std::wstring StateTextFor(const std::vector<std::wstring>& States);
+
 enum class TMachineAction { Start, Stop };
 
 // The arguments after the VBoxManage path, workstation first: the starts, or the requests to

@@ -10,6 +10,7 @@ namespace CorvelStarter {
 enum TStarterControlId : int {
     IdButtonStartStop = 100,
     IdButtonAdvanced,
+    IdLabelState,
     IdButtonErrorOK = 200,
     IdMemoError,
     IdLabelSetUpHeading = 300,

@@ -15,6 +15,11 @@ std::wstring PowerOffArguments(const std::wstring& Machine) { return L" controlv
 
 std::wstring SaveStateArguments(const std::wstring& Machine) { return L" controlvm " + Machine + L" savestate"; }
 
+std::wstring MachineInfoArguments(const std::wstring& Machine)
+{
+    return L" showvminfo " + Machine + L" --machinereadable";
+}
+
 std::wstring ShutdownArguments(const std::wstring& Machine) { return L" controlvm " + Machine + L" acpipowerbutton"; }
 
 std::wstring ImportArguments(const std::wstring& ApplianceFolder)

@@ -20,6 +20,8 @@ std::wstring ImportArguments(const std::wstring& ApplianceFolder);
 std::wstring SaveStateArguments(const std::wstring& Machine);
 // Asks the guest to shut down, as its power button does; VirtualBox returns at once.
 std::wstring ShutdownArguments(const std::wstring& Machine);
+// The machine's settings and state, one NAME="value" line each (VMState="saved", ...).
+std::wstring MachineInfoArguments(const std::wstring& Machine);
 // Unregisters the machine and deletes its disks, settings and logs.
 std::wstring DeleteMachineArguments(const std::wstring& Machine);
 

@@ -1,6 +1,7 @@
 // The starter's machine control without Windows: which commands run for each outcome, what a
 // failure says, and the caption VirtualBox's running list gives.
 #include "MachineControl.h"
+#include "TextConv.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +140,32 @@ TEST(MachineControl, CaptionForTheRunningMachines)
     EXPECT_EQ(CaptionForRunningList(L"\"Corvel-Gateway-Xfce-backup\" {4}\r\n"), L"Start Corvel");
     EXPECT_EQ(CaptionAfter(TMachineAction::Start), L"Stop Corvel");
     EXPECT_EQ(CaptionAfter(TMachineAction::Stop), L"Start Corvel");
+}
+
+// What the window says of machines that are not running, from VBoxManage's machine-readable
+// information: a crash outweighs a pause; machines simply off, or an answer without a state,
+// say nothing.
+TEST(MachineControl, TheStateTextOfMachinesNotRunning)
+{
+    EXPECT_EQ(MachineStateFrom(L"name=\"Corvel-Workstation-Xfce\"\r\nVMState=\"saved\"\r\nVMStateChangeTime=\"x\"\r\n"),
+              L"saved");
+    EXPECT_EQ(MachineStateFrom(L"name=\"a\"\nVMState=\"aborted\"\n"), L"aborted");
+    EXPECT_EQ(MachineStateFrom(L"VBoxManage: error: Could not find a registered machine named 'x'\r\n"), L"");
+    EXPECT_EQ(MachineStateFrom(L"VMStateChangeTime=\"2026\"\nVMState=\"saved"), L"") << "a line cut short";
+
+    const struct {
+        std::vector<std::wstring> States;
+        std::wstring Text;
+    } Cases[] = {
+        {{L"saved", L"saved"}, L"Corvel is paused; Start resumes it"},
+        {{L"poweroff", L"saved"}, PAUSED_TEXT},
+        {{L"saved", L"aborted"}, ABORTED_TEXT},
+        {{L"aborted", L"poweroff"}, ABORTED_TEXT},
+        {{L"poweroff", L"poweroff"}, L""},
+        {{L"", L""}, L""},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(StateTextFor(C.States), C.Text) << CorvelUtils::WideToUtf8(C.States[0] + L"," + C.States[1]);
 }
 
 namespace {

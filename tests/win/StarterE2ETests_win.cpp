@@ -1,6 +1,7 @@
 // CorvelStarter.exe driven by window messages, with recording stand-ins for VBoxManage and
 // the VirtualBox manager at their default place.
 #include "CorvelUtils.h"
+#include "MachineControl.h"
 #include "StarterLayout.h"
 #include "TextConv.h"
 #include "WinTestSupport_win.h"
@@ -111,7 +112,7 @@ std::vector<std::string> MachineCommands(const TJournal& Journal)
 {
     std::vector<std::string> Commands;
     for (const auto& Args : ArgsOf(VBoxManageCalls(Journal)))
-        if (Args != "list runningvms" && Args != "list vms")
+        if (Args != "list runningvms" && Args != "list vms" && Args.rfind("showvminfo ", 0) != 0)
             Commands.push_back(Args);
     return Commands;
 }
@@ -134,7 +135,8 @@ public:
         Form = Program->WaitForWindow(L"TCorvelStarterForm", L"Corvel Starter");
     }
     // For a test that changes VBoxManage's file while the window is open: only the start-up
-    // poll runs it, and that poll is over.
+    // poll runs it, and that poll is over (with Corvel not running, it asks the machines' states
+    // after the running list, the gateway's last).
     void StartWithoutPolling(const TJournal& Journal)
     {
         {
@@ -142,10 +144,12 @@ public:
             Start();
         }
         auto Polled = [&] {
-            for (const auto& Args : ArgsOf(VBoxManageCalls(Journal)))
-                if (Args == "list runningvms")
-                    return true;
-            return false;
+            const auto Calls = ArgsOf(VBoxManageCalls(Journal));
+            const auto Seen = [&](const char* Args) {
+                return std::find(Calls.begin(), Calls.end(), Args) != Calls.end();
+            };
+            return Seen("list runningvms") && (TextOf(C(IdButtonStartStop)) == L"Stop Corvel" ||
+                                               Seen("showvminfo Corvel-Gateway-Xfce --machinereadable"));
         };
         EXPECT_TRUE(WaitUntil(Polled));
         EXPECT_TRUE(WaitForNoProcess(L"VBoxManage.exe"));
@@ -328,6 +332,66 @@ TEST(Starter, ClosingWhileCorvelRunsAsksWhatToDoWithIt)
     EXPECT_EQ(StateOf("Corvel-Gateway-Xfce"), "poweroff");
     const auto Commands = MachineCommands(Journal);
     EXPECT_EQ(std::count(Commands.begin(), Commands.end(), "controlvm Corvel-Workstation-Xfce poweroff"), 0);
+}
+
+// Signing out or shutting down with Corvel running: the starter keeps the session from ending
+// while it saves both machines, and a saved machine resumes on the next Start, the window saying
+// so meanwhile. The two messages are sent as Windows sends them (Wine's wineboot --end-session
+// also ends every other program of the prefix, the test's VBoxManage stand-ins among them).
+TEST(Starter, TheEndOfTheSessionSavesTheRunningMachines)
+{
+    TVirtualBoxStandins Standins;
+    TJournal Journal(L"C:\\corvel-tests\\starter-journal.txt");
+    {
+        TStarter S(L"StarterE2E-EndSession");
+        S.Start();
+        ASSERT_NE(S.Form, nullptr);
+        ASSERT_TRUE(S.PressAndWaitFor(L"Stop Corvel"));
+        DWORD_PTR Answer = 0;
+        ASSERT_TRUE(SendMessageTimeoutW(S.Form, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_BLOCK, 30000, &Answer));
+        EXPECT_EQ(Answer, TRUE) << "the session may end";
+        ASSERT_TRUE(SendMessageTimeoutW(S.Form, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_BLOCK, 60000, &Answer));
+        // WM_ENDSESSION returns once both are saved: Windows may end the starter now.
+        EXPECT_EQ(StateOf("Corvel-Workstation-Xfce"), "saved");
+        EXPECT_EQ(StateOf("Corvel-Gateway-Xfce"), "saved");
+        const auto Commands = MachineCommands(Journal);
+        for (const char* Saved :
+             {"controlvm Corvel-Workstation-Xfce savestate", "controlvm Corvel-Gateway-Xfce savestate"})
+            EXPECT_NE(std::find(Commands.begin(), Commands.end(), Saved), Commands.end()) << Saved;
+        EXPECT_EQ(std::count_if(Commands.begin(), Commands.end(),
+                                [](const std::string& C) { return C.find("poweroff") != std::string::npos; }),
+                  0);
+    }
+    EXPECT_TRUE(WaitForNoProcess(L"VBoxManage.exe"));
+
+    // The next start says Corvel is paused; Start resumes it, and the words go.
+    TStarter Again(L"StarterE2E-EndSession");
+    Again.Start();
+    ASSERT_NE(Again.Form, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return TextOf(Again.C(IdLabelState)) == L"Corvel is paused; Start resumes it"; }));
+    EXPECT_EQ(TextOf(Again.C(IdButtonStartStop)), L"Start Corvel");
+    ASSERT_TRUE(Again.PressAndWaitFor(L"Stop Corvel"));
+    EXPECT_EQ(StateOf("Corvel-Workstation-Xfce"), "running");
+    EXPECT_EQ(TextOf(Again.C(IdLabelState)), L"");
+    Again.CloseLeavingCorvelRunning();
+}
+
+// A machine that VirtualBox found stopped without a shut-down (the PC lost power, the machine's
+// process crashed) is named so: what was not saved in it may be lost.
+TEST(Starter, AnAbortedMachineIsSaidToHaveStoppedUnexpectedly)
+{
+    TVirtualBoxStandins Standins;
+    WriteBytes(VBOX_FOLDER + L"standin-machines.txt",
+               "Corvel-Gateway-Xfce|11111111-1111-4111-8111-111111111111|poweroff\n"
+               "Corvel-Workstation-Xfce|22222222-2222-4222-8222-222222222222|aborted\n");
+    TStarter S(L"StarterE2E-Aborted");
+    S.Start();
+    ASSERT_NE(S.Form, nullptr);
+    ASSERT_TRUE(
+        WaitUntil([&] { return TextOf(S.C(IdLabelState)).find(L"stopped unexpectedly") != std::wstring::npos; }));
+    EXPECT_EQ(TextOf(S.C(IdLabelState)), CorvelStarter::ABORTED_TEXT);
+    RequestClose(S.Form);
+    EXPECT_EQ(S.Program->WaitForExit(), 0);
 }
 
 // On a PC where Corvel was installed interactively for someone else, this user has no machines
@@ -665,10 +729,14 @@ TEST(Starter, ResizingKeepsTheGaps)
             return R;
         };
         const RECT Big = RectIn(S.C(IdButtonStartStop)), Small = RectIn(S.C(IdButtonAdvanced));
+        const RECT State = RectIn(S.C(IdLabelState));
         EXPECT_EQ(Big.left, 10);
         EXPECT_EQ(Big.top, 10);
         EXPECT_EQ(Client.right - Big.right, 10);
-        EXPECT_EQ(Small.top - Big.bottom, 10);
+        // The machines' state between the two buttons.
+        EXPECT_EQ(State.top - Big.bottom, 10);
+        EXPECT_EQ(Small.top - State.bottom, 10);
+        EXPECT_EQ(State.left, 10);
         EXPECT_EQ(Small.bottom - Small.top, 100);
         EXPECT_EQ(Client.bottom - Small.bottom, 10);
         EXPECT_EQ(Small.left, 10);

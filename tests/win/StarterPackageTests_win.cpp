@@ -111,7 +111,7 @@ TEST(StarterPackage, TheInstalledStarterStartsAndStopsTheMachines)
             int N = 0;
             for (const auto& L : Journal.Lines())
                 N += L.rfind("VBoxManage: args", 0) == 0 && L.find("args list runningvms") == std::string::npos &&
-                     L.find("args list vms") == std::string::npos;
+                     L.find("args list vms") == std::string::npos && L.find("args showvminfo ") == std::string::npos;
             return N;
         };
         EXPECT_TRUE(WaitUntil([&] { return Count() == 4; }));

@@ -194,6 +194,24 @@ int ShowStopQuestion(const std::wstring& Exe, const std::wstring& Folder, const 
             }
         }
     }
+    // Then Corvel paused, as the end of a session leaves it: the window says Start resumes it.
+    WriteFileText(VBox + L"standin-machines.txt",
+                  "Corvel-Gateway-Xfce|11111111-1111-4111-8111-111111111111|saved\n"
+                  "Corvel-Workstation-Xfce|22222222-2222-4222-8222-222222222222|saved\n");
+    if (Result == 0) {
+        TProgram Starter(Exe, L"");
+        const HWND Main = Starter.WaitForWindow(L"TCorvelStarterForm", L"Corvel Starter");
+        const HWND State = Main ? FindControl(Main, IdLabelState) : nullptr;
+        if (State && WaitUntil([&] { return !TextOf(State).empty(); })) {
+            Sleep(500);
+            CaptureWindow(Main, Folder + L"starter-paused" + Suffix + L".bmp");
+            RequestClose(Main);
+            Result = Starter.WaitForExit() == 0 ? 0 : 1;
+        } else {
+            std::fwprintf(stderr, L"the paused state was not shown\n");
+            Result = 1;
+        }
+    }
     WaitUntil([&] { return DeleteFileW((VBox + L"VBoxManage.exe").c_str()) != FALSE; }, 10000);
     DeleteFileW((VBox + L"standin-machines.txt").c_str());
     DeleteFileW((VBox + L"standin-acpi.txt").c_str());

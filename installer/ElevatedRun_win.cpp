@@ -2,6 +2,7 @@
 #include "ElevatedRun_win.h"
 
 #include "CorvelUtils.h"
+#include "FolderPrompt_win.h"
 #include "LogFile_win.h"
 #include "MessageDlg_win.h"
 #include "ProductFacts.h"
@@ -12,7 +13,6 @@
 #include <windows.h>
 #include <objbase.h>
 #include <shellapi.h>
-#include <shlobj.h>
 
 #include <optional>
 
@@ -40,18 +40,6 @@ void ErrorBox(const std::wstring& Text)
     MessageBoxW(nullptr, Text.c_str(), CorvelFacts::INSTALLER_TITLE, MB_OK | MB_ICONERROR);
 }
 
-// The folder picker of the start-up question; nothing when it was cancelled.
-std::optional<std::wstring> PickFolder()
-{
-    BROWSEINFOW Browse{};
-    Browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
-    const CorvelUtils::TCoTaskMemory<PIDLIST_ABSOLUTE> Picked(SHBrowseForFolderW(&Browse));
-    wchar_t Folder[MAX_PATH] = {};
-    if (!Picked || !SHGetPathFromIDListW(Picked.Get(), Folder))
-        return std::nullopt;
-    return Folder;
-}
-
 // The wizard's start-up questions, asked before its window is shown, until the session has a
 // working folder or start-up ends.
 TStartUpVerdict AskUntilDecided(TStartUpSession& Session, TStartUpVerdict Verdict)
@@ -59,7 +47,7 @@ TStartUpVerdict AskUntilDecided(TStartUpSession& Session, TStartUpVerdict Verdic
     while (Verdict.Action == TStartUpAction::Ask) {
         if (MessageDlg(nullptr, Verdict.Title, Verdict.Text, {TDialogButton::Yes, TDialogButton::Close}) != IDYES)
             return Session.Declined();
-        const auto Folder = PickFolder();
+        const auto Folder = AskForFolder();
         Verdict = Folder ? Session.Picked(*Folder) : Session.PickerCancelled();
     }
     return Verdict;
@@ -86,13 +74,17 @@ int RunElevated(const std::vector<std::wstring>& Arguments, const std::function<
     std::wstring LogProblem;
     if (Options.LogFile) {
         LogProblem = LogFile.OpenGiven(*Options.LogFile);
-    } else if (LogProblem = LogFile.OpenNew(UserTempFolder()); !LogProblem.empty()) {
-        // The user's temporary folder could not take it (full, or a folder on the way
-        // re-pointed): the Windows folder's Temp, which only administrators can change.
-        if (const std::wstring Second = LogFile.OpenNew(WindowsTempFolder()); Second.empty())
-            LogProblem.clear();
-        else
-            LogProblem += L" " + Second;
+    } else {
+        const std::wstring Logs = DefaultLogFolder();
+        LogProblem = Logs.empty() ? L"Corvel's log folder could not be made safe." : LogFile.OpenNew(Logs);
+        // Corvel's log folder could not take it (full, or not safe): the Windows folder's Temp,
+        // which only administrators can change.
+        if (!LogProblem.empty()) {
+            if (const std::wstring Second = LogFile.OpenNew(WindowsTempFolder()); Second.empty())
+                LogProblem.clear();
+            else
+                LogProblem += L" " + Second;
+        }
     }
     if (!LogProblem.empty()) {
         if (ShowsBoxes)

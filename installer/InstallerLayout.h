@@ -77,6 +77,10 @@ enum TControlId : int {
     IdLabelRemovalStatus,
     IdButtonRemove,
     IdButtonRemovalCancel,
+    IdLabelFolderPrompt = 1100,
+    IdEditFolder,
+    IdButtonFolderOK,
+    IdButtonFolderCancel,
 };
 
 using CorvelWindowKit::TControlSpec;

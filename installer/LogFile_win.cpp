@@ -8,6 +8,8 @@
 #include "TextConv.h"
 
 #include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
 
 namespace CorvelInstaller {
 
@@ -20,6 +22,31 @@ std::wstring LongFolder(const std::wstring& Folder)
     wchar_t Long[MAX_PATH] = {};
     const DWORD N = GetLongPathNameW(Full.c_str(), Long, MAX_PATH);
     return N > 0 && N < MAX_PATH ? CorvelUtils::ExcludeTrailingPathDelimiter(std::wstring(Long, N)) : Full;
+}
+
+} // namespace
+
+namespace {
+
+// Removes the file this run has just made, open as Made, which turned out to be at Where: once
+// Made is closed (it shares no deleting), and only if what is at Where is still that file.
+void RemoveMadeFile(CorvelUtils::TFileHandle& Made, const std::wstring& Where)
+{
+    BY_HANDLE_FILE_INFORMATION Before{};
+    const bool Known = GetFileInformationByHandle(Made.Get(), &Before);
+    Made.Reset();
+    if (!Known)
+        return;
+    const CorvelUtils::TFileHandle Again(CreateFileW(Where.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION Now{};
+    if (!Again || !GetFileInformationByHandle(Again.Get(), &Now) ||
+        Now.dwVolumeSerialNumber != Before.dwVolumeSerialNumber || Now.nFileIndexHigh != Before.nFileIndexHigh ||
+        Now.nFileIndexLow != Before.nFileIndexLow)
+        return;
+    FILE_DISPOSITION_INFO Gone{TRUE};
+    SetFileInformationByHandle(Again.Get(), FileDispositionInfo, &Gone, sizeof Gone);
 }
 
 } // namespace
@@ -37,10 +64,12 @@ std::wstring TLogFile::OpenNew(const std::wstring& Folder)
     if (!H)
         return CorvelUtils::DescribeWin32Failure("CreateFileW", GetLastError(),
                                                  L"\"" + Path + L"\" could not be created.");
-    // A folder on the way re-pointed elsewhere: nothing is written there (the new, empty file
-    // with its unguessable name is all that is left).
-    if (const std::wstring Final = FinalPathOf(H.Get()); !SamePath(Final, Path))
+    // A folder on the way re-pointed elsewhere: nothing is written there, and the new, empty
+    // file (made by this run, so its own to remove) goes again.
+    if (const std::wstring Final = FinalPathOf(H.Get()); !SamePath(Final, Path)) {
+        RemoveMadeFile(H, Final);
         return L"\"" + Path + L"\" turned out to be at \"" + Final + L"\".";
+    }
     File = std::move(H);
     FilePath = Path;
     return L"";
@@ -55,21 +84,28 @@ std::wstring TLogFile::OpenGiven(const std::wstring& Given)
     const std::wstring Folder = Path.substr(0, Slash);
     if (const std::wstring Why = UnsafeFolder(Folder); !Why.empty())
         return L"The log file's folder can be changed by other users: " + Why;
-    // Missing folders are made inside a folder only administrators can change, and inherit that.
-    for (std::size_t P = Path.find(L'\\', 3); P != std::wstring::npos && P <= Slash; P = Path.find(L'\\', P + 1))
-        CreateDirectoryW(Path.substr(0, P).c_str(), nullptr);
+    // Missing folders are made protected (inherited rights below C:\ let every user change them).
+    if (const std::wstring Why = MakeProtectedFolders(Folder); !Why.empty())
+        return L"The log file's folder could not be made safe: " + Why;
     CorvelUtils::TFileHandle H(CreateFileW(Path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!H)
         return CorvelUtils::DescribeWin32Failure("CreateFileW", GetLastError(),
                                                  L"\"" + Path + L"\" could not be opened.");
+    // A file this run made, and only such a file, goes again when it is refused below.
+    const bool MadeNow = GetLastError() != ERROR_ALREADY_EXISTS;
+    const auto Refuse = [&H, MadeNow](const std::wstring& Where, std::wstring Why) {
+        if (MadeNow)
+            RemoveMadeFile(H, Where);
+        return Why;
+    };
     BY_HANDLE_FILE_INFORMATION Info{};
     if (!GetFileInformationByHandle(H.Get(), &Info) ||
         (Info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) ||
         (GetFileAttributesW(Path.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT))
         return L"\"" + Path + L"\" is a link or a folder, not a file the log can go to.";
     if (const std::wstring Final = FinalPathOf(H.Get()); !SamePath(Final, LongFolder(Folder) + Path.substr(Slash)))
-        return L"\"" + Path + L"\" turned out to be at \"" + Final + L"\".";
+        return Refuse(Final, L"\"" + Path + L"\" turned out to be at \"" + Final + L"\".");
     SetEndOfFile(H.Get());
     File = std::move(H);
     FilePath = Path;
@@ -101,11 +137,15 @@ void TLogFile::WriteHeader(const std::wstring& CommandLine)
     Add(L"Command line: " + CommandLine);
 }
 
-std::wstring UserTempFolder()
+std::wstring DefaultLogFolder()
 {
-    wchar_t Temp[MAX_PATH + 1] = {};
-    const DWORD N = GetTempPathW(MAX_PATH + 1, Temp);
-    return N > 0 && N <= MAX_PATH ? std::wstring(Temp, N) : WindowsTempFolder();
+    // ProgramData as the system records it for the machine (not a variable anyone may set).
+    PWSTR Data = nullptr;
+    if (FAILED(SHGetKnownFolderPath(FOLDERID_ProgramData, KF_FLAG_DONT_VERIFY, nullptr, &Data)))
+        return L"";
+    const std::wstring Folder = std::wstring(Data) + L"\\Corvel\\Logs";
+    CoTaskMemFree(Data);
+    return MakeProtectedFolders(Folder).empty() ? Folder : L"";
 }
 
 } // namespace CorvelInstaller

@@ -30,9 +30,11 @@ private:
     std::wstring FilePath;
 };
 
-// The folder a log goes to when /log names none; when it cannot take the log, the Windows
-// folder's Temp (WindowsTempFolder) does.
-std::wstring UserTempFolder();
+// The folder a log goes to when /log names none: Corvel's logs below ProgramData, found through
+// the system (never TEMP, which the same user may point anywhere) and made protected when
+// missing; empty when it cannot be had safe. Then the Windows folder's Temp
+// (WindowsTempFolder) takes the log.
+std::wstring DefaultLogFolder();
 
 // The lines of an unattended run: kept, and written to the log file as they come.
 class TLogLines final : public CorvelUtils::TStrings {

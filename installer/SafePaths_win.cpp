@@ -1,6 +1,7 @@
 #include "SafePaths_win.h"
 
 #include "FolderSafety.h"
+#include "StartUpSession.h"
 #include "SystemDll_win.h"
 
 #include "CorvelErrors.h"
@@ -173,6 +174,24 @@ std::wstring UnsafeFolder(const std::wstring& Folder)
         Chain.push_back(ReadFolderSecurity(Step));
     }
     return UnsafeBecause(Chain, CurrentUserSid());
+}
+
+std::wstring MakeProtectedFolders(const std::wstring& Folder)
+{
+    const std::wstring Sid = CurrentUserSid();
+    TLocalMemory<PSECURITY_DESCRIPTOR> Security;
+    if (Sid.empty() || !ConvertStringSecurityDescriptorToSecurityDescriptorW(WorkingFolderSecurity(Sid).c_str(),
+                                                                             SDDL_REVISION_1, Security.Put(), nullptr))
+        return CorvelUtils::DescribeWin32Failure("ConvertStringSecurityDescriptorToSecurityDescriptorW", GetLastError(),
+                                                 L"A protected folder's access list could not be made.");
+    SECURITY_ATTRIBUTES Attributes{sizeof(Attributes), Security.Get(), FALSE};
+    const std::wstring Full = FullPath(Folder);
+    for (const auto& Step : FoldersOnTheWay(Full))
+        if (GetFileAttributesW(Step.c_str()) == INVALID_FILE_ATTRIBUTES &&
+            !CreateDirectoryW(Step.c_str(), &Attributes) && GetLastError() != ERROR_ALREADY_EXISTS)
+            return CorvelUtils::DescribeWin32Failure("CreateDirectoryW", GetLastError(),
+                                                     L"\"" + Step + L"\" could not be created.");
+    return UnsafeFolder(Full);
 }
 
 } // namespace CorvelInstaller

@@ -33,5 +33,11 @@ std::wstring RandomHex();
 // Empty when no account but the administrators' (and this one's) may rename, replace, redirect
 // or change the rights of Folder or any folder on the way to it; otherwise why.
 std::wstring UnsafeFolder(const std::wstring& Folder);
+// Makes what is missing of Folder and the folders on the way with the working folder's
+// protection (owned by Administrators, changed by administrators and SYSTEM alone: a folder made
+// with the rights it would inherit below C:\ or ProgramData lets every user add to it), then
+// judges the whole way again by UnsafeFolder, as a folder may have appeared in between. Empty
+// when Folder may be used, else why.
+std::wstring MakeProtectedFolders(const std::wstring& Folder);
 
 } // namespace CorvelInstaller

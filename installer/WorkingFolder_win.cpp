@@ -131,13 +131,11 @@ std::wstring TWorkingFolder::Take(const std::wstring& Parent, CorvelUtils::TStri
                                          L"The working folder's access list could not be made."));
     SECURITY_ATTRIBUTES Attributes{sizeof(Attributes), Security.Get(), FALSE};
 
-    // Missing folders on the way are made with the working folder's own protection.
+    // Missing folders on the way are made with the working folder's own protection, and the way
+    // is judged again: a folder may have appeared in between.
     const std::wstring Base = FullPath(Parent);
-    for (const auto& Folder : FoldersOnTheWay(Base))
-        if (GetFileAttributesW(Folder.c_str()) == INVALID_FILE_ATTRIBUTES &&
-            !CreateDirectoryW(Folder.c_str(), &Attributes))
-            return Fail(
-                DescribeWin32Failure("CreateDirectoryW", GetLastError(), L"\"" + Folder + L"\" could not be created."));
+    if (const std::wstring Why = MakeProtectedFolders(Base); !Why.empty())
+        return Fail(Why);
 
     // A new name each time: made in one call with its access list and owner, so there is no
     // moment in which another program could open it first, and nothing at that place is adopted.

@@ -44,6 +44,8 @@ TMade HowToMake(const TControlSpec& C)
         return {0, WC_STATICW, Visible | SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX};
     case TKind::Button:
         return {0, WC_BUTTONW, Visible | WS_TABSTOP | (C.Selected ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON)};
+    case TKind::Edit:
+        return {WS_EX_CLIENTEDGE, WC_EDITW, Visible | WS_TABSTOP | ES_AUTOHSCROLL};
     }
     return {0, WC_STATICW, Visible};
 }
@@ -184,6 +186,8 @@ int TControlSet::Stack(HWND Parent, const std::vector<TControlSpec>& Table, int 
         case TKind::Memo:
         case TKind::LogMemo:
             return Scale(60);
+        case TKind::Edit:
+            return CorvelUtils::MeasureTextHeight(H, FontFor(C), L"Ag", W) + Scale(8);
         default: {
             // The text the control shows now: a window may have set another than its table's.
             std::wstring Text(static_cast<std::size_t>(GetWindowTextLengthW(H)) + 1, L'\0');
@@ -215,7 +219,8 @@ bool TControlSet::HandleColour(WPARAM W, LPARAM L, LRESULT& Result)
         Result = reinterpret_cast<LRESULT>(LogBrush.Get());
         return true;
     case TKind::Memo:
-        // Read-only, but a text to read: the window colour, not the dialog face.
+    case TKind::Edit:
+        // A text to read or to type: the window colour, not the dialog face.
         SetBkColor(Dc, GetSysColor(COLOR_WINDOW));
         Result = reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
         return true;

@@ -20,6 +20,7 @@ enum class TKind {
     ProgressBar, //
     StatusPanel, // one line of text, vertically centred
     Button,      // a push button; Selected makes it the default button
+    Edit,        // one line the person types
 };
 
 // A control stacked from the top of its area (a page, a scroll box's content, a window's client

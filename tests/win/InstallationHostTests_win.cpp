@@ -1,6 +1,7 @@
 // The installation run's Windows host on its own: payloads written from this program's own
 // resources, a missing one, a file that cannot be written, and the program's own file.
 #include "InstallationHost_win.h"
+#include "LogFile_win.h"
 
 #include "CorvelUtils.h"
 #include "TextConv.h"
@@ -108,4 +109,50 @@ TEST(InstallationHostWin, WhatTheMachineRecords)
     EXPECT_EQ(F.Host.RegisteredStarterPath(), L"C:\\Program Files\\CorvelStarter\\CorvelStarter.exe");
     EXPECT_TRUE(CorvelUtils::Execute(L"msiexec /x " + Package + L" /qn", Out));
     EXPECT_FALSE(F.Host.RegisteredStarterPath());
+}
+
+// A log made new in a folder that turns out to be elsewhere (a link put on the way) is refused,
+// and the empty file it made there goes again: the fallback leaves nothing behind.
+TEST(LogFile, ANewLogThatTurnsOutElsewhereLeavesNothingThere)
+{
+    const std::wstring Target = FreshFolder(L"log-target");
+    const std::wstring Link = L"C:\\corvel-tests\\log-link-" + std::to_wstring(GetTickCount64());
+    MakeHostLink(Target.substr(0, Target.size() - 1), Link);
+    CorvelInstaller::TLogFile Log;
+    const std::wstring Problem = Log.OpenNew(Link);
+    EXPECT_NE(Problem.find(L"turned out to be at"), std::wstring::npos) << CorvelUtils::WideToUtf8(Problem);
+    WIN32_FIND_DATAW Found;
+    const HANDLE Find = FindFirstFileW((Target + L"CorvelInstaller_*.log").c_str(), &Found);
+    EXPECT_EQ(Find, INVALID_HANDLE_VALUE) << "left behind: " << CorvelUtils::WideToUtf8(Found.cFileName);
+    if (Find != INVALID_HANDLE_VALUE)
+        FindClose(Find);
+    RemoveDirectoryW(Link.c_str());
+    DeleteFileW(Link.c_str());
+    DeleteTree(Target);
+}
+
+// Without /log the log goes to Corvel's logs below ProgramData, which the system names and the
+// installer makes protected: a TEMP pointed elsewhere (as the same user may set it) is not
+// followed, and nothing is made there.
+TEST(LogFile, TheDefaultFolderIsCorvelsBelowProgramDataNotTemp)
+{
+    const std::wstring Elsewhere = FreshFolder(L"temp-elsewhere");
+    TEnvironment Temp(L"TEMP", Elsewhere.c_str());
+    TEnvironment Tmp(L"TMP", Elsewhere.c_str());
+    const std::wstring Folder = CorvelInstaller::DefaultLogFolder();
+    EXPECT_EQ(Folder, L"C:\\ProgramData\\Corvel\\Logs");
+    std::wstring Made;
+    {
+        CorvelInstaller::TLogFile Log;
+        ASSERT_EQ(Log.OpenNew(Folder), L"");
+        Made = Log.Path();
+    }
+    EXPECT_EQ(Made.rfind(Folder + L"\\CorvelInstaller_", 0), 0u) << CorvelUtils::WideToUtf8(Made);
+    DeleteFileW(Made.c_str());
+    WIN32_FIND_DATAW Found;
+    const HANDLE Find = FindFirstFileW((Elsewhere + L"*.log").c_str(), &Found);
+    EXPECT_EQ(Find, INVALID_HANDLE_VALUE);
+    if (Find != INVALID_HANDLE_VALUE)
+        FindClose(Find);
+    DeleteTree(Elsewhere);
 }

@@ -17,22 +17,13 @@ namespace {
 
 const std::wstring QUESTION_TITLE = L"no free disk space for temp data! ( 4GB needed )";
 
-HWND FindOtherDialog(const TProgram& P, HWND Except)
-{
-    HWND Found = nullptr;
-    WaitUntil(
-        [&] {
-            HWND H = P.FindTopWindow(L"#32770");
-            Found = (H && H != Except) ? H : nullptr;
-            return Found != nullptr;
-        },
-        10000);
-    return Found;
-}
-
 } // namespace
 
-TEST(InstallerFreeSpace, QuestionPickerCancelledAndClose)
+// Yes to the question opens a plain field in the installer's own window class, never a shell
+// dialog (whose menus would act with the elevated installer's rights): an empty answer is no
+// answer, Cancel brings the question back, and a typed folder is checked as the first one was:
+// one on the same small drive is refused again, one with room is taken.
+TEST(InstallerFreeSpace, QuestionTypedFolderCancelledAndClose)
 {
     ULARGE_INTEGER Free{}, Total{}, TotalFree{};
     if (!GetDiskFreeSpaceExW(L"Q:\\", &Free, &Total, &TotalFree))
@@ -42,7 +33,9 @@ TEST(InstallerFreeSpace, QuestionPickerCancelledAndClose)
     CreateDirectoryW(L"C:\\corvel-tests", nullptr);
     const std::wstring Exe = L"C:\\corvel-tests\\CorvelE2E-Space.exe";
     CopyFileOrFail(OwnFolder() + L"CorvelInstaller.exe", Exe);
-    TProgram P(Exe, L"/folder=Q:\\");
+    const std::wstring Log = L"C:\\corvel-tests\\CorvelE2E-Space.log";
+    DeleteFileW(Log.c_str());
+    TProgram P(Exe, L"/folder=Q:\\ /log=" + Log);
 
     HWND Question = P.WaitForWindow(L"#32770", QUESTION_TITLE);
     ASSERT_NE(Question, nullptr);
@@ -53,17 +46,46 @@ TEST(InstallerFreeSpace, QuestionPickerCancelledAndClose)
     EXPECT_EQ(TextOf(FindControl(Question, 1000)), L"do you wish to select directory?");
     EXPECT_EQ(TextOf(FindControl(Question, IDCLOSE)), L"&Close");
 
-    // Yes opens the folder picker; cancelling it brings the same question back.
-    Click(FindControl(Question, IDYES));
-    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(Question); }));
-    HWND Picker = FindOtherDialog(P, nullptr);
-    ASSERT_NE(Picker, nullptr);
-    EXPECT_NE(TextOf(Picker), QUESTION_TITLE);
-    PostMessageW(Picker, WM_COMMAND, IDCANCEL, 0);
+    const auto AskAgain = [&] {
+        Click(FindControl(Question, IDYES));
+        EXPECT_TRUE(WaitUntil([&] { return !IsWindow(Question); }));
+        const HWND Prompt = P.WaitForWindow(L"TFolderPromptForm");
+        EXPECT_EQ(P.FindTopWindow(L"#32770"), nullptr) << "no shell dialog in the elevated installer";
+        return Prompt;
+    };
+    HWND Prompt = AskAgain();
+    ASSERT_NE(Prompt, nullptr);
+    Click(FindControl(Prompt, CorvelInstaller::IdButtonFolderOK));
+    EXPECT_TRUE(IsWindowVisible(Prompt)) << "an empty field is no answer";
+    PressKey(Prompt, VK_ESCAPE);
+    Question = P.WaitForWindow(L"#32770", QUESTION_TITLE);
+    ASSERT_NE(Question, nullptr) << "Esc in the field brings the question back";
+
+    // A folder on the same small drive: the same question again.
+    Prompt = AskAgain();
+    ASSERT_NE(Prompt, nullptr);
+    SetWindowTextW(FindControl(Prompt, CorvelInstaller::IdEditFolder), L"Q:\\elsewhere");
+    PressKeyOn(FindControl(Prompt, CorvelInstaller::IdEditFolder), VK_RETURN);
     Question = P.WaitForWindow(L"#32770", QUESTION_TITLE);
     ASSERT_NE(Question, nullptr);
 
-    Click(FindControl(Question, IDCLOSE));
+    // A folder with room is taken: the wizard opens with its working folder there.
+    Prompt = AskAgain();
+    ASSERT_NE(Prompt, nullptr);
+    CreateDirectoryW(L"C:\\corvel-tests\\typed", nullptr);
+    SetWindowTextW(FindControl(Prompt, CorvelInstaller::IdEditFolder), L"C:\\corvel-tests\\typed");
+    Click(FindControl(Prompt, CorvelInstaller::IdButtonFolderOK));
+    const HWND Wizard = P.WaitForWindow(L"TInstallerForm");
+    ASSERT_NE(Wizard, nullptr);
+    // Each folder tried has its line; the last is the one taken.
+    const std::string Text = ReadBytes(Log);
+    const auto Last = Text.rfind("\r\nWorking folder: ");
+    ASSERT_NE(Last, std::string::npos);
+    const std::string Taken = "Working folder: C:\\corvel-tests\\typed\\CorvelInstaller-";
+    EXPECT_EQ(Text.compare(Last + 2, Taken.size(), Taken), 0) << Text;
+    RequestClose(Wizard);
+    if (const HWND Exit = P.WaitForWindow(L"#32770", L"Exit Installer"))
+        Click(FindControl(Exit, IDYES));
     EXPECT_EQ(P.WaitForExit(), 0);
 }
 

@@ -600,7 +600,8 @@ TEST_F(InstallerSteps, TheLogFileGoesOnlyWhereNobodyCanRedirectIt)
     }
     EXPECT_EQ(ReadBytes(Victim), "keep these bytes");
 
-    // A folder that does not exist yet, inside one only administrators can change: made.
+    // A folder that does not exist yet, inside one only administrators can change: made, with the
+    // working folder's protection (Wine keeps no access lists to show it; the rule is native).
     const std::wstring NewFolder = L"C:\\corvel-tests\\e2e\\logs-" + std::to_wstring(GetTickCount64());
     {
         TProgram Q(Exe, L"/quiet /acceptlicense /type=none /log=" + NewFolder + L"\\run.log");
@@ -608,8 +609,11 @@ TEST_F(InstallerSteps, TheLogFileGoesOnlyWhereNobodyCanRedirectIt)
     }
     EXPECT_NE(ReadBytes(NewFolder + L"\\run.log").find("Step 14 / 14 : Installation completed!"), std::string::npos);
 
-    // Two runs at the same moment without /log: a log file each, with names nobody could guess.
-    const std::wstring Temp = CorvelUtils::EnvironmentVariable(L"TEMP") + L"\\";
+    // Two runs at the same moment without /log: a log file each, with names nobody could guess,
+    // in Corvel's logs below ProgramData, wherever TEMP points.
+    const std::wstring Temp = L"C:\\ProgramData\\Corvel\\Logs\\";
+    const std::wstring Elsewhere = FreshFolder(L"temp-elsewhere");
+    TEnvironment UserTemp(L"TEMP", Elsewhere.c_str());
     auto Logs = [&] {
         std::vector<std::wstring> Names;
         WIN32_FIND_DATAW Found;
@@ -639,6 +643,11 @@ TEST_F(InstallerSteps, TheLogFileGoesOnlyWhereNobodyCanRedirectIt)
         EXPECT_EQ(Name.size(), 16u + 14u + 1u + 8u + 4u) << CorvelUtils::WideToUtf8(Name);
         EXPECT_NE(ReadBytes(Temp + Name).find("Step 14 / 14 : Installation completed!"), std::string::npos);
     }
+    WIN32_FIND_DATAW Found;
+    const HANDLE Stray = FindFirstFileW((Elsewhere + L"*.log").c_str(), &Found);
+    EXPECT_EQ(Stray, INVALID_HANDLE_VALUE) << "nothing in the folder TEMP names";
+    if (Stray != INVALID_HANDLE_VALUE)
+        FindClose(Stray);
 }
 
 // An import cut short left the gateway's folder in the user's machine folder: the run stops

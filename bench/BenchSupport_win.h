@@ -3,7 +3,8 @@
 #include <windows.h>
 #include <psapi.h>
 
-#include "CorvelUtils.h"
+#include "Files_win.h"
+#include "Processes_win.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -5,7 +5,7 @@
 //   payload_bench.exe --measure   (that copy) measures
 #include "Sha256_win.h"
 #include "BenchSupport_win.h"
-#include "CorvelUtils.h"
+#include "Files_win.h"
 #include "RcData_win.h"
 
 #include <windows.h>

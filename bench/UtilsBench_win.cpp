@@ -1,7 +1,8 @@
 // Throughput and overhead of the common utilities next to the plainest code that does the
 // same job, measured in the same run on the same disk. Prints a Markdown table.
 #include "BenchSupport_win.h"
-#include "CorvelUtils.h"
+#include "Files_win.h"
+#include "Processes_win.h"
 
 #include <windows.h>
 #include <psapi.h>

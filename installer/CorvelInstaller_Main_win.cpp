@@ -2,7 +2,8 @@
 
 #include "AdministratorsSettings_win.h"
 #include "Choices.h"
-#include "CorvelUtils.h"
+#include "Processes_win.h"
+#include "Text_win.h"
 #include "DesktopShell_win.h"
 #include "InstallationHost_win.h"
 #include "InstallationPlan.h"

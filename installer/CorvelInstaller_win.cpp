@@ -1,7 +1,7 @@
 // CorvelInstaller: the program entry. Every way of running it (the wizard, /passive, /quiet,
 // /uninstall) goes through the elevated programs' one start and end.
 #include "CorvelInstaller_Main_win.h"
-#include "CorvelUtils.h"
+#include "Processes_win.h"
 #include "ElevatedRun_win.h"
 #include "InstallationHost_win.h"
 #include "QuietInstallation_win.h"

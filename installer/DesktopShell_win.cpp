@@ -1,6 +1,6 @@
 #include "DesktopShell_win.h"
 
-#include "CorvelUtils.h"
+#include "Processes_win.h"
 #include "MessageDlg_win.h"
 #include "ProductFacts.h"
 #include "Win32Handle_win.h"

@@ -1,7 +1,6 @@
 // The start and the end that the installer and the removal program share.
 #include "ElevatedRun_win.h"
 
-#include "CorvelUtils.h"
 #include "FolderPrompt_win.h"
 #include "LogFile_win.h"
 #include "MessageDlg_win.h"

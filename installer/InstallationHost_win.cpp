@@ -3,7 +3,8 @@
 #include "ApplianceStore_win.h"
 #include "SystemDll_win.h"
 
-#include "CorvelUtils.h"
+#include "Files_win.h"
+#include "Processes_win.h"
 #include "ExeLookup.h"
 #include "InstallerFile.h"
 #include "PendingDeletes.h"

@@ -1,7 +1,7 @@
 #include "LogFile_win.h"
 
 #include "CommandLineOptions.h"
-#include "CorvelUtils.h"
+#include "Text_win.h"
 #include "PathText.h"
 #include "SafePaths_win.h"
 #include "ProductSettings.h"

@@ -5,7 +5,11 @@
 #include "SystemDll_win.h"
 
 #include "CorvelErrors.h"
-#include "CorvelUtils.h"
+#include "Environment_win.h"
+#include "ExeLookup_win.h"
+#include "Files_win.h"
+#include "Processes_win.h"
+#include "Text_win.h"
 #include "ExeLookup.h"
 #include "ProductFacts.h"
 #include "TextConv.h"

@@ -3,7 +3,8 @@
 // start (with their own rights in the working folder, or with the desktop user's token), and the
 // removal's registry values, files and folders; the window's status line, log and Cancel button
 // through the callbacks it is given.
-#include "CorvelUtils.h"
+#include "Files_win.h"
+#include "Processes_win.h"
 #include "DesktopUser_win.h"
 #include "MachineHost.h"
 

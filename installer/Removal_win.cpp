@@ -1,6 +1,7 @@
 #include "Removal_win.h"
 
 #include "ApplianceRoom.h"
+#include "Text_win.h"
 #include "MachineHost_win.h"
 #include "InstallationPlan.h"
 #include "InstallerLayout.h"

@@ -5,7 +5,8 @@
 #include "SystemDll_win.h"
 
 #include "CorvelErrors.h"
-#include "CorvelUtils.h"
+#include "Processes_win.h"
+#include "Text_win.h"
 #include "PathText.h"
 #include "Win32Handle_win.h"
 

@@ -4,7 +4,8 @@
 #include "FolderSafety.h"
 #include "SystemDll_win.h"
 
-#include "CorvelUtils.h"
+#include "Files_win.h"
+#include "Text_win.h"
 #include "PathText.h"
 #include "ProductFacts.h"
 #include "Win32Handle_win.h"

@@ -1,6 +1,9 @@
 #include "CorvelStarter_Config.h"
 
-#include "CorvelUtils.h"
+#include "ExeLookup_win.h"
+#include "Files_win.h"
+#include "Processes_win.h"
+#include "Text_win.h"
 #include "ProductSettings.h"
 #include "TextConv.h"
 

@@ -1,7 +1,7 @@
 #include "CorvelStarter_Error_win.h"
 
 #include "CorvelStarter_Config.h"
-#include "CorvelUtils.h"
+#include "Processes_win.h"
 #include "WinUi_win.h"
 
 namespace CorvelStarter {

@@ -2,6 +2,8 @@
 
 #include "ApplianceRoom.h"
 #include "ApplianceStore_win.h"
+#include "Files_win.h"
+#include "Text_win.h"
 #include "CorvelStarter_Config.h"
 #include "CorvelStarter_Main_win.h"
 #include "ImportProgress.h"

@@ -4,7 +4,7 @@
 // the installer's record, then imports it as the user, with the import's progress and a Cancel
 // that stops VBoxManage the way it expects (VirtualBox then removes what it began).
 #include "ApplianceStore.h"
-#include "CorvelUtils.h"
+#include "Processes_win.h"
 #include "StarterLayout.h"
 #include "TableWindow_win.h"
 #include "TaskbarProgress_win.h"

@@ -3,7 +3,7 @@
 #include "CorvelStarter_Error_win.h"
 #include "CorvelStarter_Main_win.h"
 #include "CorvelStarter_SetUp_win.h"
-#include "CorvelUtils.h"
+#include "Processes_win.h"
 #include "SystemDll_win.h"
 #include "WinUi_win.h"
 #include "Window_win.h"

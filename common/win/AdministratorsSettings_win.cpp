@@ -1,5 +1,7 @@
 #include "AdministratorsSettings_win.h"
 
+#include "ProductFacts.h"
+
 #include <windows.h>
 
 namespace CorvelUtils {

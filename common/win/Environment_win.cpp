@@ -1,6 +1,6 @@
 // What the system says about its own environment: its folders and the machine's variables,
 // for the environment that the elevated installer gives its children.
-#include "CorvelUtils.h"
+#include "Environment_win.h"
 #include "Win32Handle_win.h"
 
 #include <windows.h>

@@ -1,6 +1,7 @@
 // Finding a VirtualBox program: the lookup of EnsureExePath over the real file system, and the
 // folder VirtualBox's installer recorded in the registry.
-#include "CorvelUtils.h"
+#include "ExeLookup_win.h"
+#include "Files_win.h"
 #include "ExeLookup.h"
 #include "ProductFacts.h"
 #include "Win32Handle_win.h"

@@ -1,6 +1,6 @@
 // Files and folders: the read stream over a file, writing a stream to a file, existence, making
 // folders, free space and the known folders.
-#include "CorvelUtils.h"
+#include "Files_win.h"
 #include "DiskRoot.h"
 #include "PathText.h"
 #include "StreamSave.h"

@@ -1,7 +1,8 @@
 // Child processes: the command runner's Win32 children and launcher, running as the desktop
 // user, hidden runs off the window's thread, detached threads, the message pump the waits
 // call, and this process's own path and environment.
-#include "CorvelUtils.h"
+#include "Processes_win.h"
+#include "Text_win.h"
 #include "ExecuteCore.h"
 #include "SystemTool.h"
 #include "TextConv.h"

@@ -1,5 +1,5 @@
 // Text from the system: error descriptions and the ANSI code page.
-#include "CorvelUtils.h"
+#include "Text_win.h"
 #include "TextConv.h"
 #include "Win32Handle_win.h"
 

@@ -1,7 +1,8 @@
 #pragma once
 // The exception text of a failed Win32 call inside the utilities: the sentence, the call and
 // its error, as DescribeWin32Failure words them, in UTF-8.
-#include "CorvelUtils.h"
+#include "Processes_win.h"
+#include "Text_win.h"
 #include "TextConv.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 // The two Hyper-V scripts run by Wine's cmd.exe, with stand-ins in the system folder for
 // the tools they call. Wine's `ver` reports 0.18362, so the unchanged scripts stop at the
 // version check; the paths beyond it run a copy whose check accepts any version it could read.
-#include "CorvelUtils.h"
+#include "Processes_win.h"
 #include "TextConv.h"
 #include "WinTestSupport_win.h"
 
@@ -130,7 +130,11 @@ class HyperVScripts : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Folder = FreshFolder(L"hyperv-scripts");
+        // A folder of each test's own: a folder the last test's script ran in may still be held for
+        // a moment by its ending processes (Wine ends them asynchronously), and reusing it made
+        // this test's set-up fail under load.
+        Folder = FreshFolder(L"hyperv-scripts-" +
+                             CorvelUtils::Utf8ToWide(testing::UnitTest::GetInstance()->current_test_info()->name()));
         const std::wstring Standin = OwnFolder() + L"corvel_tool_standin.exe";
         for (const wchar_t* Tool : {L"bcdedit", L"dism", L"reg", L"fltmc", L"timeout"}) {
             Swaps.push_back(std::make_unique<TSystemToolSwap>(std::wstring(Tool) + L".exe", Standin));
@@ -144,6 +148,7 @@ protected:
     {
         SetStandinSetting(L"FLTMC_ERRORLEVEL", nullptr);
         Swaps.clear();
+        DeleteTree(Folder);
     }
 
     void Place(const TScript& Script, bool FixVersion)

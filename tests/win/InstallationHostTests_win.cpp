@@ -3,7 +3,8 @@
 #include "InstallationHost_win.h"
 #include "LogFile_win.h"
 
-#include "CorvelUtils.h"
+#include "Files_win.h"
+#include "Processes_win.h"
 #include "TextConv.h"
 #include "WinTestSupport_win.h"
 

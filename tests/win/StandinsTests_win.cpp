@@ -1,6 +1,6 @@
 // The stand-ins themselves: they must behave like the programs they replace where the tests
 // rely on it, or the end-to-end tests prove nothing.
-#include "CorvelUtils.h"
+#include "Processes_win.h"
 #include "TextConv.h"
 #include "WinTestSupport_win.h"
 

@@ -1,6 +1,6 @@
 // CorvelStarter.exe driven by window messages, with recording stand-ins for VBoxManage and
 // the VirtualBox manager at their default place.
-#include "CorvelUtils.h"
+#include "Processes_win.h"
 #include "MachineControl.h"
 #include "StarterLayout.h"
 #include "TextConv.h"

@@ -1,6 +1,6 @@
 // CorvelStarter.msi installed, installed again and removed by Wine's own msiexec; the
 // installed starter then starts and stops the stand-in machines.
-#include "CorvelUtils.h"
+#include "Processes_win.h"
 #include "StarterLayout.h"
 #include "WinTestSupport_win.h"
 #include "WindowDriver_win.h"

@@ -1,5 +1,8 @@
 // The common utilities against real child processes, files and volumes.
-#include "CorvelUtils.h"
+#include "ExeLookup_win.h"
+#include "Files_win.h"
+#include "Processes_win.h"
+#include "Text_win.h"
 #include "ExecuteCore.h"
 #include "WinTestSupport_win.h"
 

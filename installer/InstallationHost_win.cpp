@@ -8,6 +8,7 @@
 #include "ExeLookup.h"
 #include "InstallerFile.h"
 #include "PendingDeletes.h"
+#include "SafePaths_win.h"
 #include "ProductFacts.h"
 #include "RcData_win.h"
 #include "Sha256_win.h"
@@ -107,6 +108,8 @@ bool TInstallationHostWin::PrepareStore(const std::wstring& Folder)
         if (!IsPlainFolder(Level))
             return false;
     }
+    if (!OnlyAdministratorsChange(Folder.substr(0, Folder.size() - 1)))
+        return false;
     const std::wstring Copy = Folder + CorvelFacts::APPLIANCE_FILE;
     return DeleteFileW(Copy.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
 }
@@ -204,7 +207,18 @@ bool TInstallationHostWin::MakeCorvelFolder(const std::wstring& Folder)
     // Below Program Files, which only administrators change: made there, it takes its access list.
     const std::wstring Path = Folder.substr(0, Folder.size() - 1);
     CreateDirectoryW(Path.c_str(), nullptr);
-    return IsPlainFolder(Path);
+    return IsPlainFolder(Path) && OnlyAdministratorsChange(Path);
+}
+
+bool TInstallationHostWin::OnlyAdministratorsChange(const std::wstring& Folder)
+{
+    // Another tool may have left Corvel's folder (or a folder of that name, made before Corvel)
+    // open to users: the removal program that Settings runs elevated, or the stored appliance
+    // between its check and the import, would then be anybody's to replace. Refused, not adopted.
+    const std::wstring Why = UnsafeFolder(Folder);
+    if (!Why.empty())
+        Log().Add(L"Error: " + Folder + L" can be changed by other users, so Corvel does not use it: " + Why);
+    return Why.empty();
 }
 
 std::uint64_t TInstallationHostWin::FileBytes(const std::wstring& Path)

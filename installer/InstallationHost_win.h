@@ -76,6 +76,10 @@ public:
     std::optional<std::size_t> CancelPendingDeletes(const std::wstring& Folder) override;
 
 private:
+    // True when no one but administrators may change Folder and the folders on the way; the log
+    // says why not.
+    bool OnlyAdministratorsChange(const std::wstring& Folder);
+
     TMachineHostWin Machine;
     std::function<void(int, int)> ShowProgress;
 };

@@ -102,8 +102,9 @@ TStartUpVerdict TStartUpSession::Ask(const std::wstring& Title, const std::wstri
 TStartUpVerdict TStartUpSession::Take(const std::wstring& Parent)
 {
     const bool Unattended = Mode != TUiMode::Wizard;
-    if (HasCmdSpecialCharacter(Parent)) {
-        Log.Add(L"Error : the working folder's parent " + Parent + L" holds one of the characters % ! ^ & \".");
+    // The characters are judged in the path the working folder will have, not in the text given.
+    if (const std::wstring Full = Folders.FullPathOf(Parent); HasCmdSpecialCharacter(Full)) {
+        Log.Add(L"Error : the working folder's parent " + Full + L" holds one of the characters % ! ^ & \".");
         return Unattended ? Refuse(EXIT_STEP_FAILED, L"", L"")
                           : Ask(CorvelFacts::INSTALLER_TITLE, SPECIAL_CHARACTER_TEXT);
     }

@@ -53,6 +53,9 @@ std::wstring WorkingFolderSecurity(const std::wstring& UserSid);
 class TStartUpFolders {
 public:
     virtual ~TStartUpFolders() = default;
+    // Path as the system will use it: made absolute (a relative /folder is taken from the
+    // current folder, whose name may hold what the given text does not).
+    virtual std::wstring FullPathOf(const std::wstring& Path) = 0;
     // Empty when no account but the administrators' can replace, rename or redirect Parent or
     // any folder on the way to it; otherwise why, in a sentence.
     virtual std::wstring Unsafe(const std::wstring& Parent) = 0;

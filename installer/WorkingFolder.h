@@ -19,6 +19,7 @@ public:
     TWorkingFolder(const TWorkingFolder&) = delete;
     TWorkingFolder& operator=(const TWorkingFolder&) = delete;
 
+    std::wstring FullPathOf(const std::wstring& Path) override;
     std::wstring Unsafe(const std::wstring& Parent) override;
     std::wstring Take(const std::wstring& Parent, CorvelUtils::TStrings& Log) override;
     const std::wstring& Path() const { return FolderPath; }

@@ -115,6 +115,8 @@ TWorkingFolder::TWorkingFolder() : Held(std::make_unique<THandles>()) {}
 
 TWorkingFolder::~TWorkingFolder() = default;
 
+std::wstring TWorkingFolder::FullPathOf(const std::wstring& Path) { return FullPath(Path); }
+
 std::wstring TWorkingFolder::Unsafe(const std::wstring& Parent) { return UnsafeFolder(Parent); }
 
 std::wstring TWorkingFolder::Take(const std::wstring& Parent, CorvelUtils::TStrings& Log)

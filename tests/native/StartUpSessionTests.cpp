@@ -30,6 +30,12 @@ struct TFakeFolders final : TStartUpFolders {
     std::wstring Held;
     std::vector<std::wstring> Calls;
     std::wstring RemoveProblem;
+    std::wstring CurrentFolder = L"C:\\Users\\me"; // what a relative path is taken from
+
+    std::wstring FullPathOf(const std::wstring& Path) override
+    {
+        return Path.size() > 1 && Path[1] == L':' ? Path : CurrentFolder + L"\\" + Path;
+    }
 
     const TFolder& Of(const std::wstring& Folder) const
     {
@@ -181,6 +187,10 @@ TEST(StartUpSession, AParentOthersCanChangeIsRefusedBeforeAnythingIsMade)
         EXPECT_EQ(V.Text, Why + L" do you wish to select directory?");
         EXPECT_EQ(Session.PickerCancelled().Text, V.Text);
         EXPECT_EQ(Session.Picked(L"D:\\100%").Text, SPECIAL_CHARACTER_TEXT);
+        // A relative folder is judged where it really is: below a current folder with a %.
+        Run.Folders.CurrentFolder = L"C:\\Users\\me\\50%";
+        EXPECT_EQ(Session.Picked(L"work").Text, SPECIAL_CHARACTER_TEXT);
+        EXPECT_TRUE(Run.Folders.Calls.empty()) << "nothing made";
         EXPECT_EQ(Session.PickerCancelled().Text, SPECIAL_CHARACTER_TEXT);
         EXPECT_EQ(Session.Picked(L"D:\\Scratch").Action, TStartUpAction::Proceed);
         EXPECT_EQ(Session.UnpackPath(), PICKED);

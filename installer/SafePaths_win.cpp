@@ -177,14 +177,21 @@ std::wstring UnsafeFolder(const std::wstring& Folder)
     return UnsafeBecause(Chain, CurrentUserSid());
 }
 
-std::wstring MakeProtectedFolders(const std::wstring& Folder)
+std::wstring MakeWorkingFolderSecurity(TLocalMemory<PSECURITY_DESCRIPTOR>& Security)
 {
     const std::wstring Sid = CurrentUserSid();
-    TLocalMemory<PSECURITY_DESCRIPTOR> Security;
     if (Sid.empty() || !ConvertStringSecurityDescriptorToSecurityDescriptorW(WorkingFolderSecurity(Sid).c_str(),
                                                                              SDDL_REVISION_1, Security.Put(), nullptr))
         return CorvelUtils::DescribeWin32Failure("ConvertStringSecurityDescriptorToSecurityDescriptorW", GetLastError(),
-                                                 L"A protected folder's access list could not be made.");
+                                                 L"The working folder's access list could not be made.");
+    return L"";
+}
+
+std::wstring MakeProtectedFolders(const std::wstring& Folder)
+{
+    TLocalMemory<PSECURITY_DESCRIPTOR> Security;
+    if (const std::wstring Why = MakeWorkingFolderSecurity(Security); !Why.empty())
+        return Why;
     SECURITY_ATTRIBUTES Attributes{sizeof(Attributes), Security.Get(), FALSE};
     const std::wstring Full = FullPath(Folder);
     for (const auto& Step : FoldersOnTheWay(Full))

@@ -39,5 +39,8 @@ std::wstring UnsafeFolder(const std::wstring& Folder);
 // judges the whole way again by UnsafeFolder, as a folder may have appeared in between. Empty
 // when Folder may be used, else why.
 std::wstring MakeProtectedFolders(const std::wstring& Folder);
+// The working folder's protection for this process's account (WorkingFolderSecurity), made into
+// Security; empty on success, else why.
+std::wstring MakeWorkingFolderSecurity(CorvelUtils::TLocalMemory<PSECURITY_DESCRIPTOR>& Security);
 
 } // namespace CorvelInstaller

@@ -13,7 +13,6 @@
 #include <windows.h>
 #include <aclapi.h>
 #include <bcrypt.h>
-#include <sddl.h>
 
 #include "CorvelErrors.h"
 #include <vector>
@@ -126,12 +125,9 @@ std::wstring TWorkingFolder::Take(const std::wstring& Parent, CorvelUtils::TStri
         Log.Add(L"Error: " + Problem);
         return std::wstring();
     };
-    const std::wstring Sid = CurrentUserSid();
     TLocalMemory<PSECURITY_DESCRIPTOR> Security;
-    if (Sid.empty() || !ConvertStringSecurityDescriptorToSecurityDescriptorW(WorkingFolderSecurity(Sid).c_str(),
-                                                                             SDDL_REVISION_1, Security.Put(), nullptr))
-        return Fail(DescribeWin32Failure("ConvertStringSecurityDescriptorToSecurityDescriptorW", GetLastError(),
-                                         L"The working folder's access list could not be made."));
+    if (const std::wstring Why = MakeWorkingFolderSecurity(Security); !Why.empty())
+        return Fail(Why);
     SECURITY_ATTRIBUTES Attributes{sizeof(Attributes), Security.Get(), FALSE};
 
     // Missing folders on the way are made with the working folder's own protection, and the way

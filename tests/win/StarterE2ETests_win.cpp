@@ -336,8 +336,8 @@ TEST(Starter, ClosingWhileCorvelRunsAsksWhatToDoWithIt)
 
 // Signing out or shutting down with Corvel running: the starter keeps the session from ending
 // while it saves both machines, and a saved machine resumes on the next Start, the window saying
-// so meanwhile. The two messages are sent as Windows sends them (Wine's wineboot --end-session
-// also ends every other program of the prefix, the test's VBoxManage stand-ins among them).
+// so meanwhile. The two messages are sent as Windows sends them (in some runs Wine's wineboot
+// --end-session left a VBoxManage stand-in running in the prefix, and later tests failed on it).
 TEST(Starter, TheEndOfTheSessionSavesTheRunningMachines)
 {
     TVirtualBoxStandins Standins;

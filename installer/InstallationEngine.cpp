@@ -172,7 +172,16 @@ bool TInstallationEngine::InstallationBuildInVBox()
     std::wstring Folder, InTheWay;
     if (!RunStage(FIND_LEFTOVERS, [&] {
             Folder = MachineFolder(VBoxManagePath);
-            InTheWay = LeftoverMachineFolder(Folder);
+            // The folder is the user's to name (a share, a folder of theirs): it is read as them.
+            if (CorvelUtils::IsNetworkPath(Folder))
+                Host.Log().Add(L"Info: the machine folder " + Folder + L" is on another computer: it is read as " +
+                               Desktop.UserName + L", with their credentials, and never with the installer's own.");
+            if (!Folder.empty() && !Host.AsDesktopUser([&] { InTheWay = LeftoverMachineFolder(Folder); })) {
+                Host.Log().Add(L"Info: the machine folder " + Folder + L" is read only as " + Desktop.UserName +
+                               L", and the installer could not act as them: it is not checked for what an earlier "
+                               L"import left, nor for room.");
+                Folder.clear();
+            }
             return true;
         }))
         return false;
@@ -270,7 +279,8 @@ bool TInstallationEngine::HasRoomFor(const std::wstring& Appliance, const std::w
         return true;
     }
     const std::uint64_t Needed = *Disks + CorvelUtils::MACHINE_ROOM_MARGIN;
-    const auto Free = Host.FreeBytesAt(Folder);
+    std::optional<std::uint64_t> Free;
+    Host.AsDesktopUser([&] { Free = Host.FreeBytesAt(Folder); });
     if (const auto Problem = CorvelUtils::RoomProblem(Needed, Free, Folder)) {
         Host.Log().Add(L"Error: " + *Problem);
         return false;

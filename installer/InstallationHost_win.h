@@ -45,6 +45,7 @@ public:
     {
         return Machine.RunAsUser(CommandLine, Output, ExitCode, OutputSeen);
     }
+    bool AsDesktopUser(const std::function<void()>& Look) override { return Machine.AsDesktopUser(Look); }
     void KeepLogText(const std::wstring& FileName) override { Machine.KeepLogText(FileName); }
     void Pause(unsigned Milliseconds) override { Machine.Pause(Milliseconds); }
     std::optional<std::wstring> RegisteredStarterProductCode() override

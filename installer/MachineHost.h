@@ -8,6 +8,7 @@
 #include "StageRunner.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,11 @@ public:
     // OutputSeen, when given, sees the output as it arrives.
     virtual bool RunAsUser(const std::wstring& CommandLine, CorvelUtils::TStrings& Output, std::uint32_t& ExitCode,
                            const CorvelUtils::TOutputSeen& OutputSeen = {}) = 0;
+    // Runs Look while the program acts as the signed-in desktop user, so that what it reads of a
+    // folder the user named (the machine folder their VirtualBox tells) is read with the user's
+    // rights, and a network share with the user's credentials, never with the program's own
+    // token. False, without running Look, when the program cannot act as them.
+    virtual bool AsDesktopUser(const std::function<void()>& Look) = 0;
     // Adds the text of a log that a program wrote to the run's log; says so when there is none.
     virtual void KeepLogText(const std::wstring& FileName) = 0;
     // Waits, keeping the window alive.

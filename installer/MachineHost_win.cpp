@@ -115,6 +115,22 @@ bool TMachineHostWin::RunAsUser(const std::wstring& CommandLine, CorvelUtils::TS
     return CorvelUtils::ExecuteAs(DesktopUser().Token(), CommandLine, Output, ExitCode, OutputSeen);
 }
 
+bool TMachineHostWin::AsDesktopUser(const std::function<void()>& Look)
+{
+    CorvelUtils::THandle Impersonation;
+    if (!DesktopUser().Token() || !DuplicateTokenEx(DesktopUser().Token(), TOKEN_QUERY | TOKEN_IMPERSONATE, nullptr,
+                                                    SecurityImpersonation, TokenImpersonation, Impersonation.Put()))
+        return false;
+    if (!SetThreadToken(nullptr, Impersonation.Get()))
+        return false;
+    // Back to the program's own token however Look ends.
+    struct TRevert {
+        ~TRevert() { RevertToSelf(); }
+    } Revert;
+    Look();
+    return true;
+}
+
 void TMachineHostWin::KeepLogText(const std::wstring& FileName)
 {
     std::string Bytes;

@@ -39,6 +39,7 @@ public:
     TDesktopFacts DesktopFacts() override;
     bool RunAsUser(const std::wstring& CommandLine, CorvelUtils::TStrings& Output, std::uint32_t& ExitCode,
                    const CorvelUtils::TOutputSeen& OutputSeen = {}) override;
+    bool AsDesktopUser(const std::function<void()>& Look) override;
     void KeepLogText(const std::wstring& FileName) override;
     void Pause(unsigned Milliseconds) override;
     std::optional<std::wstring> RegisteredStarterProductCode() override;

@@ -74,10 +74,13 @@ protected:
         std::uint64_t Bytes = 0;
         if (!VBoxManage.empty() && Host.DesktopFacts().ShellFound) {
             try {
+                // Read as the user whose folder it is, never with the removal's own token.
                 const std::wstring Folder = UsersMachineFolder(Host, VBoxManage);
                 if (!Folder.empty())
-                    for (const wchar_t* Machine : {CorvelFacts::GATEWAY_MACHINE, CorvelFacts::WORKSTATION_MACHINE})
-                        Bytes += FolderBytes(Folder + L"\\" + Machine);
+                    Host.AsDesktopUser([&] {
+                        for (const wchar_t* Machine : {CorvelFacts::GATEWAY_MACHINE, CorvelFacts::WORKSTATION_MACHINE})
+                            Bytes += FolderBytes(Folder + L"\\" + Machine);
+                    });
             } catch (const std::exception&) {
                 // The size stays unknown; the box says nothing of it.
             }

@@ -14,4 +14,8 @@ std::wstring IncludeTrailingPathDelimiter(std::wstring Path);
 // Path without its trailing delimiters, except that a drive's root ("C:\") keeps its own.
 std::wstring ExcludeTrailingPathDelimiter(std::wstring Path);
 
+// True for a path that names another computer's share (\\server\share, \\?\UNC\server\share).
+// A drive letter mapped to a share is not known from the text.
+bool IsNetworkPath(const std::wstring& Path);
+
 } // namespace CorvelUtils

@@ -101,7 +101,8 @@ public:
     bool PackagePlacesStarter = true;
     // An administrator installing for themself, with plenty of room, unless a test says otherwise.
     TDesktopFacts Desktop{false, false, true, true, L"PC\\me"};
-    bool UserStartFails = false; // Secondary Logon off: nothing starts as the desktop user
+    bool UserStartFails = false;  // Secondary Logon off: nothing starts as the desktop user
+    bool CannotActAsUser = false; // the desktop user's token cannot be taken on
     std::optional<std::uint64_t> FreeBytes = 1ull << 40;
     bool StoreUsable = true;
 
@@ -117,6 +118,9 @@ public:
     std::vector<std::wstring> StoresPrepared;
     std::optional<TStoreRecord> StoreRecord;
     std::vector<std::wstring> FreeSpaceAsked;
+    // What the run read of the user's machine folder, and whether it acted as the user then.
+    std::vector<std::pair<std::wstring, bool>> MachineFolderReads;
+    bool ActingAsUser = false;
     std::vector<TEntryValue> Entry; // Corvel's entry in the installed apps
     bool EntryUnwritable = false;
     std::vector<std::wstring> PendingDeletes; // what Windows deletes when it restarts
@@ -143,8 +147,17 @@ public:
     std::optional<std::wstring> VirtualBoxInstallDir() override { return InstallDir; }
     std::optional<std::wstring> RegisteredStarterPath() override { return RegisteredStarter; }
     std::optional<std::wstring> RegisteredStarterVersion() override { return StarterVersion; }
-    bool FileExists(const std::wstring& Path) override { return Programs.count(Path) > 0; }
-    bool FolderExists(const std::wstring& Path) override { return Folders.count(Path) > 0; }
+    bool FileExists(const std::wstring& Path) override { return Seen(Path), Programs.count(Path) > 0; }
+    bool FolderExists(const std::wstring& Path) override { return Seen(Path), Folders.count(Path) > 0; }
+    bool AsDesktopUser(const std::function<void()>& Look) override
+    {
+        if (CannotActAsUser || !Desktop.ShellFound)
+            return false;
+        ActingAsUser = true;
+        Look();
+        ActingAsUser = false;
+        return true;
+    }
 
     bool UnpackPayload(const std::wstring& ResourceName, const std::wstring& FileName) override
     {
@@ -192,6 +205,7 @@ public:
     std::optional<std::uint64_t> FreeBytesAt(const std::wstring& Folder) override
     {
         FreeSpaceAsked.push_back(Folder);
+        Seen(Folder);
         return FreeBytes;
     }
     bool LetDesktopUserRead(const std::wstring& FileName) override
@@ -358,6 +372,13 @@ public:
             if (CommandLine.find(Mark) != std::wstring::npos)
                 return Program;
         throw std::logic_error("a command line the fake machine does not know");
+    }
+
+    // Notes a read of the user's machine folder (the programs' paths are the machine's own).
+    void Seen(const std::wstring& Path)
+    {
+        if (Path.rfind(MACHINE_FOLDER, 0) == 0)
+            MachineFolderReads.emplace_back(Path, ActingAsUser);
     }
 };
 

@@ -297,6 +297,41 @@ TEST(InstallationRun, LeftoversOfAnInterruptedImport)
     }
 }
 
+// The machine folder is the user's to name (a network share among them): the run reads it only
+// while acting as the user. When it cannot act as them, it reads nothing there, says so, and
+// imports without the two checks (VBoxManage, run as the user, still finds what is in its way).
+TEST(InstallationRun, TheUsersMachineFolderIsReadOnlyAsTheUser)
+{
+    const std::wstring Gateway = MACHINE_FOLDER + L"\\Corvel-Gateway-Xfce";
+    for (const bool CanActAsUser : {true, false}) {
+        SCOPED_TRACE(CanActAsUser ? "acting as the user" : "cannot act as the user");
+        TFakeMachine M;
+        M.Programs.insert(DEFAULT_VBOXMANAGE_PATH);
+        M.Folders = {Gateway};
+        M.CannotActAsUser = !CanActAsUser;
+        const bool Completed = RunInstallation(M, TInstallationType::Minimal, THyperVChoice::DoNothing);
+        for (const auto& [Path, AsUser] : M.MachineFolderReads)
+            EXPECT_TRUE(AsUser) << "read with the installer's own token: " << CorvelUtils::WideToUtf8(Path);
+        if (CanActAsUser) {
+            EXPECT_FALSE(Completed) << "the leftover is found";
+            EXPECT_FALSE(M.MachineFolderReads.empty());
+        } else {
+            EXPECT_TRUE(Completed);
+            EXPECT_TRUE(M.MachineFolderReads.empty());
+            EXPECT_TRUE(M.Ran(TProgram::Import));
+            EXPECT_TRUE(M.Logged(L"Info: the machine folder " + MACHINE_FOLDER +
+                                 L" is read only as PC\\me, and the installer could not act as them: it is not "
+                                 L"checked for what an earlier import left, nor for room."));
+        }
+    }
+    TFakeMachine M;
+    M.Programs.insert(DEFAULT_VBOXMANAGE_PATH);
+    M.Replies[TProgram::SystemProperties].Output = L"Default machine folder:          \\\\host\\share\\VMs\r\n";
+    EXPECT_TRUE(RunInstallation(M, TInstallationType::Minimal, THyperVChoice::DoNothing));
+    EXPECT_TRUE(M.Logged(L"Info: the machine folder \\\\host\\share\\VMs is on another computer: it is read as "
+                         L"PC\\me, with their credentials, and never with the installer's own."));
+}
+
 // A restart asked for by any program the run starts is passed on; other codes still fail.
 TEST(InstallationRun, ARestartAskedForByAnyProgramIsCarriedToTheEnd)
 {
@@ -565,6 +600,7 @@ TEST(InstallationRun, TheMachineFoldersDriveMustHaveRoomForTheDisks)
         EXPECT_EQ(RunInstallation(M, TInstallationType::Minimal, THyperVChoice::DoNothing), C.Imports);
         EXPECT_EQ(M.Ran(TProgram::Import), C.Imports);
         EXPECT_EQ(M.FreeSpaceAsked, std::vector<std::wstring>{MACHINE_FOLDER});
+        EXPECT_EQ(M.MachineFolderReads.back(), std::make_pair(MACHINE_FOLDER, true)) << "asked as the user";
         if (!C.Imports) {
             EXPECT_EQ(M.Steps(), (std::vector<int>{1, 6, 7, -1}));
             EXPECT_TRUE(M.Logged(L"Error: Corvel's virtual machines need 3.3 GB on the drive of " + MACHINE_FOLDER +

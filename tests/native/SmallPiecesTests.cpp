@@ -166,6 +166,24 @@ TEST(PathText, TrailingDelimiters)
     }
 }
 
+TEST(PathText, NetworkPaths)
+{
+    const std::pair<std::wstring, bool> Cases[] = {
+        {L"\\\\host\\share\\VMs", true},
+        {L"//host/share", true},
+        {L"\\\\?\\UNC\\host\\share", true},
+        {L"\\\\?\\unc/host/share", true},
+        {L"\\\\?\\C:\\Users\\u\\VirtualBox VMs", false},
+        {L"\\\\.\\C:\\VMs", false},
+        {L"\\\\?\\UNCLE\\x", false},
+        {L"C:\\Users\\u\\VirtualBox VMs", false},
+        {L"\\Users\\u", false},
+        {L"", false},
+    };
+    for (const auto& [Path, Network] : Cases)
+        EXPECT_EQ(IsNetworkPath(Path), Network) << WideToUtf8(Path);
+}
+
 TEST(TextPieces, SplitText)
 {
     struct TCase {

@@ -445,6 +445,29 @@ TEST_F(InstallerSteps, ALeftoverMachineFolderStopsTheImport)
     DeleteTree(Machines);
 }
 
+// A user whose machine folder is on another computer: the installer reads it only as that user
+// and says so; the import goes on.
+TEST_F(InstallerSteps, AMachineFolderOnAShareIsReadAsTheUser)
+{
+    InstallVirtualBox("");
+    const TStandinSetting Share(L"VBOXMANAGE_MACHINE_FOLDER", L"\\\\corvel-host.invalid\\vms");
+    TUnattended Q(L"CorvelShare", L"/quiet /acceptlicense /type=minimal");
+    EXPECT_EQ(Q.Program->WaitForExit(120000), 0);
+    const auto Log = Q.LogLines();
+    EXPECT_NE(std::find_if(Log.begin(), Log.end(),
+                           [](const std::string& L) {
+                               return L.rfind("Info: the machine folder \\\\corvel-host.invalid\\vms is on another "
+                                              "computer: it is read as ",
+                                              0) == 0 &&
+                                      L.find("never with the installer's own.") != std::string::npos;
+                           }),
+              Log.end());
+    const auto Calls = JournalOf(*Journal, "VBoxManage");
+    EXPECT_TRUE(std::any_of(Calls.begin(), Calls.end(), [](const std::string& L) {
+        return L.rfind("args import ", 0) == 0;
+    })) << "the import goes on";
+}
+
 TEST_F(InstallerSteps, QuietRefusalsRunNothing)
 {
     for (const wchar_t* Arguments : {L"/quiet", L"/quiet /acceptlicense /type=everything",

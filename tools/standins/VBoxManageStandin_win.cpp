@@ -183,12 +183,16 @@ int wmain(int Argc, wchar_t** Argv)
             if (Running(M) || Args[1] == "vms")
                 std::printf("\"%s\" {%s}\n", M.Name.c_str(), M.Uuid.c_str());
     } else if (Args.size() == 2 && Args[0] == "list" && Args[1] == "systemproperties") {
-        // The user's machine folder, where VirtualBox puts it by default.
-        PWSTR Profile = nullptr;
-        SHGetKnownFolderPath(FOLDERID_Profile, 0, nullptr, &Profile);
-        std::printf("API version:                     7_0\nDefault machine folder:          %s\\VirtualBox VMs\n",
-                    CorvelUtils::WideToUtf8(Profile ? Profile : L"C:\\users\\user").c_str());
-        CoTaskMemFree(Profile);
+        // The user's machine folder, where VirtualBox puts it by default, or where a test moved it.
+        std::wstring Folder = StandinSetting(L"VBOXMANAGE_MACHINE_FOLDER");
+        if (Folder.empty()) {
+            PWSTR Profile = nullptr;
+            SHGetKnownFolderPath(FOLDERID_Profile, 0, nullptr, &Profile);
+            Folder = std::wstring(Profile ? Profile : L"C:\\users\\user") + L"\\VirtualBox VMs";
+            CoTaskMemFree(Profile);
+        }
+        std::printf("API version:                     7_0\nDefault machine folder:          %s\n",
+                    CorvelUtils::WideToUtf8(Folder).c_str());
     } else if (Args.size() == 2 && Args[0] == "startvm") {
         TMachine* M = Find(Machines, Args[1]);
         if (!M)

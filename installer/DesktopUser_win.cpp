@@ -67,6 +67,23 @@ TDesktopUser::TDesktopUser()
         UserToken.Reset();
         return;
     }
+    TShellToken Facts;
+    TOKEN_ELEVATION_TYPE Elevation = TokenElevationTypeDefault;
+    DWORD ShellSession = 0, Size = 0;
+    Facts.Elevated = GetTokenInformation(UserToken.Get(), TokenElevationType, &Elevation, sizeof Elevation, &Size) &&
+                     Elevation == TokenElevationTypeFull;
+    Facts.ServiceAccount = IsWellKnownSid(UserSid.data(), WinLocalSystemSid) ||
+                           IsWellKnownSid(UserSid.data(), WinLocalServiceSid) ||
+                           IsWellKnownSid(UserSid.data(), WinNetworkServiceSid);
+    Facts.OtherSession =
+        !GetTokenInformation(UserToken.Get(), TokenSessionId, &ShellSession, sizeof ShellSession, &Size) ||
+        ShellSession != Session;
+    if (const std::wstring Refused = ShellTokenRefusal(Facts); !Refused.empty()) {
+        Found.ShellRefused = Refused;
+        UserToken.Reset();
+        UserSid.clear();
+        return;
+    }
     Found.ShellFound = true;
     Found.SameAccount = !OwnSid.empty() && EqualSid(OwnSid.data(), UserSid.data());
     Found.UserName = AccountName(UserSid.data());

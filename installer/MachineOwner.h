@@ -15,7 +15,21 @@ struct TDesktopFacts {
     bool ShellFound = false;    // a desktop shell runs and its token could be taken
     bool SameAccount = false;   // the shell's user is the account that runs the installer
     std::wstring UserName;      // the shell's user, DOMAIN\name, when found
+    std::wstring ShellRefused;  // why a shell's token was not taken, when one runs (ShellTokenRefusal)
 };
+
+// What the installer reads of the desktop shell's token before it lets it stand for the person
+// at the desktop: the shell of a signed-in person runs unelevated, as that person, in the
+// installer's own session.
+struct TShellToken {
+    bool Elevated = false;       // the elevated half of a split token
+    bool ServiceAccount = false; // SYSTEM, LocalService or NetworkService
+    bool OtherSession = false;   // not the installer's session
+};
+
+// Empty when the token may stand for the person at the desktop; otherwise why not, as the end of
+// a sentence that begins "the desktop's shell".
+std::wstring ShellTokenRefusal(const TShellToken& Token);
 
 enum class TImportPlan {
     // An administrator installing for themself: VBoxManage runs with the shell's token.

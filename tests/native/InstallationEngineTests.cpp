@@ -487,6 +487,33 @@ TEST(InstallationRun, RegisteredMachinesDecideTheImport)
     }
 }
 
+// The desktop shell's token stands for the person at the desktop only when it is what a
+// signed-in person's shell has: unelevated, their own account, the installer's session.
+TEST(MachineOwner, TheShellsTokenIsTakenOnlyWhenItIsASignedInPersons)
+{
+    struct TCase {
+        const char* Name;
+        TShellToken Token;
+        const wchar_t* Refused; // empty: taken
+    };
+    const TCase Cases[] = {
+        {"a person's shell", {}, L""},
+        {"elevated", {true, false, false}, L"runs elevated, which a signed-in person's shell never does"},
+        {"a service account", {false, true, false}, L"runs as a service account, not as a signed-in person"},
+        {"another session", {false, false, true}, L"runs in another session than the installer"},
+        {"elevated, in another session", {true, false, true}, L"runs in another session than the installer"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        EXPECT_EQ(ShellTokenRefusal(C.Token), C.Refused);
+    }
+    TDesktopFacts Refused;
+    Refused.ShellRefused = ShellTokenRefusal({true, false, false});
+    const TMachinesPlan Plan = WhoseMachines(Refused);
+    EXPECT_EQ(Plan.Plan, TImportPlan::KeepForEachUser);
+    EXPECT_EQ(Plan.Why, L"the desktop's shell runs elevated, which a signed-in person's shell never does");
+}
+
 // Whose VirtualBox the machines go into: the person at the desktop, as that person, or, where
 // there is no such person or nothing starts as them, nobody's now: the verified appliance is
 // kept in the store, recorded, and each user's starter sets the machines up. Never the

@@ -122,6 +122,27 @@ std::wstring SignedInUser()
 
 } // namespace
 
+// A shell window whose program runs elevated is no signed-in person's shell (something elevated
+// put itself in its place): its token is not taken, and the machines are left to each user's
+// starter, as where no shell runs.
+TEST_F(InstallerSteps, AnElevatedShellDoesNotStandForThePersonAtTheDesktop)
+{
+    InstallVirtualBox("");
+    TApplianceStore Store;
+    TNoDesktopShell NoPersonsShell;
+    const TDesktopShell Elevated(OwnFolder(), true);
+    ASSERT_TRUE(Elevated.Ready());
+    TUnattended Q(L"CorvelElevatedShell", L"/quiet /acceptlicense /type=minimal");
+    EXPECT_EQ(Q.Program->WaitForExit(300000), 0);
+    const auto Log = Q.LogLines();
+    for (const char* Line : {"Info: Corvel's virtual machines are not imported now: the desktop's shell runs elevated, "
+                             "which a signed-in person's shell never does.",
+                             "Info: Corvel's virtual machines are set up for each user when they first open Corvel "
+                             "Starter."})
+        EXPECT_NE(std::find(Log.begin(), Log.end(), Line), Log.end()) << Line;
+    EXPECT_TRUE(JournalOf(*Journal, "VBoxManage").empty()) << "nothing ran with the elevated shell's token";
+}
+
 // A deployment tool runs the installer as SYSTEM, where no one's desktop shell runs: the
 // machines are not imported into anyone's VirtualBox; the verified appliance is stored and
 // recorded. The user's first start of the starter then sets the machines up for that user,

@@ -88,12 +88,33 @@ HWND TProgram::WaitForWindow(const std::wstring& ClassName, const std::wstring& 
     return Found;
 }
 
-TDesktopShell::TDesktopShell(const std::wstring& ExeFolder)
+TDesktopShell::TDesktopShell(const std::wstring& ExeFolder, bool Elevated)
 {
+    // The limited half of this process's token, as a primary token.
+    HANDLE Limited = nullptr;
+    if (!Elevated) {
+        HANDLE Own = nullptr;
+        TOKEN_LINKED_TOKEN Linked{};
+        DWORD Size = 0;
+        const bool Got = OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &Own) &&
+                         GetTokenInformation(Own, TokenLinkedToken, &Linked, sizeof Linked, &Size);
+        if (Own)
+            CloseHandle(Own);
+        if (!Got)
+            return;
+        const bool Made = DuplicateTokenEx(Linked.LinkedToken, TOKEN_ALL_ACCESS, nullptr, SecurityImpersonation,
+                                           TokenPrimary, &Limited);
+        CloseHandle(Linked.LinkedToken);
+        if (!Made)
+            return;
+    }
     SECURITY_ATTRIBUTES Inheritable{sizeof Inheritable, nullptr, TRUE};
     HANDLE Read = nullptr, Write = nullptr;
-    if (!CreatePipe(&Read, &Write, &Inheritable, 0))
+    if (!CreatePipe(&Read, &Write, &Inheritable, 0)) {
+        if (Limited)
+            CloseHandle(Limited);
         return;
+    }
     SetHandleInformation(Read, HANDLE_FLAG_INHERIT, 0);
     STARTUPINFOW Startup{};
     Startup.cb = sizeof Startup;
@@ -103,7 +124,11 @@ TDesktopShell::TDesktopShell(const std::wstring& ExeFolder)
     Startup.hStdInput = nullptr;
     std::wstring Line = L"\"" + ExeFolder + L"corvel_shell_standin.exe\"";
     const bool Started =
-        CreateProcessW(nullptr, Line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &Startup, &Info);
+        Limited ? CreateProcessAsUserW(Limited, nullptr, Line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                       &Startup, &Info)
+                : CreateProcessW(nullptr, Line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &Startup, &Info);
+    if (Limited)
+        CloseHandle(Limited);
     CloseHandle(Write);
     // It writes its one line once its window is the shell's, or ends without it: no waiting on time.
     char Said[16] = {};

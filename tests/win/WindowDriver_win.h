@@ -36,10 +36,12 @@ private:
 // The desktop's shell, as Windows always has one in an interactive session and Wine under Xvfb
 // has none: corvel_shell_standin.exe (beside ExeFolder's programs) makes a hidden window the
 // desktop's shell window while this object lives. Without it a run is the deployment tool's
-// case, with no one signed in at the desktop.
+// case, with no one signed in at the desktop. A person's shell runs unelevated: the stand-in runs
+// with the limited half of the test's own split token, unless Elevated asks for the shell that
+// something elevated put in its place.
 class TDesktopShell {
 public:
-    explicit TDesktopShell(const std::wstring& ExeFolder);
+    explicit TDesktopShell(const std::wstring& ExeFolder, bool Elevated = false);
     ~TDesktopShell();
     TDesktopShell(const TDesktopShell&) = delete;
     TDesktopShell& operator=(const TDesktopShell&) = delete;

@@ -6,6 +6,7 @@
 #include "MessageDlg_win.h"
 #include "ProductFacts.h"
 #include "SafePaths_win.h"
+#include "Text_win.h"
 #include "Win32Handle_win.h"
 #include "WorkingFolder.h"
 
@@ -110,6 +111,14 @@ int RunElevated(const std::vector<std::wstring>& Arguments, const std::function<
     }
 
     OleInitialize(nullptr);
+    // The desktop's shell is asked through COM to open addresses for the person at the desktop:
+    // nothing it hands back may bring its own marshalling code into this elevated process.
+    if (const HRESULT Secured =
+            CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_DEFAULT, RPC_C_IMP_LEVEL_IDENTIFY,
+                                 nullptr, EOAC_NO_CUSTOM_MARSHAL, nullptr);
+        FAILED(Secured))
+        Log.Add(CorvelUtils::DescribeWin32Failure("CoInitializeSecurity", static_cast<unsigned long>(Secured),
+                                                  L"Info: COM's security for the shell could not be set."));
     int ExitCode = EXIT_SUCCESS_CODE;
     {
         TWorkingFolder Folders;

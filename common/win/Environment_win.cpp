@@ -10,10 +10,11 @@ namespace CorvelUtils {
 
 namespace {
 
-std::wstring KnownFolder(REFKNOWNFOLDERID Id)
+// Token: whose folder, for the folders of an account; null for the machine's.
+std::wstring KnownFolder(REFKNOWNFOLDERID Id, HANDLE Token = nullptr)
 {
     TCoTaskMemory<PWSTR> Path;
-    if (FAILED(SHGetKnownFolderPath(Id, 0, nullptr, Path.Put())) || !Path)
+    if (FAILED(SHGetKnownFolderPath(Id, 0, Token, Path.Put())) || !Path)
         return L"";
     return Path.Get();
 }
@@ -71,6 +72,15 @@ TSystemEnvironment SystemEnvironment()
     Add(L"ProgramData", KnownFolder(FOLDERID_ProgramData));
     Add(L"ALLUSERSPROFILE", KnownFolder(FOLDERID_ProgramData));
     Add(L"PUBLIC", KnownFolder(FOLDERID_Public));
+    // The account the children run as (this program's): the profile folders installers expect,
+    // read from the account's profile through its token, so that they follow no variable of the
+    // environment this program was started with.
+    THandle Token;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_IMPERSONATE | TOKEN_DUPLICATE, Token.Put())) {
+        Add(L"USERPROFILE", KnownFolder(FOLDERID_Profile, Token.Get()));
+        Add(L"APPDATA", KnownFolder(FOLDERID_RoamingAppData, Token.Get()));
+        Add(L"LOCALAPPDATA", KnownFolder(FOLDERID_LocalAppData, Token.Get()));
+    }
     DWORD Size = MAX_PATH;
     if (GetComputerNameW(Buffer, &Size))
         Add(L"COMPUTERNAME", std::wstring(Buffer, Size));

@@ -340,6 +340,14 @@ TEST_F(InstallerSteps, ChildrenSeeTheSystemsEnvironmentAndTheWorkingFolder)
     TEnvironment Temp(L"TEMP", UserTemp.c_str());
     TEnvironment Tmp(L"TMP", UserTemp.c_str());
     TEnvironment Path(L"PATH", UserPath.c_str());
+    const std::string Account = "account userprofile=" + CorvelUtils::WideToUtf8(KnownFolder(FOLDERID_Profile)) +
+                                "|appdata=" + CorvelUtils::WideToUtf8(KnownFolder(FOLDERID_RoamingAppData)) +
+                                "|localappdata=" + CorvelUtils::WideToUtf8(KnownFolder(FOLDERID_LocalAppData)) +
+                                "|allusersprofile=" + CorvelUtils::WideToUtf8(KnownFolder(FOLDERID_ProgramData));
+    // The account's folders as a user's own variables could point them elsewhere.
+    TEnvironment Profile(L"USERPROFILE", UserTemp.c_str());
+    TEnvironment AppData(L"APPDATA", UserTemp.c_str());
+    TEnvironment LocalAppData(L"LOCALAPPDATA", UserTemp.c_str());
     TUnattended Q(L"CorvelChildPlace", L"/quiet /acceptlicense /type=minimal");
     EXPECT_EQ(Q.Program->WaitForExit(120000), 0);
     const std::wstring Folder = WorkingFolderOfLog(Q.LogPath);
@@ -353,6 +361,9 @@ TEST_F(InstallerSteps, ChildrenSeeTheSystemsEnvironmentAndTheWorkingFolder)
     EXPECT_EQ(Place.rfind(Expected, 0), 0u) << Place;
     EXPECT_EQ(Place.find("user-bin"), std::string::npos) << Place;
     EXPECT_EQ(Place.find("user-temp"), std::string::npos) << Place;
+    // The installer's account's own folders, which installers expect, from its profile.
+    ASSERT_GE(Lines.size(), 3u);
+    EXPECT_EQ(Lines[2], Account);
 }
 
 // The log file is never written through a link, goes only where administrators alone can change

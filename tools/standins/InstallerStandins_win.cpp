@@ -67,6 +67,9 @@ int wmain()
     GetCurrentDirectoryW(MAX_PATH, Here);
     JournalAppend(Tool, L"place temp=" + Variable(L"TEMP") + L"|tmp=" + Variable(L"TMP") + L"|cwd=" + Here + L"|path=" +
                             Variable(L"PATH"));
+    JournalAppend(Tool, L"account userprofile=" + Variable(L"USERPROFILE") + L"|appdata=" + Variable(L"APPDATA") +
+                            L"|localappdata=" + Variable(L"LOCALAPPDATA") + L"|allusersprofile=" +
+                            Variable(L"ALLUSERSPROFILE"));
     if (Args != Expected) {
         std::fwprintf(stderr, L"%ls stand-in: expected the switches \"%ls\"\n", Tool, Expected.c_str());
         JournalAppend(Tool, L"refused");

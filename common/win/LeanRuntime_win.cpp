@@ -11,6 +11,9 @@
 // which keep their text in the old reference-counted string and bring that string's whole code
 // with them (about 40 KB). Ours raise a plain std::exception that carries the same text: every
 // handler of ours catches std::exception and shows what(), so the person reads the same words.
+#include <cxxabi.h>
+#include <windows.h>
+
 #include <cstdlib>
 #include <exception>
 #include <new>
@@ -57,8 +60,6 @@ void __throw_underflow_error(const char* What) { throw ELibraryError(What); }
 // variables: about 25 KB) into programs that start their few threads with CreateThread. One
 // process-wide critical section does the same: it lets a thread that is initialising one static
 // initialise another (it is re-entrant) and makes every other thread wait until it is done.
-#include <cxxabi.h>
-#include <windows.h>
 
 namespace {
 

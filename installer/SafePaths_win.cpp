@@ -67,18 +67,19 @@ std::wstring SidText(PSID Sid)
     return Text.Get();
 }
 
-TFolderSecurity ReadFolderSecurity(const std::wstring& Path)
+} // namespace
+
+TFolderSecurity ReadSecurityOf(HANDLE H, const std::wstring& Path)
 {
     TFolderSecurity Folder;
     Folder.Path = Path;
-    const TFileHandle H = OpenEntry(Path, READ_CONTROL | FILE_READ_ATTRIBUTES);
-    const DWORD Attributes = H ? AttributesOf(H.Get()) : INVALID_FILE_ATTRIBUTES;
+    const DWORD Attributes = H ? AttributesOf(H) : INVALID_FILE_ATTRIBUTES;
     PSID Owner = nullptr;
     PACL Dacl = nullptr;
     TLocalMemory<PSECURITY_DESCRIPTOR> Descriptor;
     if (Attributes == INVALID_FILE_ATTRIBUTES ||
-        GetSecurityInfo(H.Get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &Owner,
-                        nullptr, &Dacl, nullptr, Descriptor.Put()) != ERROR_SUCCESS) {
+        GetSecurityInfo(H, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &Owner, nullptr,
+                        &Dacl, nullptr, Descriptor.Put()) != ERROR_SUCCESS) {
         Folder.Readable = false;
         return Folder;
     }
@@ -106,6 +107,14 @@ TFolderSecurity ReadFolderSecurity(const std::wstring& Path)
         Folder.Entries.push_back(Entry);
     }
     return Folder;
+}
+
+namespace {
+
+TFolderSecurity ReadFolderSecurity(const std::wstring& Path)
+{
+    const TFileHandle H = OpenEntry(Path, READ_CONTROL | FILE_READ_ATTRIBUTES);
+    return ReadSecurityOf(H.Get(), Path);
 }
 
 } // namespace

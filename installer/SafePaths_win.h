@@ -1,6 +1,7 @@
 #pragma once
 // Paths as the elevated installer must treat them: made absolute, checked on an open handle,
 // named so that nobody can guess them, and folders judged by who may change them.
+#include "FolderSafety.h"
 #include "Win32Handle_win.h"
 
 #include <windows.h>
@@ -14,6 +15,9 @@ namespace CorvelInstaller {
 CorvelUtils::TFileHandle OpenEntry(const std::wstring& Path, DWORD Access);
 // The attributes of an open entry; INVALID_FILE_ATTRIBUTES when they cannot be read.
 DWORD AttributesOf(HANDLE H);
+// The owner, access list and link state of the file or folder open as H (with READ_CONTROL);
+// Readable is false when they could not be read.
+TFolderSecurity ReadSecurityOf(HANDLE H, const std::wstring& Path);
 inline bool IsLink(DWORD Attributes) { return (Attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
 // This process's account as a SID string; empty when it cannot be read.
 std::wstring CurrentUserSid();

@@ -163,7 +163,7 @@ void TStartUpSession::End()
         return;
     HoldsFolder = false;
     if (Debug)
-        Folders.Release();
+        Folders.Keep();
     else if (const std::wstring Problem = Folders.Remove(); !Problem.empty())
         Log.Add(L"Error: " + Problem);
 }

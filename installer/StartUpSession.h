@@ -68,6 +68,8 @@ public:
     virtual std::int64_t FreeSpace(const std::wstring& Folder) = 0;
     // Lets the folder go without touching it.
     virtual void Release() = 0;
+    // Lets the folder go for whoever debugs the run, marked so that later runs leave it alone.
+    virtual void Keep() = 0;
     // Empties and removes the folder; a sentence for the log when it could not, else empty.
     virtual std::wstring Remove() = 0;
 };

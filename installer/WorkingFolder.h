@@ -27,6 +27,7 @@ public:
     std::int64_t FreeSpace(const std::wstring& Folder) override;
     // Lets the folder go without touching it (one given up for a picked folder).
     void Release() override;
+    void Keep() override;
     // Empties and removes the folder, mark included.
     std::wstring Remove() override;
 

@@ -2,6 +2,7 @@
 #include "SafePaths_win.h"
 
 #include "FolderSafety.h"
+#include "LeftoverFolders.h"
 #include "SystemDll_win.h"
 
 #include "Files_win.h"
@@ -108,6 +109,58 @@ std::wstring EmptyFolder(HANDLE Folder, const std::wstring& Path)
     return L"";
 }
 
+// Removes the working folders of earlier runs in Parent that ended without removing theirs (a
+// killed run, a PC that lost power), when they are certain to be Corvel's own; Own is this run's.
+// Each is opened itself, never through a link, asking to delete it: a running program's folder
+// refuses that (its handle shares no deleting), so a live run keeps its folder.
+void RemoveLeftovers(const std::wstring& Parent, const std::wstring& Own, CorvelUtils::TStrings& Log)
+{
+    const std::wstring Pattern =
+        CorvelUtils::IncludeTrailingPathDelimiter(Parent) + CorvelFacts::WORKING_FOLDER_PREFIX + L"*";
+    WIN32_FIND_DATAW Found{};
+    const HANDLE Search = FindFirstFileExW(Pattern.c_str(), FindExInfoBasic, &Found, FindExSearchNameMatch, nullptr, 0);
+    if (Search == INVALID_HANDLE_VALUE)
+        return;
+    std::vector<std::wstring> Names;
+    do
+        if (IsWorkingFolderName(Found.cFileName))
+            Names.emplace_back(Found.cFileName);
+    while (FindNextFileW(Search, &Found));
+    FindClose(Search);
+
+    const std::wstring OwnSid = CurrentUserSid();
+    for (const auto& Name : Names) {
+        const std::wstring Path = CorvelUtils::IncludeTrailingPathDelimiter(Parent) + Name;
+        if (SamePath(Path, Own))
+            continue;
+        TLeftoverCandidate Candidate;
+        Candidate.Name = Name;
+        const TFileHandle H =
+            OpenEntry(Path, DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE);
+        if (!H) {
+            Candidate.InUse = GetLastError() == ERROR_SHARING_VIOLATION;
+            if (!Candidate.InUse)
+                continue; // gone meanwhile, or not ours to open
+        } else {
+            Candidate.Security = ReadSecurityOf(H.Get(), Path);
+            const DWORD Attributes = AttributesOf(H.Get());
+            Candidate.IsFolder = Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY);
+            // Where the handle really is: a folder reached through a link on the way is not this one.
+            Candidate.Security.IsLink = Candidate.Security.IsLink || !SamePath(FinalPathOf(H.Get()), Path);
+            const DWORD Mark = GetFileAttributesW((Path + L"\\" + KEPT_FOR_DEBUG_MARK).c_str());
+            Candidate.KeptForDebug = Mark != INVALID_FILE_ATTRIBUTES;
+        }
+        if (!WhyLeftAlone(Candidate, OwnSid).empty())
+            continue;
+        std::wstring Problem = EmptyFolder(H.Get(), Path);
+        if (Problem.empty())
+            Problem = DeleteThroughHandle(H.Get(), Path);
+        Log.Add(Problem.empty()
+                    ? L"Info: the working folder of an earlier run that did not end was removed: " + Path
+                    : L"Info: the working folder of an earlier run that did not end could not be removed: " + Problem);
+    }
+}
+
 } // namespace
 
 TWorkingFolder::TWorkingFolder() : Held(std::make_unique<THandles>()) {}
@@ -178,6 +231,7 @@ std::wstring TWorkingFolder::Take(const std::wstring& Parent, CorvelUtils::TStri
     IsProtected = VolumeKeepsAccessLists(Handle.Get());
     Held->Folder = std::move(Handle);
     FolderPath = Path + L"\\";
+    RemoveLeftovers(Base, Path, Log);
     return FolderPath;
 }
 
@@ -193,6 +247,21 @@ void TWorkingFolder::Release()
     Held->Folder.Reset();
     FolderPath.clear();
     IsProtected = false;
+}
+
+void TWorkingFolder::Keep()
+{
+    if (Held->Folder) {
+        // Made new in the folder this run made and holds: nobody else could have put a link there.
+        const std::wstring Mark = FolderPath + KEPT_FOR_DEBUG_MARK;
+        const TFileHandle File(CreateFileW(Mark.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        static const char Text[] = "Kept by --debug: later runs leave this folder alone. Delete it when done.\r\n";
+        DWORD Written = 0;
+        if (File)
+            WriteFile(File.Get(), Text, sizeof Text - 1, &Written, nullptr);
+    }
+    Release();
 }
 
 std::wstring TWorkingFolder::Remove()

@@ -1,6 +1,8 @@
 // Which folders may hold the elevated installer's working folder, decided from owners and
 // access lists given as data.
 #include "FolderSafety.h"
+#include "LeftoverFolders.h"
+#include "TextConv.h"
 
 #include <gtest/gtest.h>
 
@@ -130,4 +132,50 @@ TEST(FolderSafety, TheFoldersOnTheWay)
     };
     for (const auto& C : Cases)
         EXPECT_EQ(FoldersOnTheWay(C.Folder), C.Way) << std::string(C.Folder.begin(), C.Folder.end());
+}
+
+// What the next run removes of the folders beside its own: only an earlier run's working folder
+// that nobody else could have changed, no running program uses and --debug did not keep.
+TEST(LeftoverFolders, OnlyAnEarlierRunsOwnFolderIsRemoved)
+{
+    const std::wstring Name = L"CorvelInstaller-0123456789abcdef";
+    // As a run makes it: owned by Administrators, read by the elevating account.
+    const TFolderSecurity Own{L"C:\\Windows\\Temp\\" + Name,
+                              true,
+                              false,
+                              ADMINS,
+                              true,
+                              {Allow(ADMINS, FULL), Allow(SYSTEM, FULL), Allow(ELEVATING_ADMIN, READ_EXECUTE)}};
+    auto With = [&](auto Change) {
+        TLeftoverCandidate C{Name, true, false, false, Own};
+        Change(C);
+        return C;
+    };
+    struct TCase {
+        const char* Name;
+        TLeftoverCandidate Candidate;
+        bool Removed;
+    };
+    const TCase Cases[] = {
+        {"an earlier run's folder", With([](auto&) {}), true},
+        {"owned by this account (Wine reports every owner so)",
+         With([](auto& C) { C.Security.Owner = ELEVATING_ADMIN; }), true},
+        {"another name", With([](auto& C) { C.Name = L"CorvelInstaller-0123456789ABCDEF"; }), false},
+        {"a shorter name", With([](auto& C) { C.Name = L"CorvelInstaller-0123"; }), false},
+        {"a link", With([](auto& C) { C.Security.IsLink = true; }), false},
+        {"a file", With([](auto& C) { C.IsFolder = false; }), false},
+        {"a running program's", With([](auto& C) { C.InUse = true; }), false},
+        {"kept by --debug", With([](auto& C) { C.KeptForDebug = true; }), false},
+        {"owned by a user", With([](auto& C) { C.Security.Owner = DESKTOP_USER; }), false},
+        {"rights unreadable", With([](auto& C) { C.Security.Readable = false; }), false},
+        {"users may add files", With([](auto& C) { C.Security.Entries.push_back(Allow(USERS, ADD_FILE)); }), false},
+        {"users may add to what is made inside",
+         With([](auto& C) { C.Security.Entries.push_back(Allow(AUTHENTICATED, MODIFY, true)); }), false},
+        {"users may read", With([](auto& C) { C.Security.Entries.push_back(Allow(USERS, READ_EXECUTE)); }), true},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        EXPECT_EQ(WhyLeftAlone(C.Candidate, ELEVATING_ADMIN).empty(), C.Removed)
+            << CorvelUtils::WideToUtf8(WhyLeftAlone(C.Candidate, ELEVATING_ADMIN));
+    }
 }

@@ -61,6 +61,11 @@ struct TFakeFolders final : TStartUpFolders {
         Calls.push_back(L"release " + Held);
         Held.clear();
     }
+    void Keep() override
+    {
+        Calls.push_back(L"keep " + Held);
+        Held.clear();
+    }
     std::wstring Remove() override
     {
         Calls.push_back(L"remove " + Held);
@@ -107,7 +112,7 @@ TEST(StartUpSession, VerdictsByModeAndFolder)
     const std::wstring Last = L"Info: append \"--debug\" to start in debug mode.";
     const std::wstring Quiet = L"Info: installer is running in quiet mode.";
     const std::wstring Space = SPACE_QUESTION_TITLE, Select = L"do you wish to select directory?";
-    const std::wstring Take = L"take " + DEFAULT, Remove = L"remove " + DEFAULT, Release = L"release " + DEFAULT;
+    const std::wstring Take = L"take " + DEFAULT, Remove = L"remove " + DEFAULT, Keep = L"keep " + DEFAULT;
     using A = TStartUpAction;
     using M = TUiMode;
     // clang-format off
@@ -121,7 +126,7 @@ TEST(StartUpSession, VerdictsByModeAndFolder)
         {"wizard, room unknown",              M::Wizard,  false, {true, true, -1},    A::Ask,     0,    Space, Select,    Last,            {Take}},
         {"quiet, too little room: removed",   M::Quiet,   false, {true, true, Small}, A::Refuse,  112,  L"", L"",         NoSpaceLine,     {Take, Remove}},
         {"passive, too little room: removed", M::Passive, false, {true, true, Small}, A::Refuse,  112,  L"", L"",         NoSpaceLine,     {Take, Remove}},
-        {"quiet debug, too little room: kept",M::Quiet,   true,  {true, true, Small}, A::Refuse,  112,  L"", L"",         NoSpaceLine,     {Take, Release}},
+        {"quiet debug, too little room: kept",M::Quiet,   true,  {true, true, Small}, A::Refuse,  112,  L"", L"",         NoSpaceLine,     {Take, Keep}},
         {"wizard, unprotected",               M::Wizard,  false, {true, false},       A::Ask,     0,    L"Corvel Installer", UNPROTECTED_FOLDER_TEXT, Last, {Take}},
         {"quiet, unprotected: removed",       M::Quiet,   false, {true, false},       A::Refuse,  1603, L"", L"",         UnprotectedLine, {Take, Remove}},
         {"passive, unprotected: removed",     M::Passive, false, {true, false},       A::Refuse,  1603, L"", L"",         UnprotectedLine, {Take, Remove}},
@@ -266,7 +271,7 @@ TEST(StartUpSession, TheCleanUpRunsOnceAndLogsItsProblem)
             Session.End();
             Session.End();
         }
-        const std::vector<std::wstring> Expected{L"take " + DEFAULT, (Debug ? L"release " : L"remove ") + DEFAULT};
+        const std::vector<std::wstring> Expected{L"take " + DEFAULT, (Debug ? L"keep " : L"remove ") + DEFAULT};
         EXPECT_EQ(Run.Folders.Calls, Expected) << Debug;
         EXPECT_EQ(Run.Log.Get(Run.Log.Count() - 1) == L"Error: \"x\" could not be deleted.", !Debug);
     }

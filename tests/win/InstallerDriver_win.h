@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -161,6 +162,17 @@ inline std::vector<std::wstring> WorkingFoldersNow()
     while (FindNextFileW(Find, &Found));
     FindClose(Find);
     return Folders;
+}
+
+// The working folders that exist now and did not before: what a run left behind. (A run may
+// remove what earlier runs that were killed left, so the folders of before may be fewer now.)
+inline std::vector<std::wstring> NewWorkingFolders(const std::vector<std::wstring>& Before)
+{
+    std::vector<std::wstring> New;
+    for (const auto& Folder : WorkingFoldersNow())
+        if (std::find(Before.begin(), Before.end(), Folder) == Before.end())
+            New.push_back(Folder);
+    return New;
 }
 
 class TInstaller {

@@ -268,7 +268,7 @@ TEST(InstallerWizard, EachRunWorksInAFolderOfItsOwn)
     }
     for (const auto& [Name, Bytes] : Documents)
         EXPECT_EQ(ReadBytes(Forged + Name), Bytes) << CorvelUtils::WideToUtf8(Name);
-    EXPECT_EQ(WorkingFoldersNow(), Before) << "nothing left behind";
+    EXPECT_EQ(NewWorkingFolders(Before), std::vector<std::wstring>{}) << "nothing left behind";
     DeleteTree(Forged);
 }
 
@@ -284,6 +284,11 @@ TEST(InstallerWizard, ALinkInTheWorkingFolderIsNeverFollowed)
     ASSERT_TRUE(IsReparsePoint(I.WorkingFolder + L"\\zz-link"));
     CloseWizard(I);
     EXPECT_EQ(ReadBytes(Target + L"precious.txt"), "must survive");
+    // Under Wine the run cannot tell the host's link from a folder, so it left its folder with the
+    // link in it: gone now, so that no later run meets it.
+    RemoveHostLink(I.WorkingFolder + L"\\zz-link");
+    RemoveDirectoryW(I.WorkingFolder.c_str());
+    DeleteTree(Target);
 }
 
 // A parent whose way passes through a link, given with /folder: refused before anything is made
@@ -318,7 +323,7 @@ TEST(InstallerWizard, AParentReachedThroughALinkIsRefused)
         EXPECT_EQ(Logged.find("Step "), std::string::npos) << "no step ran";
     }
     EXPECT_FALSE(FolderExists(Target + L"sub")) << "nothing made through the link";
-    EXPECT_EQ(WorkingFoldersNow(), Before);
+    EXPECT_EQ(NewWorkingFolders(Before), std::vector<std::wstring>{});
 }
 
 TEST(InstallerWizard, ALinkOpensThroughTheDesktopShellNotWithTheInstallersRights)

@@ -551,6 +551,76 @@ TEST_F(InstallerSteps, AKilledRunLeavesItsLogUpToItsLastLine)
     EXPECT_EQ(Text.substr(Text.size() - 2), "\r\n");
 }
 
+// A run that was killed never removed its working folder: the next run removes it, through
+// handles, and nothing else there: a folder --debug kept, one a running program holds, one of
+// another name, and a link of the right name (nor what the link points to). Who owns a folder
+// and its access list decide too; Wine keeps neither, so that part of the rule is shown natively.
+TEST_F(InstallerSteps, TheNextRunRemovesWhatAKilledRunLeftAndNothingElse)
+{
+    wchar_t Windows[MAX_PATH] = {};
+    GetSystemWindowsDirectoryW(Windows, MAX_PATH);
+    const std::wstring Temp = std::wstring(Windows) + L"\\Temp\\";
+    std::wstring Kept;
+    {
+        TUnattended D(L"CorvelKeptByDebug", L"/quiet /acceptlicense /type=none --debug");
+        EXPECT_EQ(D.Program->WaitForExit(60000), 0);
+        Kept = WorkingFolderOfLog(D.LogPath);
+    }
+    ASSERT_TRUE(FolderExists(Kept));
+    EXPECT_TRUE(FileExists(Kept + L"\\kept-by-debug.txt"));
+
+    // A run killed while it pauses after its first status line (no program of its runs then).
+    std::wstring Killed;
+    {
+        const TAdministratorsSetting Pause(L"StatusPauseMs", 60000);
+        TUnattended Q(L"CorvelKilledRun", L"/quiet /acceptlicense /type=minimal");
+        ASSERT_TRUE(WaitUntil([&] { return !Q.StatusLines().empty(); }, 60000));
+        Killed = WorkingFolderOfLog(Q.LogPath);
+        HANDLE Process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, Q.Program->ProcessId());
+        ASSERT_NE(Process, nullptr);
+        TerminateProcess(Process, 9);
+        WaitForSingleObject(Process, 30000);
+        CloseHandle(Process);
+    }
+    ASSERT_TRUE(FolderExists(Killed));
+    CreateDirectoryW((Killed + L"\\inside").c_str(), nullptr);
+    WriteBytes(Killed + L"\\inside\\payload.bin", "what the run had unpacked");
+
+    const std::wstring Held = Temp + L"CorvelInstaller-00000000000000aa";
+    const std::wstring OtherName = Temp + L"CorvelInstaller-NotARunsName";
+    const std::wstring Linked = Temp + L"CorvelInstaller-00000000000000bb";
+    const std::wstring Target = FreshFolder(L"leftover-link-target");
+    for (const auto& Folder : {Held, OtherName})
+        CreateDirectoryW(Folder.c_str(), nullptr);
+    WriteBytes(Target + L"keep.txt", "keep");
+    MakeHostLink(Target, Linked);
+    // Held as a running program holds its folder: without sharing its deletion.
+    const HANDLE Holding = CreateFileW(Held.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(Holding, INVALID_HANDLE_VALUE);
+
+    TUnattended N(L"CorvelNextRun", L"/quiet /acceptlicense /type=none");
+    EXPECT_EQ(N.Program->WaitForExit(60000), 0);
+    CloseHandle(Holding);
+    const auto Log = N.LogLines();
+    const std::string Removed =
+        "Info: the working folder of an earlier run that did not end was removed: " + CorvelUtils::WideToUtf8(Killed);
+    EXPECT_NE(std::find(Log.begin(), Log.end(), Removed), Log.end()) << Removed;
+    for (const auto& Folder : {Kept, Held, OtherName, Linked})
+        for (const auto& Line : Log)
+            EXPECT_EQ(Line.find(CorvelUtils::WideToUtf8(Folder)), std::string::npos) << Line;
+    EXPECT_FALSE(FolderExists(Killed));
+    for (const auto& Folder : {Kept, Held, OtherName})
+        EXPECT_TRUE(FolderExists(Folder)) << CorvelUtils::WideToUtf8(Folder);
+    EXPECT_TRUE(IsReparsePoint(Linked));
+    EXPECT_EQ(ReadBytes(Target + L"keep.txt"), "keep");
+
+    for (const auto& Folder : {Kept, Held, OtherName})
+        DeleteTree(Folder);
+    RemoveHostLink(Linked);
+    DeleteTree(Target);
+}
+
 // /passive asks nothing: the wizard shows its progress and closes itself, and the starter's
 // package installs without its own dialogs, its log kept in the run's log as with /quiet.
 TEST_F(InstallerSteps, PassiveShowsTheProgressAndClosesItself)
@@ -645,7 +715,7 @@ TStartUp StartUp(const std::wstring& Exe)
         PostMessageW(Seen, WM_COMMAND, IDOK, 0);
         S.ExitCode = Program.WaitForExit();
     }
-    S.Unpacked = WorkingFoldersNow() != Before;
+    S.Unpacked = !NewWorkingFolders(Before).empty();
     return S;
 }
 

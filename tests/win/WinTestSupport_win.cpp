@@ -199,6 +199,20 @@ void MakeHostLink(const std::wstring& Target, const std::wstring& Link)
         Sleep(20);
 }
 
+void RemoveHostLink(const std::wstring& Link)
+{
+    std::wstring Line = L"Z:\\bin\\rm -f " + UnixPathOf(Link);
+    STARTUPINFOW Si{};
+    Si.cb = sizeof(Si);
+    PROCESS_INFORMATION Pi{};
+    if (CreateProcessW(nullptr, Line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Si, &Pi)) {
+        CloseHandle(Pi.hProcess);
+        CloseHandle(Pi.hThread);
+    }
+    for (int Tries = 0; Tries < 500 && GetFileAttributesW(Link.c_str()) != INVALID_FILE_ATTRIBUTES; ++Tries)
+        Sleep(20);
+}
+
 bool IsReparsePoint(const std::wstring& Path)
 {
     const DWORD A = GetFileAttributesW(Path.c_str());

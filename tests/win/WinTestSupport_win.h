@@ -76,6 +76,7 @@ private:
 std::wstring UnixPathOf(const std::wstring& WindowsPath);
 // Wine shows a host symbolic link as a reparse point, and only the host can make one.
 void MakeHostLink(const std::wstring& Target, const std::wstring& Link);
+void RemoveHostLink(const std::wstring& Link);
 bool IsReparsePoint(const std::wstring& Path);
 
 // This process's current folder, for the life of the object.

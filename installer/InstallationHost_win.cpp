@@ -1,5 +1,7 @@
 #include "InstallationHost_win.h"
 
+#include "ApplianceRoom.h"
+
 #include "ApplianceStore_win.h"
 #include "SystemDll_win.h"
 
@@ -62,6 +64,23 @@ std::optional<std::wstring> TInstallationHostWin::RegisteredStarterVersion()
 }
 
 // ResourceToFile: the payload is read in place from the loaded image, never copied whole.
+namespace {
+
+// Writes the rest of Source to FileName; when that fails on a drive without room for it (which
+// filled up meanwhile), the log names the drive and the bytes. The part written is gone by then.
+bool SaveNamingAFullDrive(CorvelUtils::TStream& Source, const std::wstring& FileName, CorvelUtils::TStrings& Log)
+{
+    const auto Needed = static_cast<std::uint64_t>(Source.Size() - Source.Position());
+    if (CorvelUtils::StreamSaveToFile(Source, FileName, Log))
+        return true;
+    const auto Folder = FileName.substr(0, FileName.find_last_of(L'\\') + 1);
+    if (const auto Line = CorvelUtils::NoRoomToWrite(FileName, Needed, CorvelUtils::FreeBytesAt(Folder)))
+        Log.Add(*Line);
+    return false;
+}
+
+} // namespace
+
 bool TInstallationHostWin::UnpackPayload(const std::wstring& ResourceName, const std::wstring& FileName)
 {
     const auto Data = CorvelUtils::RcData(ResourceName.c_str());
@@ -70,7 +89,7 @@ bool TInstallationHostWin::UnpackPayload(const std::wstring& ResourceName, const
         throw EResourceNotFound();
     }
     CorvelUtils::TBytesStream ResourceStream(Data->data(), Data->size());
-    return CorvelUtils::StreamSaveToFile(ResourceStream, FileName, Log());
+    return SaveNamingAFullDrive(ResourceStream, FileName, Log());
 }
 
 std::string TInstallationHostWin::PayloadText(const std::wstring& ResourceName)
@@ -131,7 +150,7 @@ std::unique_ptr<CorvelUtils::TStream> TInstallationHostWin::OpenCompanionFile()
 
 bool TInstallationHostWin::SaveStream(CorvelUtils::TStream& Source, const std::wstring& FileName)
 {
-    return CorvelUtils::StreamSaveToFile(Source, FileName, Log());
+    return SaveNamingAFullDrive(Source, FileName, Log());
 }
 
 namespace {

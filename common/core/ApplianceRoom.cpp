@@ -156,6 +156,23 @@ std::optional<std::wstring> RoomProblem(std::uint64_t Needed, std::optional<std:
            L"try again.";
 }
 
+std::optional<std::wstring> NoRoomToWrite(const std::wstring& FileName, std::uint64_t Needed,
+                                          std::optional<std::uint64_t> FreeBytes)
+{
+    if (!FreeBytes || *FreeBytes >= Needed)
+        return std::nullopt;
+    // The drive: "Q:\" of a drive letter's path, "\\server\share\" of a share's.
+    std::wstring Drive = FileName.substr(0, 3);
+    if (FileName.rfind(L"\\\\", 0) == 0) {
+        const auto Share = FileName.find(L'\\', 2);
+        const auto End = Share == std::wstring::npos ? std::wstring::npos : FileName.find(L'\\', Share + 1);
+        Drive = End == std::wstring::npos ? FileName : FileName.substr(0, End + 1);
+    }
+    return L"Error: the drive " + Drive + L" is full: " + FileName + L" needs " +
+           DecimalText(static_cast<long long>(Needed)) + L" bytes (" + SizeText(Needed) + L"), and the drive has " +
+           DecimalText(static_cast<long long>(*FreeBytes)) + L" bytes free.";
+}
+
 std::wstring StoredApplianceProblem(std::uint64_t RecordedSize, const std::string& RecordedSha256,
                                     std::uint64_t FoundSize, const std::string& FoundSha256)
 {

@@ -31,6 +31,12 @@ inline constexpr std::uint64_t MACHINE_ROOM_MARGIN = 256ull << 20;
 std::optional<std::wstring> RoomProblem(std::uint64_t Needed, std::optional<std::uint64_t> FreeBytes,
                                         const std::wstring& Folder);
 
+// The log's line when FileName could not be written and its drive has less room than the Needed
+// bytes (a drive that filled up), naming the drive and the bytes; nothing when the drive had the
+// room (the write failed for another reason) or does not say.
+std::optional<std::wstring> NoRoomToWrite(const std::wstring& FileName, std::uint64_t Needed,
+                                          std::optional<std::uint64_t> FreeBytes);
+
 // Whether the stored appliance is the one the installer recorded: empty when it is, otherwise
 // what is wrong with it, in a sentence for the user.
 std::wstring StoredApplianceProblem(std::uint64_t RecordedSize, const std::string& RecordedSha256,

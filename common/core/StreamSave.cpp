@@ -31,15 +31,17 @@ bool StreamSaveToFileWith(TStream& Stream, const std::wstring& FileName, TString
             CopyBlock(static_cast<std::size_t>(Rest));
     };
 
+    std::unique_ptr<IWriteFile> FileStream;
     try {
-        std::unique_ptr<IWriteFile> FileStream = CreateFile(FileName);
+        FileStream = CreateFile(FileName);
         CopyUnblocked(Stream, *FileStream);
         FileStream->Close();
         FileStream.reset();
         Output.Add(STREAM_SAVED_PREFIX + FileName);
         return true;
     } catch (...) {
-        // The file, if opened, was closed by its destructor on the way here.
+        if (FileStream)
+            FileStream->Discard();
     }
     try {
         Output.Add(STREAM_NOT_SAVED_PREFIX + FileName);

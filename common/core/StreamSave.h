@@ -23,12 +23,15 @@ public:
     virtual ~IWriteFile() = default;
     virtual void Write(const void* Data, std::size_t Count) = 0;
     virtual void Close() = 0;
+    // Removes the file written so far (a part of a file is of no use to anyone, and on a full
+    // drive it holds the room others need); never raises.
+    virtual void Discard() noexcept = 0;
 };
 
 // Creates (or empties) a file for writing; raises when it cannot.
 using TFileCreator = std::function<std::unique_ptr<IWriteFile>(const std::wstring& FileName)>;
 
-// True when the file was written whole.
+// True when the file was written whole; otherwise the part written is removed.
 bool StreamSaveToFileWith(TStream& Stream, const std::wstring& FileName, TStrings& Output,
                           const TFileCreator& CreateFile, const std::function<void()>& Pump) noexcept;
 

@@ -19,7 +19,7 @@ namespace {
 class TWin32WriteFile final : public IWriteFile {
 public:
     explicit TWin32WriteFile(const std::wstring& FileName)
-        : File(CreateFileW(FileName.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+        : File(CreateFileW(FileName.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr))
     {
         if (!File)
@@ -37,6 +37,17 @@ public:
     {
         if (!CloseHandle(File.Release()))
             throw EStreamError(Win32Failure("CloseHandle", GetLastError(), L"The file could not be closed."));
+    }
+
+    // Through the handle this writer made the file with: the name may lead elsewhere by now.
+    // (After a failed close there is no handle left, and the file stays.)
+    void Discard() noexcept override
+    {
+        if (!File)
+            return;
+        FILE_DISPOSITION_INFO Dispose{TRUE};
+        SetFileInformationByHandle(File.Get(), FileDispositionInfo, &Dispose, sizeof(Dispose));
+        File.Reset();
     }
 
 private:

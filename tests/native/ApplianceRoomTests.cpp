@@ -90,6 +90,20 @@ TEST(ApplianceRoom, TheDriveHasRoomOrTheTextSaysHowMuchAndWhere)
     EXPECT_EQ(SizeText(25 * GiB + 1), L"25.1 GB");
 }
 
+// A write that failed on a drive with less room than the file needs names the drive and the bytes.
+TEST(ApplianceRoom, AFullDriveIsNamedWithTheBytesNeeded)
+{
+    const std::wstring Copy = L"Q:\\CorvelInstaller-0123456789abcdef\\corvel.ova";
+    EXPECT_EQ(NoRoomToWrite(Copy, 9216, 4096), L"Error: the drive Q:\\ is full: " + Copy +
+                                                   L" needs 9216 bytes (0.1 GB), and the drive has 4096 bytes free.");
+    EXPECT_EQ(
+        NoRoomToWrite(L"\\\\host\\share\\work\\corvel.ova", 2, 1),
+        L"Error: the drive \\\\host\\share\\ is full: \\\\host\\share\\work\\corvel.ova needs 2 bytes (0.1 GB), and "
+        L"the drive has 1 bytes free.");
+    EXPECT_EQ(NoRoomToWrite(Copy, 9216, 9216), std::nullopt) << "the room was there: another cause";
+    EXPECT_EQ(NoRoomToWrite(Copy, 9216, std::nullopt), std::nullopt);
+}
+
 TEST(ApplianceRoom, TheStoredApplianceMustBeTheRecordedOne)
 {
     const std::string Sha(64, 'a');

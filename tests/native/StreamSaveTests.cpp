@@ -17,6 +17,7 @@ struct TFakeDisk {
     bool FailClose = false;
     int OpenFiles = 0;
     std::vector<std::size_t> WriteSizes;
+    std::vector<const std::vector<std::uint8_t>*> Discarded; // files removed after a failure
 
     TFileCreator Creator()
     {
@@ -49,6 +50,15 @@ struct TFakeDisk {
             --Disk.OpenFiles;
             if (Disk.FailClose)
                 throw EStreamError("flush failed");
+        }
+        // As the real one: through the open file; after a failed close nothing is left to do it.
+        void Discard() noexcept override
+        {
+            if (!Open)
+                return;
+            Open = false;
+            --Disk.OpenFiles;
+            Disk.Discarded.push_back(&Data);
         }
         TFakeDisk& Disk;
         std::vector<std::uint8_t>& Data;
@@ -94,6 +104,7 @@ TEST(StreamSaveToFile, BlockSizesAndPumpsAtTheBoundaries)
         EXPECT_EQ(Out.All(), std::vector<std::wstring>{L"Info: stream saved to C:\\w\\f.bin"});
         EXPECT_EQ(Stream.Position(), Stream.Size());
         EXPECT_EQ(Disk.OpenFiles, 0);
+        EXPECT_TRUE(Disk.Discarded.empty());
     }
 }
 
@@ -108,19 +119,20 @@ TEST(StreamSaveToFile, CopiesFromTheCurrentPosition)
     EXPECT_EQ(Disk.Files[L"f"], std::vector<std::uint8_t>(Source.begin() + 1234, Source.end()));
 }
 
-TEST(StreamSaveToFile, EveryFailureIsOneErrorLineAndTheFileIsClosed)
+TEST(StreamSaveToFile, EveryFailureIsOneErrorLineAndTheFileIsClosedAndRemoved)
 {
     struct TCase {
         const char* Name;
         bool FailCreate;
         std::int64_t FailWriteAfter;
         bool FailClose;
+        bool Removed; // the part written
     };
     const TCase Cases[] = {
-        {"cannot create", true, -1, false},
-        {"write fails in the first block", false, 10, false},
-        {"write fails after a full block", false, 1048576 + 10, false},
-        {"close fails", false, -1, true},
+        {"cannot create", true, -1, false, false},
+        {"write fails in the first block (a full drive)", false, 10, false, true},
+        {"write fails after a full block", false, 1048576 + 10, false, true},
+        {"close fails", false, -1, true, false},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -133,6 +145,7 @@ TEST(StreamSaveToFile, EveryFailureIsOneErrorLineAndTheFileIsClosed)
         EXPECT_FALSE(StreamSaveToFileWith(Stream, L"C:\\no\\f.bin", Out, Disk.Creator(), nullptr));
         EXPECT_EQ(Out.All(), std::vector<std::wstring>{L"Error: could not save stream to C:\\no\\f.bin"});
         EXPECT_EQ(Disk.OpenFiles, 0);
+        EXPECT_EQ(Disk.Discarded.size(), C.Removed ? 1u : 0u);
     }
 }
 

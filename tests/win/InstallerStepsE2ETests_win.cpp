@@ -793,6 +793,44 @@ TEST_F(InstallerSteps, AChangedByteInTheApplianceFailsItsUnpackingAndNothingIsIm
     DeleteTree(I.WorkingFolder);
 }
 
+// The drive of the working folder fills up during step 7's copy: the step fails with its own
+// text, the log names the drive and the bytes needed, the part copied is gone (the folder is kept
+// by --debug to show it), and nothing is imported. The drive is the tmpfs Q:, made to look large
+// enough to start-up and shrunk to what it holds once the wizard is open.
+TEST_F(InstallerSteps, ADriveThatFillsUpDuringTheCopyEndsTheStepCleanly)
+{
+    ULARGE_INTEGER Free{}, Total{}, TotalFree{};
+    if (!GetDiskFreeSpaceExW(L"Q:\\", &Free, &Total, &TotalFree))
+        GTEST_SKIP() << "no small drive Q: in this prefix (mounting a tmpfs needs root)";
+    const std::uint64_t Original = Total.QuadPart;
+    struct TRestore {
+        std::uint64_t Size;
+        ~TRestore() { ResizeSmallDrive(Size); }
+    } Restore{Original};
+    ASSERT_TRUE(ResizeSmallDrive(5ull << 30));
+    InstallVirtualBox("");
+    TInstaller I(L"CorvelDriveFills", L"/folder=Q:\\ --debug");
+    ASSERT_NE(I.Form, nullptr);
+    ASSERT_EQ(I.WorkingFolder.rfind(L"Q:\\CorvelInstaller-", 0), 0u) << CorvelUtils::WideToUtf8(I.WorkingFolder);
+    ASSERT_TRUE(GetDiskFreeSpaceExW(L"Q:\\", &Free, &Total, &TotalFree));
+    ASSERT_TRUE(ResizeSmallDrive(Total.QuadPart - TotalFree.QuadPart + 4096)) << "one page left";
+
+    const TRunResult R = RunInstallation(I, IdRadioButtonConfigMinimal, IdRadioButtonHyperVDoNothing);
+    EXPECT_FALSE(R.Completed);
+    const auto Status = StatusLines(R.Log);
+    ASSERT_FALSE(Status.empty());
+    EXPECT_EQ(Status.back(), L"Error : Failed to unpack Corvel ova.");
+    const std::wstring Copy = I.WorkingFolder + L"\\corvel.ova";
+    const std::size_t Appliance = ReadBytes(OwnFolder() + L"appended.ova").size();
+    EXPECT_TRUE(LogMentions(R.Log, L"Error: the drive Q:\\ is full: " + Copy + L" needs " + std::to_wstring(Appliance) +
+                                       L" bytes"));
+    EXPECT_FALSE(FileExists(Copy)) << "the part copied is removed";
+    EXPECT_EQ(JournalOf(*Journal, "VBoxManage"),
+              (std::vector<std::string>{"args list vms", "args list systemproperties"}))
+        << "no import";
+    DeleteTree(I.WorkingFolder);
+}
+
 // An installer as an older build made it: OVAINFO without the appliance's SHA-256.
 TEST_F(InstallerSteps, AnOlderBuildsRecordStillInstallsUnverified)
 {

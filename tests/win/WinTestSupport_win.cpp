@@ -213,6 +213,30 @@ void RemoveHostLink(const std::wstring& Link)
         Sleep(20);
 }
 
+bool ResizeSmallDrive(std::uint64_t Bytes)
+{
+    ULARGE_INTEGER Free{}, Total{}, TotalFree{};
+    if (!GetDiskFreeSpaceExW(L"Q:\\", &Free, &Total, &TotalFree))
+        return false;
+    std::wstring Line = L"Z:\\bin\\mount -o remount,size=" + std::to_wstring(Bytes) + L" " + UnixPathOf(L"Q:\\");
+    STARTUPINFOW Si{};
+    Si.cb = sizeof(Si);
+    PROCESS_INFORMATION Pi{};
+    if (!CreateProcessW(nullptr, Line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Si, &Pi))
+        return false;
+    CloseHandle(Pi.hProcess);
+    CloseHandle(Pi.hThread);
+    // Wine does not let us wait for a host process: wait for the drive to show its new size
+    // (a tmpfs rounds it up to whole pages).
+    const auto Shown = [&] {
+        return GetDiskFreeSpaceExW(L"Q:\\", &Free, &Total, &TotalFree) && Total.QuadPart >= Bytes &&
+               Total.QuadPart < Bytes + 4096;
+    };
+    for (int Tries = 0; Tries < 1500 && !Shown(); ++Tries)
+        Sleep(20);
+    return Shown();
+}
+
 bool IsReparsePoint(const std::wstring& Path)
 {
     const DWORD A = GetFileAttributesW(Path.c_str());

@@ -1,9 +1,14 @@
 // Time from starting the installer to its first page, with a 1 GiB appliance appended and with
 // a 1 GiB companion file beside it, next to the same program with the small sample appliance:
-// the start-up check must not read the appliance. Prints table rows; makes its installers in
-// C:\corvel-bench\ from the linked image beside it and removes them afterwards.
+// the start-up check must not read the appliance. Then the import of that companion where it
+// lies: the bytes written for it, and the time to the import next to hashing the file alone. Prints table rows; makes
+// its installers in C:\corvel-bench\ from the linked image beside it and removes them afterwards.
 #include "BenchSupport_win.h"
+#include "PathText.h"
 #include "Sha256_win.h"
+#include "TextConv.h"
+#include "WinTestSupport_win.h"
+#include "WindowDriver_win.h"
 
 #include <cstdio>
 #include <string>
@@ -150,6 +155,112 @@ std::vector<std::wstring> WorkingFoldersNow()
     return Names;
 }
 
+// The bytes of the files in Folder and below.
+std::uint64_t BytesIn(const std::wstring& Folder)
+{
+    std::uint64_t Bytes = 0;
+    std::vector<std::wstring> Pending{Folder};
+    while (!Folder.empty() && !Pending.empty()) {
+        const std::wstring Dir = CorvelUtils::IncludeTrailingPathDelimiter(Pending.back());
+        Pending.pop_back();
+        WIN32_FIND_DATAW D;
+        const HANDLE F = FindFirstFileW((Dir + L"*").c_str(), &D);
+        if (F == INVALID_HANDLE_VALUE)
+            continue;
+        do {
+            const std::wstring Name = D.cFileName;
+            if (Name == L"." || Name == L"..")
+                continue;
+            if (D.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                Pending.push_back(Dir + Name);
+            else
+                Bytes += (static_cast<std::uint64_t>(D.nFileSizeHigh) << 32) | D.nFileSizeLow;
+        } while (FindNextFileW(F, &D));
+        FindClose(F);
+    }
+    return Bytes;
+}
+
+// The import of a 1 GiB companion appliance that the user can read where it lies: the bytes the
+// installer writes for it (none: it is checked and imported in place) and the time from the
+// start of an unattended run to the start of the import, next to hashing the file alone (the
+// check in step 7 is that hash). VirtualBox and the desktop's shell are the test stand-ins.
+void ImportRows(const std::wstring& CompanionExe, double HashSeconds)
+{
+    using namespace WinTest;
+    std::printf("| import of a 1 GiB companion file (unattended) | ours | reference | ratio | goal | |\n");
+    std::printf("|---|---|---|---|---|---|\n");
+    const std::wstring VBox = L"C:\\Program Files\\Oracle\\VirtualBox\\";
+    CreateDirectoryW(L"C:\\Program Files\\Oracle", nullptr);
+    CreateDirectoryW(VBox.c_str(), nullptr);
+    const bool Placed =
+        CopyFileW((OwnFolder() + L"corvel_vboxmanage_standin.exe").c_str(), (VBox + L"VBoxManage.exe").c_str(), FALSE);
+    const TAdministratorsSetting NoPause(L"StatusPauseMs", 0);
+    const std::wstring JournalFile = FOLDER + L"journal.txt";
+    const TJournal Journal(JournalFile);
+    const TStandinSetting Journaled(L"JOURNAL", JournalFile.c_str());
+    const TDesktopShell Shell(OwnFolder());
+    const std::wstring Log = FOLDER + L"import.log";
+    std::wstring Line = L"\"" + CompanionExe + L"\" /quiet /acceptlicense /type=minimal /log=" + Log;
+    STARTUPINFOW Si{};
+    Si.cb = sizeof Si;
+    PROCESS_INFORMATION Pi{};
+    double Started = -1;
+    std::uint64_t Written = 0;
+    std::wstring Folder;
+    const double Start = Bench::Now();
+    if (Placed && Shell.Ready() &&
+        CreateProcessW(nullptr, Line.data(), nullptr, nullptr, FALSE, 0, nullptr, FOLDER.c_str(), &Si, &Pi)) {
+        while (Started < 0 && WaitForSingleObject(Pi.hProcess, 2) == WAIT_TIMEOUT)
+            for (const auto& L : Journal.Lines())
+                if (L.find("args import ") != std::string::npos)
+                    Started = Bench::Now() - Start;
+        // What the run has written into its working folder by the time the import starts.
+        const std::string Text = ReadAll(Log);
+        const auto At = Text.find("Working folder: ");
+        if (At != std::string::npos)
+            Folder = CorvelUtils::Utf8ToWide(Text.substr(At + 16, Text.find("\r\n", At) - At - 16));
+        Written = BytesIn(Folder);
+        WaitForSingleObject(Pi.hProcess, 600000);
+        CloseHandle(Pi.hProcess);
+        CloseHandle(Pi.hThread);
+    }
+    const std::string Text = ReadAll(Log);
+    const bool Imported = Text.find("is imported where it lies") != std::string::npos;
+    if (Folder.empty() || !Imported)
+        std::printf("| bytes the installer writes for the appliance | no in-place import | | | 0 | MISSED |\n");
+    else
+        std::printf("| bytes the installer writes for the appliance | %llu | | | 0 | %s |\n",
+                    static_cast<unsigned long long>(Written), Written == 0 ? "met" : "MISSED");
+    if (Started < 0) {
+        // The run's last error says why.
+        const auto Error = Text.rfind("\r\nError");
+        const std::string Why =
+            Error == std::string::npos ? "" : Text.substr(Error + 2, Text.find("\r\n", Error + 2) - Error - 2);
+        std::printf("| start of the run to the start of the import | no import started (%s) | %.2f s hashing the "
+                    "file alone | | <= 1.10 | MISSED |\n",
+                    Why.c_str(), HashSeconds);
+    } else
+        std::printf("| start of the run to the start of the import | %.2f s | %.2f s hashing the file alone | %.2f | "
+                    "<= 1.10 | %s |\n",
+                    Started, HashSeconds, Started / HashSeconds, Started / HashSeconds <= 1.1 ? "met" : "MISSED");
+    DeleteFileW((VBox + L"VBoxManage.exe").c_str());
+    DeleteFileW(Log.c_str());
+}
+
+// Seconds to hash File with the installer's SHA-256 (CNG), as step 7 does; its digest in Hex.
+double SecondsToHash(const std::wstring& File, std::string& Hex)
+{
+    const double Start = Bench::Now();
+    CorvelUtils::TFileStream In(File);
+    CorvelUtils::TSha256 Sha;
+    std::vector<char> Block(1 << 20);
+    for (std::size_t Got; (Got = In.Read(Block.data(), Block.size())) > 0;)
+        Sha.Update(Block.data(), Got);
+    Hex = Sha.HexDigest();
+    return Bench::Now() - Start;
+}
+
 } // namespace
 
 int wmain()
@@ -191,8 +302,22 @@ int wmain()
         std::printf("| %s | %.2f | %.2f | %+.2f | %s |\n", Name, S, Base, S - Base, S - Base <= 0.2 ? "met" : "MISSED");
     }
     RemoveWorkingFolders(Before);
-    for (const wchar_t* File : {L"small-image.exe", L"SmallAppliance.exe", L"gib-image.exe", L"AppendedGiB.exe",
-                                L"CompanionGiB.exe", L"CompanionGiB.ova"})
+
+    // The same companion with its real SHA-256 recorded, so that step 7 passes and the import
+    // starts.
+    std::string Hex;
+    const double HashSeconds = SecondsToHash(FOLDER + L"CompanionGiB.ova", Hex);
+    std::printf("\n");
+    if (ImageWithRecord(FOLDER + L"CompanionChecked.exe",
+                        "[general]\nsize=" + std::to_string(GIB) + "\nsha256=" + Hex + "\nlocation=companion\n") &&
+        MoveFileW((FOLDER + L"CompanionGiB.ova").c_str(), (FOLDER + L"CompanionChecked.ova").c_str()))
+        ImportRows(FOLDER + L"CompanionChecked.exe", HashSeconds);
+    else
+        std::printf("| import of a 1 GiB companion file | the bench installer could not be made | | | | |\n");
+    RemoveWorkingFolders(Before);
+    for (const wchar_t* File :
+         {L"small-image.exe", L"SmallAppliance.exe", L"gib-image.exe", L"AppendedGiB.exe", L"CompanionGiB.exe",
+          L"CompanionGiB.ova", L"CompanionChecked.exe", L"CompanionChecked.ova", L"journal.txt"})
         DeleteFileW((FOLDER + File).c_str());
     RemoveDirectoryW(FOLDER.c_str());
     return 0;

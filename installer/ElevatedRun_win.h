@@ -26,7 +26,7 @@ struct TElevatedRun {
 struct TStartUpCheck {
     std::wstring Problem;
     std::wstring BoxText;
-    std::int64_t ApplianceSize = 0; // as the build recorded it
+    std::int64_t ApplianceSize = 0; // what the working folder must hold of the appliance
 };
 
 // This process's arguments, without the program.

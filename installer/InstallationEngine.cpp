@@ -193,16 +193,20 @@ bool TInstallationEngine::InstallationBuildInVBox()
     }
 
     // Kept for the PC's other users too: then the user imports the stored copy, which every
-    // account may read.
-    const std::wstring ApplianceFolder = Keep ? StoreFolder() : UnpackPath;
-    const std::wstring Appliance = ApplianceFolder + APPLIANCE_FILE;
-    if (!RunStage(UNPACK_APPLIANCE, [&] { return Keep ? KeepInStore() : UnpackAppliance(Appliance); }))
+    // account may read. An appliance beside the installer that the user can read where it lies
+    // is imported from there, checked and held against changes until the import ends: gigabytes
+    // are not copied.
+    const bool InPlace = !Keep && CompanionReadableByUser(Desktop.UserName);
+    const std::wstring Appliance = InPlace ? Host.CompanionFilePath()
+                                   : Keep  ? StoreFolder() + APPLIANCE_FILE
+                                           : UnpackPath + APPLIANCE_FILE;
+    if (!RunStage(UNPACK_APPLIANCE, [&] { return Keep ? KeepInStore() : UnpackAppliance(InPlace ? L"" : Appliance); }))
         return false;
     if (!HasRoomFor(Appliance, Folder)) {
         const std::wstring Text = L"There is not enough room for Corvel's virtual machines; the log says where.";
         return RunStage(TInstallationStage{0, L"", Text, Text}, [] { return false; });
     }
-    if (Whose.Plan == TImportPlan::AsOtherDesktopUser && !Keep && !Host.LetDesktopUserRead(Appliance)) {
+    if (Whose.Plan == TImportPlan::AsOtherDesktopUser && !Keep && !InPlace && !Host.LetDesktopUserRead(Appliance)) {
         Host.Log().Add(L"Error: the appliance could not be made readable to " + Desktop.UserName + L".");
         return Stages.Fail(IMPORT_APPLIANCE.FailedText);
     }
@@ -212,17 +216,38 @@ bool TInstallationEngine::InstallationBuildInVBox()
         // The import takes minutes: its percentages move the bar as VBoxManage writes them.
         std::uint32_t ExitCode = 1;
         CorvelUtils::TImportProgress Progress;
-        return Host.RunAsUser(ImportCommand(VBoxManagePath, ApplianceFolder), Host.Log(), ExitCode,
+        return Host.RunAsUser(ImportCommand(VBoxManagePath, Appliance), Host.Log(), ExitCode,
                               [&](std::string_view Bytes) {
                                   if (Progress.Feed(Bytes))
                                       Host.ShowStepProgress(IMPORT_APPLIANCE.Step, Progress.Percent());
                               });
     });
+    // The appliance beside the installer may change again once VirtualBox has read it.
+    HeldCompanion.reset();
     if (Imported) {
         MachinesOwner = Desktop.UserName;
         Host.Log().Add(L"Info: Corvel's virtual machines are set up for " + MachinesOwner + L".");
     }
     return Imported;
+}
+
+bool TInstallationEngine::CompanionReadableByUser(const std::wstring& UserName)
+{
+    try {
+        if (!ReadApplianceRecord(Host.PayloadText(OVAINFO.Resource)).Companion)
+            return false;
+    } catch (const std::exception&) {
+        return false; // step 7 says what is wrong with the record
+    }
+    const std::wstring Companion = Host.CompanionFilePath();
+    bool Readable = false;
+    Host.AsDesktopUser([&] { Readable = Host.CanReadFile(Companion); });
+    Host.Log().Add(Readable ? L"Info: the appliance beside the installer is imported where it lies, " + Companion +
+                                  L"; it is not copied."
+                            : L"Info: " + UserName +
+                                  L" cannot read the appliance beside the installer where it "
+                                  L"lies; it is copied into the working folder.");
+    return Readable;
 }
 
 bool TInstallationEngine::RunInstaller(const std::wstring& Program, const std::wstring& CommandLine)
@@ -355,11 +380,22 @@ bool TInstallationEngine::UnpackAppliance(const std::wstring& Target)
                 if (Percent != Shown)
                     Host.ShowStepProgress(UNPACK_APPLIANCE.Step, Shown = Percent);
             });
-        if (!Host.SaveStream(Appliance, Target))
+        if (Target.empty()) {
+            // Read where it lies, through the handle that keeps it as it is until the import ends.
+            Host.ReadThrough(Appliance);
+            if (Copied != Total) {
+                Host.Log().Add(L"Error: the appliance file beside the installer ended after " +
+                               CorvelUtils::DecimalText(static_cast<long long>(Copied)) + L" bytes.");
+                return false;
+            }
+        } else if (!Host.SaveStream(Appliance, Target))
             return false;
         const std::string Found = Digest->HexDigest();
         ApplianceSize = static_cast<std::uint64_t>(Position.Size);
         ApplianceSha256 = Found;
+        // What was read in place is held, so that the bytes imported are the bytes checked.
+        if (Target.empty())
+            HeldCompanion = std::move(Source);
         if (Record.Sha256.empty()) {
             Host.Log().Add(L"Info: the installer records no SHA-256 for the appliance (an older build): it could not "
                            L"be verified.");
@@ -370,7 +406,8 @@ bool TInstallationEngine::UnpackAppliance(const std::wstring& Target)
                            std::wstring(Record.Companion ? L"file beside the installer" : L"installer file") +
                            L" is damaged: its SHA-256 is " + Utf8ToWide(Found) + L", the build recorded " +
                            Utf8ToWide(Record.Sha256) + L".");
-            if (!Host.DeleteWrittenFile(Target))
+            HeldCompanion.reset();
+            if (!Target.empty() && !Host.DeleteWrittenFile(Target))
                 Host.Log().Add(L"Error: the damaged copy could not be removed: " + Target);
             return false;
         }

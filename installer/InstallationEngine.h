@@ -66,12 +66,21 @@ public:
     virtual std::string PayloadText(const std::wstring& ResourceName) = 0;
     // The installer's own file, for the appended appliance; raises when it cannot be opened.
     virtual std::unique_ptr<CorvelUtils::TStream> OpenInstallerFile() = 0;
-    // The companion file beside the installer, for an appliance too large to append; raises when
-    // it cannot be opened.
+    // The companion file beside the installer, for an appliance too large to append, open so that
+    // nobody may write, rename or delete it while the stream lives; raises when it cannot be
+    // opened so.
     virtual std::unique_ptr<CorvelUtils::TStream> OpenCompanionFile() = 0;
+    // The companion file's path.
+    virtual std::wstring CompanionFilePath() = 0;
+    // Whether FileName can be opened for reading by whoever this program acts as now (the desktop
+    // user, inside AsDesktopUser).
+    virtual bool CanReadFile(const std::wstring& FileName) = 0;
     // Copies Source from its position to its end into FileName, logging the outcome; false
     // when the file could not be written whole.
     virtual bool SaveStream(CorvelUtils::TStream& Source, const std::wstring& FileName) = 0;
+    // Reads Source from its position to its end without writing it anywhere (what reads it sees
+    // the bytes), keeping the window alive; raises when it cannot be read.
+    virtual void ReadThrough(CorvelUtils::TStream& Source) = 0;
     // A new SHA-256 digest; raises when the system cannot make one.
     virtual std::unique_ptr<TDigest> NewSha256() = 0;
     // Removes a file this run wrote and must not leave behind; false when it could not.
@@ -132,8 +141,12 @@ private:
         return Stages.RunStage(Stage, std::forward<TAction>(Action));
     }
     // Copies the appliance to Target, checking it against the build's record; its SHA-256 goes
-    // to ApplianceSha256.
+    // to ApplianceSha256. With Target empty, the appliance beside the installer is checked where
+    // it lies and held (HeldCompanion) against changes until the import has read it.
     bool UnpackAppliance(const std::wstring& Target);
+    // Whether the appliance is beside the installer and the person the machines are imported for
+    // may read it there; the log says which.
+    bool CompanionReadableByUser(const std::wstring& UserName);
     std::wstring StoreFolder() { return ApplianceStoreFolder(Host); }
     // Unpacks the appliance into the store and records it there.
     bool KeepInStore();
@@ -160,6 +173,7 @@ private:
     std::uint64_t ApplianceSize = 0;
     bool Changed = false; // something was installed, imported or run
     std::wstring MachinesOwner;
+    std::unique_ptr<CorvelUtils::TStream> HeldCompanion;
 };
 
 } // namespace CorvelInstaller

@@ -4,6 +4,7 @@
 
 #include "ApplianceStore_win.h"
 #include "SystemDll_win.h"
+#include "Win32Failure_win.h"
 
 #include "Files_win.h"
 #include "Processes_win.h"
@@ -145,7 +146,25 @@ std::unique_ptr<CorvelUtils::TStream> TInstallationHostWin::OpenInstallerFile()
 
 std::unique_ptr<CorvelUtils::TStream> TInstallationHostWin::OpenCompanionFile()
 {
-    return std::make_unique<CorvelUtils::TFileStream>(OwnCompanionPath());
+    return std::make_unique<CorvelUtils::TFileStream>(OwnCompanionPath(), true);
+}
+
+std::wstring TInstallationHostWin::CompanionFilePath() { return OwnCompanionPath(); }
+
+bool TInstallationHostWin::CanReadFile(const std::wstring& FileName)
+{
+    const CorvelUtils::TFileHandle File(
+        CreateFileW(FileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    return static_cast<bool>(File);
+}
+
+void TInstallationHostWin::ReadThrough(CorvelUtils::TStream& Source)
+{
+    std::vector<char> Block(CorvelUtils::Byte_Count);
+    const auto Pump = CorvelUtils::InstalledPump();
+    while (Source.Read(Block.data(), Block.size()) > 0)
+        if (Pump)
+            Pump();
 }
 
 bool TInstallationHostWin::SaveStream(CorvelUtils::TStream& Source, const std::wstring& FileName)
@@ -198,7 +217,10 @@ TStartUpCheck CheckOwnInstallerFile()
             Check.BoxText = DAMAGED_INSTALLER_TEXT;
             return Check;
         }
-        Check.ApplianceSize = static_cast<std::int64_t>(Record.Size);
+        // The working folder's room: an appended appliance is always copied there; a companion is
+        // imported where it lies when the user can read it (a copy it needs after all meets a
+        // full drive with its own failure).
+        Check.ApplianceSize = Record.Companion ? 0 : static_cast<std::int64_t>(Record.Size);
         if (Record.Companion) {
             const std::wstring Path = OwnCompanionPath();
             const bool Exists = CorvelUtils::IsExistingFile(Path);

@@ -237,11 +237,12 @@ void TSetUpForm::SetUpBeside()
     CorvelUtils::TImportProgress Progress;
     bool Imported = false;
     try {
-        Imported = Import.Run(CorvelUtils::ImportCommand(Facts.VBoxManagePath, Facts.StoreFolder), Output, ExitCode,
-                              [&](std::string_view Bytes) {
-                                  if (Progress.Feed(Bytes))
-                                      Tell(TEvent::Imported, Progress.Percent());
-                              });
+        Imported = Import.Run(
+            CorvelUtils::ImportCommand(Facts.VBoxManagePath, Facts.StoreFolder + CorvelFacts::APPLIANCE_FILE), Output,
+            ExitCode, [&](std::string_view Bytes) {
+                if (Progress.Feed(Bytes))
+                    Tell(TEvent::Imported, Progress.Percent());
+            });
     } catch (const std::exception& E) {
         return Tell(TEvent::Failed, 0, L"VBoxManage could not be started: " + CorvelUtils::Utf8ToWide(E.what()));
     }

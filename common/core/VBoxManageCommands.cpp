@@ -22,10 +22,9 @@ std::wstring MachineInfoArguments(const std::wstring& Machine)
 
 std::wstring ShutdownArguments(const std::wstring& Machine) { return L" controlvm " + Machine + L" acpipowerbutton"; }
 
-std::wstring ImportArguments(const std::wstring& ApplianceFolder)
+std::wstring ImportArguments(const std::wstring& ApplianceFile)
 {
-    return L" import \"" + ApplianceFolder + CorvelFacts::APPLIANCE_FILE +
-           L"\" --vsys 0 --eula accept --vsys 1 --eula accept";
+    return L" import \"" + ApplianceFile + L"\" --vsys 0 --eula accept --vsys 1 --eula accept";
 }
 
 std::wstring DeleteMachineArguments(const std::wstring& Machine) { return L" unregistervm " + Machine + L" --delete"; }
@@ -45,9 +44,9 @@ std::wstring SystemPropertiesCommand(const std::wstring& VBoxManagePath)
     return VBoxManageCommand(VBoxManagePath, SYSTEM_PROPERTIES_ARGUMENTS);
 }
 
-std::wstring ImportCommand(const std::wstring& VBoxManagePath, const std::wstring& ApplianceFolder)
+std::wstring ImportCommand(const std::wstring& VBoxManagePath, const std::wstring& ApplianceFile)
 {
-    return VBoxManageCommand(VBoxManagePath, ImportArguments(ApplianceFolder));
+    return VBoxManageCommand(VBoxManagePath, ImportArguments(ApplianceFile));
 }
 
 std::wstring PowerOffCommand(const std::wstring& VBoxManagePath, const std::wstring& Machine)

@@ -14,8 +14,8 @@ inline const std::wstring SYSTEM_PROPERTIES_ARGUMENTS = L" list systemproperties
 std::wstring StartVmArguments(const std::wstring& Machine);
 // Pulling the plug: only where the person asked for it.
 std::wstring PowerOffArguments(const std::wstring& Machine);
-// ApplianceFolder ends with a delimiter and holds corvel.ova; both machines' licenses are accepted.
-std::wstring ImportArguments(const std::wstring& ApplianceFolder);
+// ApplianceFile is the appliance to import; both machines' licenses are accepted.
+std::wstring ImportArguments(const std::wstring& ApplianceFile);
 // Saves the machine's state and stops it; startvm resumes it where it was.
 std::wstring SaveStateArguments(const std::wstring& Machine);
 // Asks the guest to shut down, as its power button does; VirtualBox returns at once.
@@ -28,7 +28,7 @@ std::wstring DeleteMachineArguments(const std::wstring& Machine);
 std::wstring ListVmsCommand(const std::wstring& VBoxManagePath);
 std::wstring RunningVmsCommand(const std::wstring& VBoxManagePath);
 std::wstring SystemPropertiesCommand(const std::wstring& VBoxManagePath);
-std::wstring ImportCommand(const std::wstring& VBoxManagePath, const std::wstring& ApplianceFolder);
+std::wstring ImportCommand(const std::wstring& VBoxManagePath, const std::wstring& ApplianceFile);
 std::wstring PowerOffCommand(const std::wstring& VBoxManagePath, const std::wstring& Machine);
 std::wstring DeleteMachineCommand(const std::wstring& VBoxManagePath, const std::wstring& Machine);
 

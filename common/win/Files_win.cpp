@@ -147,8 +147,9 @@ bool StreamSaveToFile(TStream& Stream, const std::wstring& FileName, TStrings& O
         InstalledPump());
 }
 
-TFileStream::TFileStream(const std::wstring& FileName)
-    : Handle(CreateFileW(FileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+TFileStream::TFileStream(const std::wstring& FileName, bool KeepWritersOut)
+    : Handle(CreateFileW(FileName.c_str(), GENERIC_READ,
+                         KeepWritersOut ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr))
 {
     if (!Handle)

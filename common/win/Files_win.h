@@ -40,8 +40,9 @@ std::wstring ProgramFilesFolder();
 // A read stream over a file, for the installer's own executable and for tests.
 class TFileStream final : public TStream {
 public:
-    // Opens FileName for reading; raises EStreamError when it cannot.
-    explicit TFileStream(const std::wstring& FileName);
+    // Opens FileName for reading; raises EStreamError when it cannot. KeepWritersOut: nobody may
+    // write, rename or delete the file while this stream lives (an open for that fails).
+    explicit TFileStream(const std::wstring& FileName, bool KeepWritersOut = false);
 
     std::int64_t Position() const override { return Pos; }
     void Seek(std::int64_t NewPosition) override;

@@ -47,6 +47,7 @@ private:
 
 // The outside programs the run starts, told apart by their command lines.
 const std::wstring MACHINE_FOLDER = L"C:\\Users\\u\\VirtualBox VMs";
+const std::wstring COMPANION_PATH = L"C:\\Users\\u\\Downloads\\CorvelInstaller.ova";
 
 enum class TProgram {
     VcRedist,
@@ -91,6 +92,7 @@ public:
     std::vector<std::pair<int, int>> Progress;      // step, percent, as the run reported them
     std::string InstallerFile;                      // the installer's own file
     std::optional<std::string> CompanionFile;       // the file beside it, when there is one
+    bool CompanionReadableToUser = true;            // the desktop user may read it where it lies
     bool InstallerFileUnreadable = false;
     std::wstring ProgramFiles = L"C:\\Program Files";
     std::optional<std::wstring> InstallDir;        // recorded by VirtualBox's installer
@@ -118,6 +120,9 @@ public:
     std::vector<std::wstring> StoresPrepared;
     std::optional<TStoreRecord> StoreRecord;
     std::vector<std::wstring> FreeSpaceAsked;
+    int CompanionsOpen = 0;            // companion streams alive now
+    std::vector<bool> ReadTriedAsUser; // whether each try to read the companion was made as the user
+    std::optional<bool> CompanionHeldAtImport;
     // What the run read of the user's machine folder, and whether it acted as the user then.
     std::vector<std::pair<std::wstring, bool>> MachineFolderReads;
     bool ActingAsUser = false;
@@ -189,6 +194,8 @@ public:
             throw std::runtime_error("CreateProcessWithTokenW failed (1058)");
         }
         AsUser.push_back(CommandLine);
+        if (ProgramOf(CommandLine) == TProgram::Import)
+            CompanionHeldAtImport = CompanionsOpen > 0;
         // The output as a pipe would deliver it: in pieces of a few bytes.
         const std::string Bytes = CorvelUtils::WideToUtf8(Replies[ProgramOf(CommandLine)].Output);
         for (std::size_t At = 0; OutputSeen && At < Bytes.size(); At += 7)
@@ -294,12 +301,41 @@ public:
             std::vector<std::uint8_t>(InstallerFile.begin(), InstallerFile.end()));
     }
 
+    // Counts itself among the open companions while it lives: those keep writers out.
+    class THeldCompanion final : public CorvelUtils::TStream {
+    public:
+        THeldCompanion(const std::string& Bytes, int& Open)
+            : Bytes(std::vector<std::uint8_t>(Bytes.begin(), Bytes.end())), Open(Open)
+        {
+            ++Open;
+        }
+        ~THeldCompanion() override { --Open; }
+        std::int64_t Position() const override { return Bytes.Position(); }
+        void Seek(std::int64_t P) override { Bytes.Seek(P); }
+        std::int64_t Size() const override { return Bytes.Size(); }
+        std::size_t Read(void* Buffer, std::size_t Count) override { return Bytes.Read(Buffer, Count); }
+
+    private:
+        CorvelUtils::TMemoryStream Bytes;
+        int& Open;
+    };
     std::unique_ptr<CorvelUtils::TStream> OpenCompanionFile() override
     {
         if (!CompanionFile)
             throw std::runtime_error("the companion file could not be opened");
-        return std::make_unique<CorvelUtils::TMemoryStream>(
-            std::vector<std::uint8_t>(CompanionFile->begin(), CompanionFile->end()));
+        return std::make_unique<THeldCompanion>(*CompanionFile, CompanionsOpen);
+    }
+    std::wstring CompanionFilePath() override { return COMPANION_PATH; }
+    bool CanReadFile(const std::wstring& FileName) override
+    {
+        ReadTriedAsUser.push_back(ActingAsUser);
+        return FileName == COMPANION_PATH && CompanionFile && CompanionReadableToUser;
+    }
+    void ReadThrough(CorvelUtils::TStream& Source) override
+    {
+        char Piece[4];
+        while (Source.Read(Piece, sizeof Piece) > 0) {
+        }
     }
 
     // Copies in pieces of a few bytes, as the real copy goes in blocks.

@@ -34,7 +34,7 @@ TEST(InstallationRun, TypicalFullInstallationWithDisableOnAMachineWithoutVirtual
                               VirtualBoxInstallerCommand(UNPACK),
                               ListVmsCommand(DEFAULT_VBOXMANAGE_PATH),
                               SystemPropertiesCommand(DEFAULT_VBOXMANAGE_PATH),
-                              ImportCommand(DEFAULT_VBOXMANAGE_PATH, UNPACK),
+                              ImportCommand(DEFAULT_VBOXMANAGE_PATH, UNPACK + L"corvel.ova"),
                               StarterPackageCommand(UNPACK),
                               HyperVScriptCommand(UNPACK, L"DisableHyperV.bat"),
                           }));
@@ -52,7 +52,7 @@ TEST(InstallationRun, TypicalFullInstallationWithDisableOnAMachineWithoutVirtual
     // installers and the script need the installer's.
     EXPECT_EQ(M.AsUser, (std::vector<std::wstring>{ListVmsCommand(DEFAULT_VBOXMANAGE_PATH),
                                                    SystemPropertiesCommand(DEFAULT_VBOXMANAGE_PATH),
-                                                   ImportCommand(DEFAULT_VBOXMANAGE_PATH, UNPACK)}));
+                                                   ImportCommand(DEFAULT_VBOXMANAGE_PATH, UNPACK + L"corvel.ova")}));
     EXPECT_TRUE(M.Logged(L"Info: the VC++ Redistributable installer ended with exit code 0: installed."));
     EXPECT_TRUE(M.Logged(L"\"Someone-Else\" {0d1e}\r\n")) << "the machine list goes into the status log";
     EXPECT_FALSE(M.CancelEnabled);
@@ -566,7 +566,8 @@ TEST(InstallationRun, TheMachinesAreImportedForTheDesktopUserOrKeptForEachUser)
         const bool Imported = M.Ran(TProgram::Import);
         EXPECT_EQ(Imported, C.ImportFrom != Nowhere);
         if (Imported) {
-            EXPECT_EQ(M.AsUser.back(), ImportCommand(DEFAULT_VBOXMANAGE_PATH, C.ImportFrom == Store ? STORE : UNPACK));
+            EXPECT_EQ(M.AsUser.back(),
+                      ImportCommand(DEFAULT_VBOXMANAGE_PATH, (C.ImportFrom == Store ? STORE : UNPACK) + L"corvel.ova"));
         }
         if (C.Stored) {
             EXPECT_EQ(M.StoresPrepared, std::vector<std::wstring>{STORE});
@@ -685,7 +686,7 @@ TEST(InstallationRun, WhatIsAlreadyInstalledIsNotInstalledAgain)
     EXPECT_EQ(M.Steps(), (std::vector<int>{1, 6, 7, 8, 9, 14}));
     EXPECT_EQ(M.Commands, (std::vector<std::wstring>{ListVmsCommand(DEFAULT_VBOXMANAGE_PATH),
                                                      SystemPropertiesCommand(DEFAULT_VBOXMANAGE_PATH),
-                                                     ImportCommand(DEFAULT_VBOXMANAGE_PATH, UNPACK)}));
+                                                     ImportCommand(DEFAULT_VBOXMANAGE_PATH, UNPACK + L"corvel.ova")}));
     EXPECT_EQ(M.Files.count(UNPACK + L"vcredist.exe") + M.Files.count(UNPACK + L"vbox.exe") +
                   M.Files.count(UNPACK + L"CorvelStarter.msi"),
               0u);
@@ -790,28 +791,45 @@ TEST(InstallationRun, TheApplianceIsFoundBehindTheImageAndChecked)
     }
 }
 
-TEST(InstallationRun, AnApplianceBesideTheInstallerIsCopiedFromThereAndChecked)
+// An appliance beside the installer is imported where it lies when the person the machines are
+// for may read it there: checked in place, held against changes until the import has read it,
+// never copied. Otherwise (or for the store) it is copied and checked as it is copied. Either
+// way a damaged or short one is never imported.
+TEST(InstallationRun, AnApplianceBesideTheInstallerIsImportedWhereItLiesOrCopied)
 {
     const std::int64_t Size = static_cast<std::int64_t>(APPLIANCE.size());
     const std::string Record = OvaInfoText(Size, Sha256Hex(APPLIANCE), true);
     std::string Changed = APPLIANCE;
     Changed[5] ^= 0x01;
+    const std::wstring STORE = L"C:\\Program Files\\Corvel\\Appliance\\";
+    enum TFrom { Nowhere, InPlace, WorkingFolder, Store };
     struct TCase {
         const char* Name;
         std::optional<std::string> Companion;
-        bool Unpacks;
+        bool Readable, Keep, Other;
+        TFrom ImportFrom;
         std::wstring LogLine;
     };
+    const std::wstring Damaged = L"Error: the appliance in the file beside the installer is damaged: its SHA-256 is " +
+                                 CorvelUtils::Utf8ToWide(Sha256Hex(Changed)) + L", the build recorded " +
+                                 CorvelUtils::Utf8ToWide(Sha256Hex(APPLIANCE)) + L".";
     const TCase Cases[] = {
-        {"whole", APPLIANCE, true, L"Info: the appliance's SHA-256 matches the build's record."},
-        {"one byte changed", Changed, false,
-         L"Error: the appliance in the file beside the installer is damaged: its SHA-256 is " +
-             CorvelUtils::Utf8ToWide(Sha256Hex(Changed)) + L", the build recorded " +
-             CorvelUtils::Utf8ToWide(Sha256Hex(APPLIANCE)) + L"."},
-        {"cut short", APPLIANCE.substr(0, APPLIANCE.size() - 1), false,
+        {"readable where it lies", APPLIANCE, true, false, false, InPlace,
+         L"Info: the appliance beside the installer is imported where it lies, " + COMPANION_PATH +
+             L"; it is not copied."},
+        {"readable, for a standard user", APPLIANCE, true, false, true, InPlace,
+         L"Info: the appliance's SHA-256 matches the build's record."},
+        {"not readable by the user", APPLIANCE, false, false, false, WorkingFolder,
+         L"Info: PC\\me cannot read the appliance beside the installer where it lies; it is copied into the working "
+         L"folder."},
+        {"kept for every user", APPLIANCE, true, true, false, Store,
+         L"Info: the appliance's SHA-256 matches the build's record."},
+        {"one byte changed, in place", Changed, true, false, false, Nowhere, Damaged},
+        {"one byte changed, copied", Changed, false, false, false, Nowhere, Damaged},
+        {"cut short", APPLIANCE.substr(0, APPLIANCE.size() - 1), true, false, false, Nowhere,
          L"Error: the appliance file beside the installer has " + std::to_wstring(Size - 1) +
              L" bytes, the build recorded " + std::to_wstring(Size) + L"."},
-        {"missing", std::nullopt, false,
+        {"missing", std::nullopt, true, false, false, Nowhere,
          L"Error: the appliance could not be read: the companion file could not be opened"},
     };
     for (const auto& C : Cases) {
@@ -821,13 +839,30 @@ TEST(InstallationRun, AnApplianceBesideTheInstallerIsCopiedFromThereAndChecked)
         M.Payloads[L"OVAINFO"] = Record;
         M.InstallerFile = IMAGE; // nothing appended
         M.CompanionFile = C.Companion;
-        EXPECT_EQ(RunInstallation(M, TInstallationType::Minimal, THyperVChoice::DoNothing), C.Unpacks);
+        M.CompanionReadableToUser = C.Readable;
+        if (C.Other)
+            M.Desktop = TDesktopFacts{false, false, true, false, L"PC\\ann"};
+        TInstallationChoices Choices{TInstallationType::Minimal, THyperVChoice::DoNothing, true};
+        Choices.KeepAppliance = C.Keep;
+        TInstallationEngine Engine(M, Choices, UNPACK);
+        EXPECT_EQ(Engine.Run(), C.ImportFrom != Nowhere);
         EXPECT_TRUE(M.Logged(C.LogLine));
-        EXPECT_EQ(M.Ran(TProgram::Import), C.Unpacks);
-        if (C.Unpacks)
+        EXPECT_EQ(M.Ran(TProgram::Import), C.ImportFrom != Nowhere);
+        for (const bool AsUser : M.ReadTriedAsUser)
+            EXPECT_TRUE(AsUser) << "whether the user can read it is tried as the user";
+        EXPECT_EQ(M.Files.count(UNPACK + L"corvel.ova"), C.ImportFrom == WorkingFolder ? 1u : 0u)
+            << "copied only when it cannot be read where it lies; a damaged copy is removed";
+        if (C.ImportFrom == WorkingFolder)
             EXPECT_EQ(M.Files[UNPACK + L"corvel.ova"], APPLIANCE);
-        else
-            EXPECT_EQ(M.Files.count(UNPACK + L"corvel.ova"), 0u);
+        if (C.ImportFrom != Nowhere) {
+            const std::wstring From = C.ImportFrom == InPlace ? COMPANION_PATH
+                                      : C.ImportFrom == Store ? STORE + L"corvel.ova"
+                                                              : UNPACK + L"corvel.ova";
+            EXPECT_EQ(M.AsUser.back(), ImportCommand(DEFAULT_VBOXMANAGE_PATH, From));
+            EXPECT_EQ(*M.CompanionHeldAtImport, C.ImportFrom == InPlace) << "held while VirtualBox reads it";
+        }
+        EXPECT_TRUE(M.ReadableToUser.empty() || C.ImportFrom != InPlace) << "no access entry on the user's own file";
+        EXPECT_EQ(M.CompanionsOpen, 0) << "let go once the import has read it, or the check failed";
     }
 }
 
@@ -896,7 +931,7 @@ TEST(InstallationRun, OnlyTrustedPlacesCountAsInstalled)
         for (const auto& Command : M.Commands)
             for (const auto& P : PlantedEverywhere)
                 EXPECT_EQ(Command.find(P), std::wstring::npos) << CorvelUtils::WideToUtf8(Command);
-        EXPECT_EQ(M.Commands.back(), ImportCommand(C.VBoxManage, UNPACK));
+        EXPECT_EQ(M.Commands.back(), ImportCommand(C.VBoxManage, UNPACK + L"corvel.ova"));
     }
 }
 

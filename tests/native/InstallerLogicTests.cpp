@@ -226,9 +226,9 @@ TEST(InstallationPlan, CommandLines)
     EXPECT_EQ(VirtualBoxInstallerCommand(U),
               L"\"C:\\Users\\me\\AppData\\Local\\CorvelInstaller\\vbox.exe\" --silent --ignore-reboot");
     EXPECT_EQ(ListVmsCommand(M), L"\"C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe\" list vms");
-    EXPECT_EQ(ImportCommand(M, U), L"\"C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe\" import "
-                                   L"\"C:\\Users\\me\\AppData\\Local\\CorvelInstaller\\corvel.ova\" "
-                                   L"--vsys 0 --eula accept --vsys 1 --eula accept");
+    EXPECT_EQ(ImportCommand(M, U + L"corvel.ova"), L"\"C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe\" import "
+                                                   L"\"C:\\Users\\me\\AppData\\Local\\CorvelInstaller\\corvel.ova\" "
+                                                   L"--vsys 0 --eula accept --vsys 1 --eula accept");
     EXPECT_EQ(StarterPackageCommand(U),
               L"msiexec /i \"C:\\Users\\me\\AppData\\Local\\CorvelInstaller\\CorvelStarter.msi\" ARPSYSTEMCOMPONENT=1");
     EXPECT_EQ(HyperVScriptCommand(U, L"DisableHyperV.bat"),

@@ -85,7 +85,7 @@ TEST(VBoxManageCommands, AsVirtualBoxTakesThem)
         {ListVmsCommand(VB), Q + L" list vms"},
         {RunningVmsCommand(VB), Q + L" list runningvms"},
         {SystemPropertiesCommand(VB), Q + L" list systemproperties"},
-        {ImportCommand(VB, L"C:\\W\\"),
+        {ImportCommand(VB, L"C:\\W\\corvel.ova"),
          Q + L" import \"C:\\W\\corvel.ova\" --vsys 0 --eula accept --vsys 1 --eula accept"},
         {PowerOffCommand(VB, L"Corvel-Gateway-Xfce"), Q + L" controlvm Corvel-Gateway-Xfce poweroff"},
         {DeleteMachineCommand(VB, L"Corvel-Gateway-Xfce"), Q + L" unregistervm Corvel-Gateway-Xfce --delete"},

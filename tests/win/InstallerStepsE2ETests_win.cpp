@@ -897,17 +897,28 @@ TEST_F(InstallerSteps, AnApplianceBesideTheInstallerIsInstalledAndChecked)
     };
 
     InstallVirtualBox("");
-    // The driver runs its own copy from C:\corvel-tests\e2e: the companion goes beside that.
-    WriteBytes(L"C:\\corvel-tests\\e2e\\CorvelPair.ova", Appliance);
+    // The driver runs its own copy from C:\corvel-tests\e2e: the companion goes beside that. It is
+    // imported where it lies, checked there and held: the import, which tries to write to it, is
+    // refused, and reads the checked bytes; nothing is copied into the working folder.
+    const std::wstring Beside = L"C:\\corvel-tests\\e2e\\CorvelPair.ova";
+    WriteBytes(Beside, Appliance);
+    const TStandinSetting TryWrite(L"VBOXMANAGE_TRY_WRITE", L"1");
     TInstaller I(L"CorvelPair", L"--debug", Pair(L"CorvelPair", [](std::string&) {}));
     const TRunResult R = RunInstallation(I, IdRadioButtonConfigMinimal, IdRadioButtonHyperVDoNothing);
     EXPECT_TRUE(R.Completed);
     EXPECT_TRUE(HasLine(R.Log, L"Step 7 / 14 : Unpacking Corvel ova..."));
+    EXPECT_TRUE(HasLine(R.Log, L"Info: the appliance beside the installer is imported where it lies, " + Beside +
+                                   L"; it is not copied."));
     EXPECT_TRUE(HasLine(R.Log, L"Info: the appliance's SHA-256 matches the build's record."));
-    EXPECT_EQ(ReadBytes(I.WorkingFolder + L"\\corvel.ova"), Appliance);
+    EXPECT_FALSE(FileExists(I.WorkingFolder + L"\\corvel.ova")) << "no copy";
     const auto VBoxManage = JournalOf(*Journal, "VBoxManage");
-    EXPECT_TRUE(std::any_of(VBoxManage.begin(), VBoxManage.end(),
-                            [](const std::string& L) { return L.rfind("args import ", 0) == 0; }));
+    const std::string Import = "args import \"" + CorvelUtils::WideToUtf8(Beside) + "\" --vsys 0";
+    EXPECT_TRUE(std::any_of(VBoxManage.begin(), VBoxManage.end(), [&](const std::string& L) {
+        return L.rfind(Import, 0) == 0;
+    })) << "the import names the companion's own path";
+    EXPECT_TRUE(Has(VBoxManage, "appliance write refused"));
+    EXPECT_TRUE(Has(VBoxManage, "registered Corvel-Workstation-Xfce")) << "the checked bytes were imported";
+    EXPECT_EQ(ReadBytes(Beside), Appliance);
     DeleteTree(I.WorkingFolder);
 
     struct TCase {

@@ -243,6 +243,16 @@ int wmain(int Argc, wchar_t** Argv)
                Args[8] == "--eula" && Args[9] == "accept") {
         bool Readable = false;
         const std::string Ova = ReadFileBytes(Argv[2], Readable);
+        // For a test: whether anybody could change the appliance while it is being imported.
+        if (Readable && StandinSetting(L"VBOXMANAGE_TRY_WRITE") == L"1") {
+            const HANDLE Writer =
+                CreateFileW(Argv[2], GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+            JournalAppend(L"VBoxManage",
+                          Writer == INVALID_HANDLE_VALUE ? L"appliance write refused" : L"appliance write allowed");
+            if (Writer != INVALID_HANDLE_VALUE)
+                CloseHandle(Writer);
+        }
         if (!Readable) {
             Code = Fail("Could not open the appliance '" + Args[1] + "'");
         } else {

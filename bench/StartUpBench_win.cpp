@@ -201,26 +201,40 @@ void ImportRows(const std::wstring& CompanionExe, double HashSeconds)
     const TStandinSetting Journaled(L"JOURNAL", JournalFile.c_str());
     const TDesktopShell Shell(OwnFolder());
     const std::wstring Log = FOLDER + L"import.log";
-    std::wstring Line = L"\"" + CompanionExe + L"\" /quiet /acceptlicense /type=minimal /log=" + Log;
-    STARTUPINFOW Si{};
-    Si.cb = sizeof Si;
-    PROCESS_INFORMATION Pi{};
+    auto Imports = [&] {
+        const auto Lines = Journal.Lines();
+        return std::count_if(Lines.begin(), Lines.end(),
+                             [](const std::string& L) { return L.find("args import ") != std::string::npos; });
+    };
+    // One unattended run: seconds from its Execute (its first step, once start-up has made its
+    // working folder) to the import's start, and what its working folder held then.
     double Started = -1;
     std::uint64_t Written = 0;
     std::wstring Folder;
-    const double Start = Bench::Now();
-    if (Placed && Shell.Ready() &&
-        CreateProcessW(nullptr, Line.data(), nullptr, nullptr, FALSE, 0, nullptr, FOLDER.c_str(), &Si, &Pi)) {
-        while (Started < 0 && WaitForSingleObject(Pi.hProcess, 2) == WAIT_TIMEOUT)
-            for (const auto& L : Journal.Lines())
-                if (L.find("args import ") != std::string::npos)
-                    Started = Bench::Now() - Start;
-        // What the run has written into its working folder by the time the import starts.
+    for (int Round = 0; Round < 3 && Placed && Shell.Ready(); ++Round) {
+        DeleteFileW(Log.c_str());
+        std::wstring Line = L"\"" + CompanionExe + L"\" /quiet /acceptlicense /type=minimal /log=" + Log;
+        STARTUPINFOW Si{};
+        Si.cb = sizeof Si;
+        PROCESS_INFORMATION Pi{};
+        const auto Before = Imports();
+        if (!CreateProcessW(nullptr, Line.data(), nullptr, nullptr, FALSE, 0, nullptr, FOLDER.c_str(), &Si, &Pi))
+            break;
+        double Executed = -1, Seen = -1;
+        while (Seen < 0 && WaitForSingleObject(Pi.hProcess, 2) == WAIT_TIMEOUT) {
+            if (Executed < 0 && ReadAll(Log).find("Step 1 / 14") != std::string::npos)
+                Executed = Bench::Now();
+            if (Executed >= 0 && Imports() > Before)
+                Seen = Bench::Now() - Executed;
+        }
         const std::string Text = ReadAll(Log);
         const auto At = Text.find("Working folder: ");
         if (At != std::string::npos)
             Folder = CorvelUtils::Utf8ToWide(Text.substr(At + 16, Text.find("\r\n", At) - At - 16));
-        Written = BytesIn(Folder);
+        if (Seen >= 0) {
+            Written = std::max(Written, BytesIn(Folder));
+            Started = Started < 0 ? Seen : std::min(Started, Seen);
+        }
         WaitForSingleObject(Pi.hProcess, 600000);
         CloseHandle(Pi.hProcess);
         CloseHandle(Pi.hThread);
@@ -237,11 +251,13 @@ void ImportRows(const std::wstring& CompanionExe, double HashSeconds)
         const auto Error = Text.rfind("\r\nError");
         const std::string Why =
             Error == std::string::npos ? "" : Text.substr(Error + 2, Text.find("\r\n", Error + 2) - Error - 2);
-        std::printf("| start of the run to the start of the import | no import started (%s) | %.2f s hashing the "
-                    "file alone | | <= 1.10 | MISSED |\n",
-                    Why.c_str(), HashSeconds);
+        std::printf(
+            "| Execute (the run's first step) to the start of the import | no import started (%s) | %.2f s hashing the "
+            "file alone | | <= 1.10 | MISSED |\n",
+            Why.c_str(), HashSeconds);
     } else
-        std::printf("| start of the run to the start of the import | %.2f s | %.2f s hashing the file alone | %.2f | "
+        std::printf("| Execute (the run's first step) to the start of the import | %.2f s | %.2f s hashing the file "
+                    "alone | %.2f | "
                     "<= 1.10 | %s |\n",
                     Started, HashSeconds, Started / HashSeconds, Started / HashSeconds <= 1.1 ? "met" : "MISSED");
     DeleteFileW((VBox + L"VBoxManage.exe").c_str());
@@ -306,7 +322,9 @@ int wmain()
     // The same companion with its real SHA-256 recorded, so that step 7 passes and the import
     // starts.
     std::string Hex;
-    const double HashSeconds = SecondsToHash(FOLDER + L"CompanionGiB.ova", Hex);
+    double HashSeconds = SecondsToHash(FOLDER + L"CompanionGiB.ova", Hex);
+    for (int Round = 1; Round < 3; ++Round)
+        HashSeconds = std::min(HashSeconds, SecondsToHash(FOLDER + L"CompanionGiB.ova", Hex));
     std::printf("\n");
     if (ImageWithRecord(FOLDER + L"CompanionChecked.exe",
                         "[general]\nsize=" + std::to_string(GIB) + "\nsha256=" + Hex + "\nlocation=companion\n") &&

@@ -73,6 +73,9 @@ bool TInstallationEngine::InstallationBuildInVBox()
 {
     if (Choices.Type == TInstallationType::None)
         return true;
+    // An appliance beside the installer that can be imported where it lies is hashed beside the
+    // steps before the import, which mostly wait for other programs.
+    StartCheckingCompanion(Host.DesktopFacts());
 
     auto Unpack = [this](const TPayload& Payload) {
         return [this, &Payload] { return Host.UnpackPayload(Payload.Resource, UnpackPath + Payload.FileName); };
@@ -196,11 +199,15 @@ bool TInstallationEngine::InstallationBuildInVBox()
     // account may read. An appliance beside the installer that the user can read where it lies
     // is imported from there, checked and held against changes until the import ends: gigabytes
     // are not copied.
-    const bool InPlace = !Keep && CompanionReadableByUser(Desktop.UserName);
+    const bool InPlace = !Keep && CompanionInPlace;
+    if (!InPlace)
+        CompanionHashing.reset(); // a copy is made and checked as it is made
     const std::wstring Appliance = InPlace ? Host.CompanionFilePath()
                                    : Keep  ? StoreFolder() + APPLIANCE_FILE
                                            : UnpackPath + APPLIANCE_FILE;
-    if (!RunStage(UNPACK_APPLIANCE, [&] { return Keep ? KeepInStore() : UnpackAppliance(InPlace ? L"" : Appliance); }))
+    if (!RunStage(UNPACK_APPLIANCE, [&] {
+            return Keep ? KeepInStore() : InPlace ? CheckCompanionInPlace() : UnpackAppliance(Appliance);
+        }))
         return false;
     if (!HasRoomFor(Appliance, Folder)) {
         const std::wstring Text = L"There is not enough room for Corvel's virtual machines; the log says where.";
@@ -223,7 +230,7 @@ bool TInstallationEngine::InstallationBuildInVBox()
                               });
     });
     // The appliance beside the installer may change again once VirtualBox has read it.
-    HeldCompanion.reset();
+    CompanionHashing.reset();
     if (Imported) {
         MachinesOwner = Desktop.UserName;
         Host.Log().Add(L"Info: Corvel's virtual machines are set up for " + MachinesOwner + L".");
@@ -231,23 +238,75 @@ bool TInstallationEngine::InstallationBuildInVBox()
     return Imported;
 }
 
-bool TInstallationEngine::CompanionReadableByUser(const std::wstring& UserName)
+void TInstallationEngine::StartCheckingCompanion(const TDesktopFacts& Desktop)
 {
+    TApplianceRecord Record;
     try {
-        if (!ReadApplianceRecord(Host.PayloadText(OVAINFO.Resource)).Companion)
-            return false;
+        Record = ReadApplianceRecord(Host.PayloadText(OVAINFO.Resource));
     } catch (const std::exception&) {
-        return false; // step 7 says what is wrong with the record
+        return; // step 7 says what is wrong with the record
     }
+    // Only for someone at the desktop, and not for the store, which keeps a copy.
+    if (!Record.Companion || !Record.Problem.empty() || Choices.KeepAppliance ||
+        WhoseMachines(Desktop).Plan == TImportPlan::KeepForEachUser)
+        return;
     const std::wstring Companion = Host.CompanionFilePath();
     bool Readable = false;
     Host.AsDesktopUser([&] { Readable = Host.CanReadFile(Companion); });
-    Host.Log().Add(Readable ? L"Info: the appliance beside the installer is imported where it lies, " + Companion +
-                                  L"; it is not copied."
-                            : L"Info: " + UserName +
-                                  L" cannot read the appliance beside the installer where it "
-                                  L"lies; it is copied into the working folder.");
-    return Readable;
+    if (!Readable) {
+        Host.Log().Add(L"Info: " + Desktop.UserName +
+                       L" cannot read the appliance beside the installer where it lies; it is copied into the "
+                       L"working folder.");
+        return;
+    }
+    Host.Log().Add(L"Info: the appliance beside the installer is imported where it lies, " + Companion +
+                   L"; it is not copied.");
+    CompanionInPlace = true;
+    try {
+        auto Source = Host.OpenCompanionFile();
+        if (Source->Size() != Record.Size) {
+            CompanionProblem = L"the appliance file beside the installer has " +
+                               CorvelUtils::DecimalText(Source->Size()) + L" bytes, the build recorded " +
+                               CorvelUtils::DecimalText(Record.Size) + L".";
+            return;
+        }
+        ApplianceSize = static_cast<std::uint64_t>(Record.Size);
+        CompanionHashing = Host.StartHashing(std::move(Source));
+    } catch (const std::exception& E) {
+        CompanionProblem = L"the appliance could not be read: " + Utf8ToWide(E.what());
+    }
+}
+
+bool TInstallationEngine::CheckCompanionInPlace()
+{
+    if (!CompanionProblem.empty() || !CompanionHashing) {
+        Host.Log().Add(L"Error: " + (CompanionProblem.empty() ? std::wstring(L"the appliance could not be read.")
+                                                              : CompanionProblem));
+        return false;
+    }
+    std::string Found;
+    try {
+        Found = CompanionHashing->Wait([this](int Percent) { Host.ShowStepProgress(UNPACK_APPLIANCE.Step, Percent); });
+    } catch (const std::exception& E) {
+        CompanionHashing.reset();
+        Host.Log().Add(L"Error: the appliance could not be read: " + Utf8ToWide(E.what()));
+        return false;
+    }
+    ApplianceSha256 = Found;
+    const std::string Recorded = ReadApplianceRecord(Host.PayloadText(OVAINFO.Resource)).Sha256;
+    if (Recorded.empty()) {
+        Host.Log().Add(L"Info: the installer records no SHA-256 for the appliance (an older build): it could not "
+                       L"be verified.");
+        return true;
+    }
+    if (Found != Recorded) {
+        CompanionHashing.reset();
+        Host.Log().Add(L"Error: the appliance in the file beside the installer is damaged: its SHA-256 is " +
+                       Utf8ToWide(Found) + L", the build recorded " + Utf8ToWide(Recorded) + L".");
+        return false;
+    }
+    Host.Log().Add(L"Info: the appliance's SHA-256 matches the build's record.");
+    return true;
 }
 
 bool TInstallationEngine::RunInstaller(const std::wstring& Program, const std::wstring& CommandLine)
@@ -380,22 +439,11 @@ bool TInstallationEngine::UnpackAppliance(const std::wstring& Target)
                 if (Percent != Shown)
                     Host.ShowStepProgress(UNPACK_APPLIANCE.Step, Shown = Percent);
             });
-        if (Target.empty()) {
-            // Read where it lies, through the handle that keeps it as it is until the import ends.
-            Host.ReadThrough(Appliance);
-            if (Copied != Total) {
-                Host.Log().Add(L"Error: the appliance file beside the installer ended after " +
-                               CorvelUtils::DecimalText(static_cast<long long>(Copied)) + L" bytes.");
-                return false;
-            }
-        } else if (!Host.SaveStream(Appliance, Target))
+        if (!Host.SaveStream(Appliance, Target))
             return false;
         const std::string Found = Digest->HexDigest();
         ApplianceSize = static_cast<std::uint64_t>(Position.Size);
         ApplianceSha256 = Found;
-        // What was read in place is held, so that the bytes imported are the bytes checked.
-        if (Target.empty())
-            HeldCompanion = std::move(Source);
         if (Record.Sha256.empty()) {
             Host.Log().Add(L"Info: the installer records no SHA-256 for the appliance (an older build): it could not "
                            L"be verified.");
@@ -406,8 +454,7 @@ bool TInstallationEngine::UnpackAppliance(const std::wstring& Target)
                            std::wstring(Record.Companion ? L"file beside the installer" : L"installer file") +
                            L" is damaged: its SHA-256 is " + Utf8ToWide(Found) + L", the build recorded " +
                            Utf8ToWide(Record.Sha256) + L".");
-            HeldCompanion.reset();
-            if (!Target.empty() && !Host.DeleteWrittenFile(Target))
+            if (!Host.DeleteWrittenFile(Target))
                 Host.Log().Add(L"Error: the damaged copy could not be removed: " + Target);
             return false;
         }

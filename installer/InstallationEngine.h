@@ -10,6 +10,7 @@
 #include "StageRunner.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +51,17 @@ public:
     virtual std::string HexDigest() = 0;
 };
 
+// The SHA-256 of a whole stream, made on a thread of its own while the run goes on. It holds the
+// stream (and with it whatever the stream keeps out) until it is destroyed; destroying it before
+// the end stops the reading.
+class THashing {
+public:
+    virtual ~THashing() = default;
+    // Waits until the whole stream is read, keeping the window alive and telling Progress the
+    // percentage read as it goes; the digest in lower-case hex. Raises what the reading raised.
+    virtual std::string Wait(const std::function<void(int)>& Progress) = 0;
+};
+
 // What the installation needs of the machine besides what both elevated programs need: the
 // installer's payloads and its own file, the starter's package, the store, Corvel's folder and
 // its entry in the installed apps.
@@ -78,9 +90,8 @@ public:
     // Copies Source from its position to its end into FileName, logging the outcome; false
     // when the file could not be written whole.
     virtual bool SaveStream(CorvelUtils::TStream& Source, const std::wstring& FileName) = 0;
-    // Reads Source from its position to its end without writing it anywhere (what reads it sees
-    // the bytes), keeping the window alive; raises when it cannot be read.
-    virtual void ReadThrough(CorvelUtils::TStream& Source) = 0;
+    // Starts hashing Source from its position to its end beside the run.
+    virtual std::unique_ptr<THashing> StartHashing(std::unique_ptr<CorvelUtils::TStream> Source) = 0;
     // A new SHA-256 digest; raises when the system cannot make one.
     virtual std::unique_ptr<TDigest> NewSha256() = 0;
     // Removes a file this run wrote and must not leave behind; false when it could not.
@@ -141,12 +152,14 @@ private:
         return Stages.RunStage(Stage, std::forward<TAction>(Action));
     }
     // Copies the appliance to Target, checking it against the build's record; its SHA-256 goes
-    // to ApplianceSha256. With Target empty, the appliance beside the installer is checked where
-    // it lies and held (HeldCompanion) against changes until the import has read it.
+    // to ApplianceSha256.
     bool UnpackAppliance(const std::wstring& Target);
-    // Whether the appliance is beside the installer and the person the machines are imported for
-    // may read it there; the log says which.
-    bool CompanionReadableByUser(const std::wstring& UserName);
+    // For an appliance beside the installer that the person the machines are for may read where
+    // it lies: opens it against changes and starts its hash beside the run (CompanionHashing),
+    // or notes why it cannot be used there (CompanionProblem). The log says which.
+    void StartCheckingCompanion(const TDesktopFacts& Desktop);
+    // Step 7 for the appliance imported where it lies: its hash waited for and compared.
+    bool CheckCompanionInPlace();
     std::wstring StoreFolder() { return ApplianceStoreFolder(Host); }
     // Unpacks the appliance into the store and records it there.
     bool KeepInStore();
@@ -173,7 +186,9 @@ private:
     std::uint64_t ApplianceSize = 0;
     bool Changed = false; // something was installed, imported or run
     std::wstring MachinesOwner;
-    std::unique_ptr<CorvelUtils::TStream> HeldCompanion;
+    std::unique_ptr<THashing> CompanionHashing; // holds the appliance beside the installer
+    bool CompanionInPlace = false;              // it is to be imported where it lies
+    std::wstring CompanionProblem;              // why it cannot be, once it was opened
 };
 
 } // namespace CorvelInstaller

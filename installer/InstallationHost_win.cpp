@@ -24,6 +24,8 @@
 #include <msi.h>
 #include <shlobj.h>
 
+#include <atomic>
+
 #include "CorvelErrors.h"
 #include <utility>
 #include <vector>
@@ -158,13 +160,79 @@ bool TInstallationHostWin::CanReadFile(const std::wstring& FileName)
     return static_cast<bool>(File);
 }
 
-void TInstallationHostWin::ReadThrough(CorvelUtils::TStream& Source)
+namespace {
+
+// A Win32 thread rather than std::thread, as everywhere in the programs (see Processes_win.cpp).
+class TThreadHashing final : public THashing {
+public:
+    explicit TThreadHashing(std::unique_ptr<CorvelUtils::TStream> Stream) : Source(std::move(Stream))
+    {
+        Thread = CreateThread(nullptr, 0, &TThreadHashing::Run, this, 0, nullptr);
+        if (!Thread)
+            Error = "CreateThread failed";
+    }
+    ~TThreadHashing() override
+    {
+        Stop = true;
+        if (Thread) {
+            WaitForSingleObject(Thread, INFINITE);
+            CloseHandle(Thread);
+        }
+    }
+
+    std::string Wait(const std::function<void(int)>& Progress) override
+    {
+        const auto& Pump = CorvelUtils::InstalledPump();
+        // Wakes for the window's messages and at once when the thread ends.
+        while (Thread && MsgWaitForMultipleObjects(1, &Thread, FALSE, 100, QS_ALLINPUT) != WAIT_OBJECT_0) {
+            if (Pump)
+                Pump();
+            Progress(Percent);
+        }
+        Progress(Percent);
+        if (!Error.empty())
+            throw CorvelUtils::ECorvelError(Error);
+        return Digest;
+    }
+
+private:
+    static DWORD WINAPI Run(void* Self)
+    {
+        auto& H = *static_cast<TThreadHashing*>(Self);
+        try {
+            CorvelUtils::TSha256 Sha;
+            std::vector<char> Block(CorvelUtils::Byte_Count);
+            const std::int64_t Total = H.Source->Size() - H.Source->Position();
+            std::int64_t Done = 0;
+            for (std::size_t Got; !H.Stop && (Got = H.Source->Read(Block.data(), Block.size())) > 0;) {
+                Sha.Update(Block.data(), Got);
+                Done += static_cast<std::int64_t>(Got);
+                H.Percent = Total > 0 ? static_cast<int>(Done * 100 / Total) : 100;
+            }
+            if (H.Stop)
+                H.Error = "the hashing was stopped";
+            else if (Done != Total)
+                H.Error = "the file ended after " + std::to_string(Done) + " bytes";
+            else
+                H.Digest = Sha.HexDigest();
+        } catch (const std::exception& E) {
+            H.Error = E.what();
+        }
+        return 0;
+    }
+
+    std::unique_ptr<CorvelUtils::TStream> Source; // held: what it keeps out stays out
+    HANDLE Thread = nullptr;
+    std::atomic<bool> Stop{false};
+    std::atomic<int> Percent{0};
+    std::string Digest, Error; // written by the thread before it ends, read after
+};
+
+} // namespace
+
+std::unique_ptr<THashing> TInstallationHostWin::StartHashing(std::unique_ptr<CorvelUtils::TStream> Source)
 {
-    std::vector<char> Block(CorvelUtils::Byte_Count);
-    const auto Pump = CorvelUtils::InstalledPump();
-    while (Source.Read(Block.data(), Block.size()) > 0)
-        if (Pump)
-            Pump();
+    return std::make_unique<TThreadHashing>(std::move(Source));
 }
 
 bool TInstallationHostWin::SaveStream(CorvelUtils::TStream& Source, const std::wstring& FileName)

@@ -65,7 +65,7 @@ public:
     std::unique_ptr<CorvelUtils::TStream> OpenCompanionFile() override;
     std::wstring CompanionFilePath() override;
     bool CanReadFile(const std::wstring& FileName) override;
-    void ReadThrough(CorvelUtils::TStream& Source) override;
+    std::unique_ptr<THashing> StartHashing(std::unique_ptr<CorvelUtils::TStream> Source) override;
     bool SaveStream(CorvelUtils::TStream& Source, const std::wstring& FileName) override;
     std::unique_ptr<TDigest> NewSha256() override;
     bool DeleteWrittenFile(const std::wstring& FileName) override;

@@ -331,11 +331,30 @@ public:
         ReadTriedAsUser.push_back(ActingAsUser);
         return FileName == COMPANION_PATH && CompanionFile && CompanionReadableToUser;
     }
-    void ReadThrough(CorvelUtils::TStream& Source) override
-    {
-        char Piece[4];
-        while (Source.Read(Piece, sizeof Piece) > 0) {
+    // Hashes at once; holds the stream as the real one does until it is destroyed.
+    class TDoneHashing final : public THashing {
+    public:
+        explicit TDoneHashing(std::unique_ptr<CorvelUtils::TStream> Stream) : Source(std::move(Stream))
+        {
+            TOpenSslSha256 Sha;
+            char Piece[4];
+            for (std::size_t Got; (Got = Source->Read(Piece, sizeof Piece)) > 0;)
+                Sha.Update(Piece, Got);
+            Digest = Sha.HexDigest();
         }
+        std::string Wait(const std::function<void(int)>& Progress) override
+        {
+            Progress(100);
+            return Digest;
+        }
+
+    private:
+        std::unique_ptr<CorvelUtils::TStream> Source;
+        std::string Digest;
+    };
+    std::unique_ptr<THashing> StartHashing(std::unique_ptr<CorvelUtils::TStream> Source) override
+    {
+        return std::make_unique<TDoneHashing>(std::move(Source));
     }
 
     // Copies in pieces of a few bytes, as the real copy goes in blocks.

@@ -92,4 +92,18 @@ std::wstring UnsafeBecause(const std::vector<TFolderSecurity>& Chain, const std:
     return L"";
 }
 
+std::wstring KeyUnsafeBecause(const TFolderSecurity& Key, const std::wstring& OwnSid)
+{
+    if (!Key.Readable)
+        return L"its access rights could not be read";
+    if (!IsTrustedSid(Key.Owner, OwnSid))
+        return L"it belongs to an account that is not an administrator";
+    if (!Key.HasAccessList)
+        return L"it has no access list: every account may change it";
+    for (const auto& Entry : Key.Entries)
+        if (Entry.Allows && (Entry.Mask & KEY_CHANGING_RIGHTS) && !IsTrustedSid(Entry.Sid, OwnSid))
+            return L"accounts that are not administrators may change it";
+    return L"";
+}
+
 } // namespace CorvelInstaller

@@ -32,6 +32,12 @@ constexpr std::uint32_t DELETE_RIGHT = 0x00010000, WRITE_DAC_RIGHT = 0x00040000,
 constexpr std::uint32_t REPLACING_RIGHTS =
     DELETE_RIGHT | WRITE_DAC_RIGHT | WRITE_OWNER_RIGHT | DELETE_CHILD_RIGHT | GENERIC_ALL_RIGHT;
 
+// Rights that let an account change a registry key: set its values, add keys or links below it,
+// delete it, or change its rights or owner.
+constexpr std::uint32_t KEY_CHANGING_RIGHTS = 0x2 /* set a value */ | 0x4 /* create a subkey */ |
+                                              0x20 /* create a link */ | DELETE_RIGHT | WRITE_DAC_RIGHT |
+                                              WRITE_OWNER_RIGHT | GENERIC_ALL_RIGHT | 0x40000000 /* generic write */;
+
 // Accounts the rule trusts: SYSTEM, the Administrators group, TrustedInstaller, the owner of
 // whatever it owns, and the installer's own account (an administrator, as it runs elevated).
 bool IsTrustedSid(const std::wstring& Sid, const std::wstring& OwnSid);
@@ -43,6 +49,10 @@ std::vector<std::wstring> FoldersOnTheWay(const std::wstring& Folder);
 // Empty when every folder of Chain (root first) is safe; otherwise a sentence naming the first
 // folder that is not and why.
 std::wstring UnsafeBecause(const std::vector<TFolderSecurity>& Chain, const std::wstring& OwnSid);
+
+// Empty when no account but the administrators' (and this one's) may change the registry key
+// whose owner and access list Key holds, now or in keys made below it; otherwise why.
+std::wstring KeyUnsafeBecause(const TFolderSecurity& Key, const std::wstring& OwnSid);
 
 inline const std::wstring UNSAFE_PARENT_QUESTION_END = L" do you wish to select directory?";
 

@@ -11,6 +11,7 @@
 #include "ExeLookup.h"
 #include "InstallerFile.h"
 #include "PendingDeletes.h"
+#include "FolderSafety.h"
 #include "SafePaths_win.h"
 #include "ProductFacts.h"
 #include "RcData_win.h"
@@ -21,7 +22,9 @@
 #include "Win32Handle_win.h"
 
 #include <windows.h>
+#include <aclapi.h>
 #include <msi.h>
+#include <sddl.h>
 #include <shlobj.h>
 
 #include <atomic>
@@ -136,9 +139,64 @@ bool TInstallationHostWin::PrepareStore(const std::wstring& Folder)
     return DeleteFileW(Copy.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
+namespace {
+
+// Opens one of Corvel's machine-wide keys (HKLM, 64-bit view), making it when missing, so that
+// only administrators and SYSTEM may change it and every user may read it. A key found open to
+// other accounts (another tool left it so) gets that access list again, said in the log: what
+// Settings runs elevated and what each user's starter trusts are read from these keys. False,
+// with the reason in the log, when the key cannot be had so.
+bool OpenAdministratorsKey(const wchar_t* SubKey, CorvelUtils::TRegistryKey& Key, CorvelUtils::TStrings& Log)
+{
+    const std::wstring Name = std::wstring(L"HKLM\\") + SubKey;
+    CorvelUtils::TLocalMemory<PSECURITY_DESCRIPTOR> Security;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"O:BAD:PAI(A;CI;KA;;;BA)(A;CI;KA;;;SY)(A;CI;KR;;;BU)",
+                                                              SDDL_REVISION_1, Security.Put(), nullptr)) {
+        Log.Add(L"Error: " + CorvelUtils::DescribeWin32Failure("ConvertStringSecurityDescriptorToSecurityDescriptorW",
+                                                               GetLastError(), Name + L" could not be protected."));
+        return false;
+    }
+    SECURITY_ATTRIBUTES Attributes{sizeof(Attributes), Security.Get(), FALSE};
+    DWORD Disposition = 0;
+    if (const LSTATUS R = RegCreateKeyExW(HKEY_LOCAL_MACHINE, SubKey, 0, nullptr, 0,
+                                          KEY_SET_VALUE | READ_CONTROL | WRITE_DAC | WRITE_OWNER | MACHINE_VIEW,
+                                          &Attributes, Key.Put(), &Disposition);
+        R != ERROR_SUCCESS) {
+        Log.Add(L"Error: " + CorvelUtils::DescribeWin32Failure("RegCreateKeyExW", static_cast<unsigned long>(R),
+                                                               Name + L" could not be opened."));
+        return false;
+    }
+    if (Disposition == REG_CREATED_NEW_KEY)
+        return true;
+    const std::wstring Why = KeyUnsafeBecause(ReadObjectSecurity(Key.Get(), SE_REGISTRY_KEY, Name), CurrentUserSid());
+    if (Why.empty())
+        return true;
+    BOOL Present = FALSE, Defaulted = FALSE;
+    PACL Dacl = nullptr;
+    PSID Owner = nullptr;
+    GetSecurityDescriptorDacl(Security.Get(), &Present, &Dacl, &Defaulted);
+    GetSecurityDescriptorOwner(Security.Get(), &Owner, &Defaulted);
+    if (const DWORD R = SetSecurityInfo(Key.Get(), SE_REGISTRY_KEY,
+                                        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
+                                            PROTECTED_DACL_SECURITY_INFORMATION,
+                                        Owner, nullptr, Dacl, nullptr);
+        R != ERROR_SUCCESS) {
+        Log.Add(L"Error: " + CorvelUtils::DescribeWin32Failure("SetSecurityInfo", R,
+                                                               Name + L" is not Corvel's own (" + Why +
+                                                                   L"), and its access list could not be reset."));
+        return false;
+    }
+    Log.Add(L"Info: " + Name + L" was not Corvel's own (" + Why +
+            L"); its access list was reset: only administrators may change it.");
+    return true;
+}
+
+} // namespace
+
 bool TInstallationHostWin::WriteStoreRecord(const CorvelFacts::TStoreRecord& Record)
 {
-    return CorvelUtils::WriteStoreRecord(Record);
+    CorvelUtils::TRegistryKey Key;
+    return OpenAdministratorsKey(CorvelFacts::CORVEL_REGISTRY_KEY, Key, Log()) && CorvelUtils::WriteStoreRecord(Record);
 }
 
 std::unique_ptr<CorvelUtils::TStream> TInstallationHostWin::OpenInstallerFile()
@@ -342,8 +400,7 @@ std::uint64_t TInstallationHostWin::FileBytes(const std::wstring& Path)
 bool TInstallationHostWin::WriteUninstallEntry(const std::vector<TEntryValue>& Values)
 {
     CorvelUtils::TRegistryKey Key;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, CorvelFacts::UNINSTALL_REGISTRY_KEY, 0, nullptr, 0,
-                        KEY_SET_VALUE | MACHINE_VIEW, nullptr, Key.Put(), nullptr) != ERROR_SUCCESS)
+    if (!OpenAdministratorsKey(CorvelFacts::UNINSTALL_REGISTRY_KEY, Key, Log()))
         return false;
     bool Written = true;
     for (const auto& V : Values) {

@@ -71,21 +71,32 @@ std::wstring SidText(PSID Sid)
 
 TFolderSecurity ReadSecurityOf(HANDLE H, const std::wstring& Path)
 {
-    TFolderSecurity Folder;
-    Folder.Path = Path;
     const DWORD Attributes = H ? AttributesOf(H) : INVALID_FILE_ATTRIBUTES;
-    PSID Owner = nullptr;
-    PACL Dacl = nullptr;
-    TLocalMemory<PSECURITY_DESCRIPTOR> Descriptor;
-    if (Attributes == INVALID_FILE_ATTRIBUTES ||
-        GetSecurityInfo(H, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &Owner, nullptr,
-                        &Dacl, nullptr, Descriptor.Put()) != ERROR_SUCCESS) {
+    if (Attributes == INVALID_FILE_ATTRIBUTES) {
+        TFolderSecurity Folder;
+        Folder.Path = Path;
         Folder.Readable = false;
         return Folder;
     }
+    TFolderSecurity Folder = ReadObjectSecurity(H, SE_FILE_OBJECT, Path);
     // The path's own attributes too: Wine opens a host link as what it points to.
     const DWORD ByPath = GetFileAttributesW(Path.c_str());
     Folder.IsLink = IsLink(Attributes) || (ByPath != INVALID_FILE_ATTRIBUTES && IsLink(ByPath));
+    return Folder;
+}
+
+TFolderSecurity ReadObjectSecurity(HANDLE H, SE_OBJECT_TYPE Type, const std::wstring& Name)
+{
+    TFolderSecurity Folder;
+    Folder.Path = Name;
+    PSID Owner = nullptr;
+    PACL Dacl = nullptr;
+    TLocalMemory<PSECURITY_DESCRIPTOR> Descriptor;
+    if (GetSecurityInfo(H, Type, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &Owner, nullptr, &Dacl,
+                        nullptr, Descriptor.Put()) != ERROR_SUCCESS) {
+        Folder.Readable = false;
+        return Folder;
+    }
     Folder.Owner = SidText(Owner);
     Folder.HasAccessList = Dacl != nullptr;
     for (DWORD I = 0; Dacl && I < Dacl->AceCount; ++I) {

@@ -5,6 +5,7 @@
 #include "Win32Handle_win.h"
 
 #include <windows.h>
+#include <accctrl.h>
 
 #include <string>
 
@@ -18,6 +19,9 @@ DWORD AttributesOf(HANDLE H);
 // The owner, access list and link state of the file or folder open as H (with READ_CONTROL);
 // Readable is false when they could not be read.
 TFolderSecurity ReadSecurityOf(HANDLE H, const std::wstring& Path);
+// The owner and access list of any object open as H (a registry key: SE_REGISTRY_KEY); Name is
+// what the result calls it.
+TFolderSecurity ReadObjectSecurity(HANDLE H, SE_OBJECT_TYPE Type, const std::wstring& Name);
 inline bool IsLink(DWORD Attributes) { return (Attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
 // This process's account as a SID string; empty when it cannot be read.
 std::wstring CurrentUserSid();

@@ -179,3 +179,49 @@ TEST(LeftoverFolders, OnlyAnEarlierRunsOwnFolderIsRemoved)
             << CorvelUtils::WideToUtf8(WhyLeftAlone(C.Candidate, ELEVATING_ADMIN));
     }
 }
+
+// Corvel's machine-wide keys (the store's record, the installed-apps entry) count as Corvel's own
+// only when no account but the administrators' may change them or what is made below them.
+TEST(KeySafety, OnlyAdministratorsMayChangeCorvelsKeys)
+{
+    constexpr std::uint32_t KEY_ALL = 0xF003F, KEY_READ = 0x20019, SET_VALUE = 0x2, GENERIC_READ = 0x80000000;
+    const TFolderSecurity Made{L"HKLM\\SOFTWARE\\Corvel",
+                               true,
+                               false,
+                               ADMINS,
+                               true,
+                               {Allow(ADMINS, KEY_ALL), Allow(SYSTEM, KEY_ALL), Allow(USERS, KEY_READ)}};
+    auto With = [&](auto Change) {
+        TFolderSecurity K = Made;
+        Change(K);
+        return K;
+    };
+    struct TCase {
+        const char* Name;
+        TFolderSecurity Key;
+        bool Safe;
+    };
+    const TCase Cases[] = {
+        {"as the installer makes it", Made, true},
+        {"as Wine reports every key", With([](auto& K) {
+             K.Entries = {Allow(USERS, GENERIC_READ, true), Allow(ADMINS, KEY_ALL)};
+         }),
+         true},
+        {"users may set values", With([](auto& K) { K.Entries.push_back(Allow(USERS, SET_VALUE)); }), false},
+        {"everyone may do anything", With([](auto& K) { K.Entries.push_back(Allow(L"S-1-1-0", KEY_ALL)); }), false},
+        {"users may change keys made below it",
+         With([](auto& K) { K.Entries.push_back(Allow(AUTHENTICATED, KEY_ALL, true)); }), false},
+        {"a user's denying entry takes nothing away", With([](auto& K) {
+             K.Entries.push_back({DESKTOP_USER, KEY_ALL, false, false});
+         }),
+         true},
+        {"owned by a user", With([](auto& K) { K.Owner = DESKTOP_USER; }), false},
+        {"no access list", With([](auto& K) { K.HasAccessList = false; }), false},
+        {"rights unreadable", With([](auto& K) { K.Readable = false; }), false},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        EXPECT_EQ(KeyUnsafeBecause(C.Key, ELEVATING_ADMIN).empty(), C.Safe)
+            << CorvelUtils::WideToUtf8(KeyUnsafeBecause(C.Key, ELEVATING_ADMIN));
+    }
+}

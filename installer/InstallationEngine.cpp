@@ -271,6 +271,7 @@ void TInstallationEngine::StartCheckingCompanion(const TDesktopFacts& Desktop)
             return;
         }
         ApplianceSize = static_cast<std::uint64_t>(Record.Size);
+        CompanionSha256 = Record.Sha256;
         CompanionHashing = Host.StartHashing(std::move(Source));
     } catch (const std::exception& E) {
         CompanionProblem = L"the appliance could not be read: " + Utf8ToWide(E.what());
@@ -293,7 +294,7 @@ bool TInstallationEngine::CheckCompanionInPlace()
         return false;
     }
     ApplianceSha256 = Found;
-    const std::string Recorded = ReadApplianceRecord(Host.PayloadText(OVAINFO.Resource)).Sha256;
+    const std::string& Recorded = CompanionSha256;
     if (Recorded.empty()) {
         Host.Log().Add(L"Info: the installer records no SHA-256 for the appliance (an older build): it could not "
                        L"be verified.");

@@ -189,6 +189,7 @@ private:
     std::unique_ptr<THashing> CompanionHashing; // holds the appliance beside the installer
     bool CompanionInPlace = false;              // it is to be imported where it lies
     std::wstring CompanionProblem;              // why it cannot be, once it was opened
+    std::string CompanionSha256;                // as the build recorded it
 };
 
 } // namespace CorvelInstaller

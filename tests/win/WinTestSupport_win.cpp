@@ -184,31 +184,34 @@ std::wstring UnixPathOf(const std::wstring& WindowsPath)
 }
 
 // Wine shows a host symbolic link as a reparse point, and only the host can make one.
-void MakeHostLink(const std::wstring& Target, const std::wstring& Link)
+namespace {
+
+// Starts a host program (a Linux one, by its Z: path). Wine does not let us wait for it: the
+// caller waits for its work instead.
+bool StartHostCommand(std::wstring Line)
 {
-    std::wstring Line = L"Z:\\bin\\ln -sfn " + UnixPathOf(Target) + L" " + UnixPathOf(Link);
     STARTUPINFOW Si{};
     Si.cb = sizeof(Si);
     PROCESS_INFORMATION Pi{};
-    if (CreateProcessW(nullptr, Line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Si, &Pi)) {
-        CloseHandle(Pi.hProcess);
-        CloseHandle(Pi.hThread);
-    }
-    // Wine does not let us wait for a host process; wait for its work instead.
+    if (!CreateProcessW(nullptr, Line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Si, &Pi))
+        return false;
+    CloseHandle(Pi.hProcess);
+    CloseHandle(Pi.hThread);
+    return true;
+}
+
+} // namespace
+
+void MakeHostLink(const std::wstring& Target, const std::wstring& Link)
+{
+    StartHostCommand(L"Z:\\bin\\ln -sfn " + UnixPathOf(Target) + L" " + UnixPathOf(Link));
     for (int Tries = 0; Tries < 500 && GetFileAttributesW(Link.c_str()) == INVALID_FILE_ATTRIBUTES; ++Tries)
         Sleep(20);
 }
 
 void RemoveHostLink(const std::wstring& Link)
 {
-    std::wstring Line = L"Z:\\bin\\rm -f " + UnixPathOf(Link);
-    STARTUPINFOW Si{};
-    Si.cb = sizeof(Si);
-    PROCESS_INFORMATION Pi{};
-    if (CreateProcessW(nullptr, Line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Si, &Pi)) {
-        CloseHandle(Pi.hProcess);
-        CloseHandle(Pi.hThread);
-    }
+    StartHostCommand(L"Z:\\bin\\rm -f " + UnixPathOf(Link));
     for (int Tries = 0; Tries < 500 && GetFileAttributesW(Link.c_str()) != INVALID_FILE_ATTRIBUTES; ++Tries)
         Sleep(20);
 }
@@ -218,16 +221,9 @@ bool ResizeSmallDrive(std::uint64_t Bytes)
     ULARGE_INTEGER Free{}, Total{}, TotalFree{};
     if (!GetDiskFreeSpaceExW(L"Q:\\", &Free, &Total, &TotalFree))
         return false;
-    std::wstring Line = L"Z:\\bin\\mount -o remount,size=" + std::to_wstring(Bytes) + L" " + UnixPathOf(L"Q:\\");
-    STARTUPINFOW Si{};
-    Si.cb = sizeof(Si);
-    PROCESS_INFORMATION Pi{};
-    if (!CreateProcessW(nullptr, Line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Si, &Pi))
+    if (!StartHostCommand(L"Z:\\bin\\mount -o remount,size=" + std::to_wstring(Bytes) + L" " + UnixPathOf(L"Q:\\")))
         return false;
-    CloseHandle(Pi.hProcess);
-    CloseHandle(Pi.hThread);
-    // Wine does not let us wait for a host process: wait for the drive to show its new size
-    // (a tmpfs rounds it up to whole pages).
+    // The drive shows its new size (a tmpfs rounds it up to whole pages).
     const auto Shown = [&] {
         return GetDiskFreeSpaceExW(L"Q:\\", &Free, &Total, &TotalFree) && Total.QuadPart >= Bytes &&
                Total.QuadPart < Bytes + 4096;

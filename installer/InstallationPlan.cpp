@@ -122,9 +122,10 @@ std::vector<std::wstring> VBoxManageCandidates(const std::wstring& ProgramFiles,
 {
     std::vector<std::wstring> Candidates;
     if (!ProgramFiles.empty())
-        Candidates.push_back(CorvelUtils::IncludeTrailingPathDelimiter(ProgramFiles) + VBOXMANAGE_IN_PROGRAM_FILES);
+        Candidates.push_back(CorvelUtils::IncludeTrailingPathDelimiter(ProgramFiles) + VIRTUALBOX_IN_PROGRAM_FILES +
+                             VBOXMANAGE_FILE);
     if (InstallDir && !InstallDir->empty())
-        Candidates.push_back(CorvelUtils::IncludeTrailingPathDelimiter(*InstallDir) + L"VBoxManage.exe");
+        Candidates.push_back(CorvelUtils::IncludeTrailingPathDelimiter(*InstallDir) + VBOXMANAGE_FILE);
     return Candidates;
 }
 

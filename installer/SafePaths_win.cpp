@@ -130,16 +130,6 @@ TFolderSecurity ReadFolderSecurity(const std::wstring& Path)
 
 } // namespace
 
-std::wstring FullPath(const std::wstring& Path)
-{
-    const DWORD Needed = GetFullPathNameW(Path.c_str(), 0, nullptr, nullptr);
-    if (Needed == 0)
-        return Path;
-    std::wstring Full(Needed, L'\0');
-    Full.resize(GetFullPathNameW(Path.c_str(), Needed, Full.data(), nullptr));
-    return CorvelUtils::ExcludeTrailingPathDelimiter(Full);
-}
-
 // The path the system reports for an open handle, in the ordinary form ("C:\...", "\\server\...").
 std::wstring FinalPathOf(void* H)
 {
@@ -171,11 +161,6 @@ std::wstring RandomHex()
         Text += Digits[B & 15];
     }
     return Text;
-}
-
-bool SamePath(const std::wstring& A, const std::wstring& B)
-{
-    return CompareStringOrdinal(A.c_str(), -1, B.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
 std::wstring WindowsTempFolder()

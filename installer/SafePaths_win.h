@@ -2,6 +2,7 @@
 // Paths as the elevated installer must treat them: made absolute, checked on an open handle,
 // named so that nobody can guess them, and folders judged by who may change them.
 #include "FolderSafety.h"
+#include "Files_win.h"
 #include "Win32Handle_win.h"
 
 #include <windows.h>
@@ -28,12 +29,10 @@ std::wstring CurrentUserSid();
 // Whether the volume that holds the open Folder keeps access lists (NTFS does, FAT does not).
 bool VolumeKeepsAccessLists(HANDLE Folder);
 
-// Path made absolute, without a trailing delimiter (".." and "." resolved).
-std::wstring FullPath(const std::wstring& Path);
+using CorvelUtils::FullPath;
+using CorvelUtils::SamePath;
 // Where the file or folder open as Handle really is, in the ordinary form ("C:\...").
 std::wstring FinalPathOf(void* Handle);
-// The same path, as Windows compares paths: without regard to letter case.
-bool SamePath(const std::wstring& A, const std::wstring& B);
 // The Windows folder's Temp, found through the system, never through a variable the user can set.
 std::wstring WindowsTempFolder();
 // Sixteen hex digits from the system's random number generator; raises when it fails.

@@ -23,7 +23,8 @@ inline constexpr wchar_t DEFAULT_VBOXMANAGE_PATH[] = L"C:\\Program Files\\Oracle
 inline constexpr wchar_t DEFAULT_VIRTUALBOX_PATH[] = L"C:\\Program Files\\Oracle\\VirtualBox\\VirtualBox.exe";
 inline constexpr wchar_t DEFAULT_CORVEL_STARTER_PATH[] = L"C:\\Program Files\\CorvelStarter\\CorvelStarter.exe";
 // The same places below the Program Files folder, wherever Windows keeps it.
-inline constexpr wchar_t VBOXMANAGE_IN_PROGRAM_FILES[] = L"Oracle\\VirtualBox\\VBoxManage.exe";
+inline constexpr wchar_t VIRTUALBOX_IN_PROGRAM_FILES[] = L"Oracle\\VirtualBox\\";
+inline constexpr wchar_t VBOXMANAGE_FILE[] = L"VBoxManage.exe";
 inline constexpr wchar_t STARTER_IN_PROGRAM_FILES[] = L"CorvelStarter\\CorvelStarter.exe";
 // Where VirtualBox's own installer records its folder (HKLM, 64-bit view).
 inline constexpr wchar_t VIRTUALBOX_REGISTRY_KEY[] = L"SOFTWARE\\Oracle\\VirtualBox";

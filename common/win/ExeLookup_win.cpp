@@ -16,6 +16,12 @@ class TWin32LookupSystem final : public IExeLookupSystem {
 public:
     bool FileExists(const std::wstring& Path) override { return IsExistingFile(Path); }
     std::wstring RecordedVirtualBoxFolder() override { return CorvelUtils::RecordedVirtualBoxFolder(); }
+    std::wstring ProgramFilesFolder() override { return CorvelUtils::ProgramFilesFolder(); }
+    // Made absolute first: "C:\Program Files\Oracle\.\VirtualBox\..." is the same place.
+    bool SamePath(const std::wstring& A, const std::wstring& B) override
+    {
+        return !A.empty() && !B.empty() && CorvelUtils::SamePath(FullPath(A), FullPath(B));
+    }
 };
 
 } // namespace

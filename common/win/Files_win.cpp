@@ -68,6 +68,21 @@ std::wstring KnownFolderPath(const KNOWNFOLDERID& Folder, DWORD Flags)
 
 } // namespace
 
+std::wstring FullPath(const std::wstring& Path)
+{
+    const DWORD Needed = GetFullPathNameW(Path.c_str(), 0, nullptr, nullptr);
+    if (Needed == 0)
+        return Path;
+    std::wstring Full(Needed, L'\0');
+    Full.resize(GetFullPathNameW(Path.c_str(), Needed, Full.data(), nullptr));
+    return ExcludeTrailingPathDelimiter(Full);
+}
+
+bool SamePath(const std::wstring& A, const std::wstring& B)
+{
+    return CompareStringOrdinal(A.c_str(), -1, B.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
 std::wstring LocalAppDataFolder() { return KnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE); }
 
 std::wstring ProgramFilesFolder() { return KnownFolderPath(FOLDERID_ProgramFilesX64, 0); }

@@ -26,6 +26,11 @@ std::optional<std::uint64_t> FreeBytesAt(const std::wstring& Folder);
 // True when Path names an existing file; a folder does not count.
 bool IsExistingFile(const std::wstring& Path);
 
+// Path made absolute, without a trailing delimiter (".." and "." resolved).
+std::wstring FullPath(const std::wstring& Path);
+// The same path, as Windows compares paths: without regard to letter case.
+bool SamePath(const std::wstring& A, const std::wstring& B);
+
 // Creates Path with all missing parents; true when Path is a folder afterwards. With Replace,
 // a link found at Path itself (not at a parent) is removed and a real folder made in its place.
 enum class TLinkAtPath { Keep, Replace };

@@ -33,21 +33,6 @@ bool Has(const std::vector<std::string>& Lines, const std::string& Line)
 const std::wstring VBOX_FOLDER = L"C:\\Program Files\\Oracle\\VirtualBox\\";
 const std::wstring STARTER_EXE = L"C:\\Program Files\\CorvelStarter\\CorvelStarter.exe";
 
-// VirtualBox's record of its folder (HKLM, 64-bit view): set to Folder, or removed.
-void RecordVirtualBoxFolder(const std::wstring& Folder)
-{
-    HKEY Key = nullptr;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Oracle\\VirtualBox", 0, nullptr, 0,
-                        KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr, &Key, nullptr) != ERROR_SUCCESS)
-        return;
-    if (Folder.empty())
-        RegDeleteValueW(Key, L"InstallDir");
-    else
-        RegSetValueExW(Key, L"InstallDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(Folder.c_str()),
-                       static_cast<DWORD>((Folder.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(Key);
-}
-
 void RemoveVirtualBox()
 {
     DeleteTree(VBOX_FOLDER);

@@ -654,6 +654,34 @@ TEST(Starter, StaleConfiguredPathIsRepairedAndWrittenBack)
     EXPECT_EQ(S.Config(), DEFAULT_CONFIG + "[Keep]\r\nThis=stays\r\n");
 }
 
+// An older starter searched PATH and the whole drive, and may have stored a copy that another
+// account put there: a stored path is kept only at VirtualBox's own places, and the copies
+// elsewhere are neither run nor written back.
+TEST(Starter, AStoredPathOutsideVirtualBoxsPlacesIsNotTaken)
+{
+    TVirtualBoxStandins Standins;
+    const std::wstring Planted = L"C:\\0\\";
+    CreateDirectoryW(Planted.c_str(), nullptr);
+    // Not programs: a start of either would fail and say so.
+    WriteBytes(Planted + L"VBoxManage.exe", "not VBoxManage");
+    WriteBytes(Planted + L"VirtualBox.exe", "not VirtualBox");
+    TJournal Journal(L"C:\\corvel-tests\\starter-journal.txt");
+    TStarter S(L"StarterE2E-Stored");
+    DeleteTree(S.ConfigFolder);
+    CreateDirectoryW(S.ConfigFolder.c_str(), nullptr);
+    WriteBytes(S.ConfigFile,
+               "[AppConfig]\r\nVirtualBoxPath=C:\\0\\VirtualBox.exe\r\nVBoxManagePath=C:\\0\\VBoxManage.exe\r\n");
+    S.Start();
+    ASSERT_NE(S.Form, nullptr);
+    ASSERT_TRUE(S.PressAndWaitFor(L"Stop Corvel"));
+    const auto Commands = MachineCommands(Journal);
+    EXPECT_NE(std::find(Commands.begin(), Commands.end(), "startvm Corvel-Gateway-Xfce"), Commands.end())
+        << "started by VirtualBox's own VBoxManage";
+    S.CloseLeavingCorvelRunning();
+    EXPECT_EQ(S.Config(), DEFAULT_CONFIG);
+    DeleteTree(Planted);
+}
+
 // UTF-16 LE with its byte-order mark, as Notepad saves "Unicode".
 std::string Utf16File(const std::wstring& Text)
 {
@@ -671,9 +699,10 @@ TEST(Starter, ASettingsFileSavedAsUnicodeKeepsItsPathsAndItsEncoding)
     TStarter S(L"StarterE2E-Unicode");
     DeleteTree(S.ConfigFolder);
     CreateDirectoryW(S.ConfigFolder.c_str(), nullptr);
-    // The manager at a path of the user's own choosing, with a letter outside ASCII.
+    // The manager where VirtualBox recorded its folder, with a letter outside ASCII.
     const std::wstring Manager = L"C:\\corvel-tests\\Zo\u00EB\\VirtualBox.exe";
     CreateDirectoryW(L"C:\\corvel-tests\\Zo\u00EB", nullptr);
+    RecordVirtualBoxFolder(L"C:\\corvel-tests\\Zo\u00EB");
     CopyFileOrFail(OwnFolder() + L"corvel_virtualbox_standin.exe", Manager);
     const std::wstring Text =
         L"[AppConfig]\r\nVirtualBoxPath=" + Manager + L"\r\nVBoxManagePath=C:\\gone\\VBoxManage.exe\r\n";
@@ -684,6 +713,7 @@ TEST(Starter, ASettingsFileSavedAsUnicodeKeepsItsPathsAndItsEncoding)
     EXPECT_EQ(S.Program->WaitForExit(), 0);
     EXPECT_EQ(S.Config(), Utf16File(L"[AppConfig]\r\nVirtualBoxPath=" + Manager +
                                     L"\r\nVBoxManagePath=C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe\r\n"));
+    RecordVirtualBoxFolder(L"");
     DeleteTree(L"C:\\corvel-tests\\Zo\u00EB");
 }
 

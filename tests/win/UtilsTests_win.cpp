@@ -172,7 +172,7 @@ protected:
     std::wstring SavedPath;
 };
 
-TEST_F(EnsureExePathTest, TheSettingOrTheDefaultAndNeverASearch)
+TEST_F(EnsureExePathTest, TheTrustedPlacesAndNeverASearch)
 {
     WriteBytes(Root + L"default\\tool-a.exe", "x");
     WriteBytes(Root + L"default\\tool-b.exe", "x");
@@ -186,8 +186,11 @@ TEST_F(EnsureExePathTest, TheSettingOrTheDefaultAndNeverASearch)
         std::wstring Expected;
     };
     const TCase Cases[] = {
-        {"existing target kept", Root + L"default\\tool-b.exe", Root + L"default\\tool-a.exe",
-         Root + L"default\\tool-b.exe"},
+        {"a target at the default's place, in other letters, is kept", Root + L"DEFAULT\\.\\TOOL-A.exe",
+         Root + L"default\\tool-a.exe", Root + L"DEFAULT\\.\\TOOL-A.exe"},
+        // An older starter's search may have stored such a path.
+        {"an existing target elsewhere gives way to the default", Root + L"default\\tool-b.exe",
+         Root + L"default\\tool-a.exe", Root + L"default\\tool-a.exe"},
         {"empty target takes the default", L"", Root + L"default\\tool-a.exe", Root + L"default\\tool-a.exe"},
         {"folder at the target path counts as missing", Root + L"dir.exe", Root + L"default\\tool-a.exe",
          Root + L"default\\tool-a.exe"},

@@ -249,6 +249,20 @@ TCurrentFolder::TCurrentFolder(const std::wstring& Folder)
 
 TCurrentFolder::~TCurrentFolder() { SetCurrentDirectoryW(Saved.c_str()); }
 
+void RecordVirtualBoxFolder(const std::wstring& Folder)
+{
+    HKEY Key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Oracle\\VirtualBox", 0, nullptr, 0,
+                        KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr, &Key, nullptr) != ERROR_SUCCESS)
+        return;
+    if (Folder.empty())
+        RegDeleteValueW(Key, L"InstallDir");
+    else
+        RegSetValueExW(Key, L"InstallDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(Folder.c_str()),
+                       static_cast<DWORD>((Folder.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(Key);
+}
+
 void SetStandinSetting(const wchar_t* Name, const wchar_t* Value)
 {
     HKEY Key = nullptr;

@@ -60,6 +60,9 @@ private:
     const wchar_t* Name;
 };
 
+// VirtualBox's record of its folder (HKLM, 64-bit view): set to Folder, or removed.
+void RecordVirtualBoxFolder(const std::wstring& Folder);
+
 class TEnvironment {
 public:
     TEnvironment(const std::wstring& Name, const wchar_t* Value);

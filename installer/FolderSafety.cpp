@@ -27,13 +27,34 @@ bool SameSid(const std::wstring& A, const std::wstring& B)
 
 } // namespace
 
-bool IsTrustedSid(const std::wstring& Sid, const std::wstring& OwnSid)
+bool HasUnelevatedTwin(const TTokenFacts& Facts)
+{
+    if (Facts.IsSystem || !Facts.FullHalfOfSplit)
+        return false;
+    // An other half that cannot be read is taken for what Windows makes it: filtered.
+    return !Facts.TwinRead || !Facts.TwinHasAdministrators || Facts.TwinIntegrity < HIGH_INTEGRITY;
+}
+
+bool IsTrustedSid(const std::wstring& Sid, const TOwnAccount& Own)
 {
     for (const wchar_t* Admin : ADMINISTRATOR_SIDS)
         if (SameSid(Sid, Admin))
             return true;
-    return !OwnSid.empty() && SameSid(Sid, OwnSid);
+    return !Own.HasUnelevatedTwin && !Own.Sid.empty() && SameSid(Sid, Own.Sid);
 }
+
+namespace {
+
+// The installer's own account, when the rule does not trust it.
+bool IsUntrustedOwn(const std::wstring& Sid, const TOwnAccount& Own)
+{
+    return Own.HasUnelevatedTwin && !Own.Sid.empty() && SameSid(Sid, Own.Sid);
+}
+
+const wchar_t OWN_ACCOUNT_WITH_TWIN[] = L"the installer's own account, which also runs programs without "
+                                        L"administrator rights";
+
+} // namespace
 
 std::vector<std::wstring> FoldersOnTheWay(const std::wstring& Folder)
 {
@@ -65,7 +86,7 @@ std::vector<std::wstring> FoldersOnTheWay(const std::wstring& Folder)
     return Folders;
 }
 
-std::wstring UnsafeBecause(const std::vector<TFolderSecurity>& Chain, const std::wstring& OwnSid)
+std::wstring UnsafeBecause(const std::vector<TFolderSecurity>& Chain, const TOwnAccount& Own)
 {
     if (Chain.empty())
         return L"The selected folder is not on a drive or share that the installer can check.";
@@ -76,15 +97,19 @@ std::wstring UnsafeBecause(const std::vector<TFolderSecurity>& Chain, const std:
         // A drive's or share's root is the volume itself, never a link that can be re-pointed.
         if (Folder.IsLink && &Folder != &Chain.front())
             return Named + L" is a link to another place, which can be pointed elsewhere.";
-        if (!IsTrustedSid(Folder.Owner, OwnSid))
+        if (IsUntrustedOwn(Folder.Owner, Own))
+            return Named + L" belongs to " + OWN_ACCOUNT_WITH_TWIN + L".";
+        if (!IsTrustedSid(Folder.Owner, Own))
             return Named + L" belongs to an account that is not an administrator.";
         if (!Folder.HasAccessList)
             return Named + L" has no access list: every account may change it.";
         for (const auto& Entry : Folder.Entries) {
             if (!Entry.Allows || Entry.InheritOnly || (Entry.Mask & REPLACING_RIGHTS) == 0)
                 continue;
-            if (IsTrustedSid(Entry.Sid, OwnSid) || SameSid(Entry.Sid, OWNER_RIGHTS_SID))
+            if (IsTrustedSid(Entry.Sid, Own) || SameSid(Entry.Sid, OWNER_RIGHTS_SID))
                 continue;
+            if (IsUntrustedOwn(Entry.Sid, Own))
+                return Named + L" may be renamed, replaced or given other rights by " + OWN_ACCOUNT_WITH_TWIN + L".";
             return Named + L" may be renamed, replaced or given other rights by accounts that are not "
                            L"administrators.";
         }
@@ -92,17 +117,23 @@ std::wstring UnsafeBecause(const std::vector<TFolderSecurity>& Chain, const std:
     return L"";
 }
 
-std::wstring KeyUnsafeBecause(const TFolderSecurity& Key, const std::wstring& OwnSid)
+std::wstring KeyUnsafeBecause(const TFolderSecurity& Key, const TOwnAccount& Own)
 {
     if (!Key.Readable)
         return L"its access rights could not be read";
-    if (!IsTrustedSid(Key.Owner, OwnSid))
+    if (IsUntrustedOwn(Key.Owner, Own))
+        return std::wstring(L"it belongs to ") + OWN_ACCOUNT_WITH_TWIN;
+    if (!IsTrustedSid(Key.Owner, Own))
         return L"it belongs to an account that is not an administrator";
     if (!Key.HasAccessList)
         return L"it has no access list: every account may change it";
-    for (const auto& Entry : Key.Entries)
-        if (Entry.Allows && (Entry.Mask & KEY_CHANGING_RIGHTS) && !IsTrustedSid(Entry.Sid, OwnSid))
-            return L"accounts that are not administrators may change it";
+    for (const auto& Entry : Key.Entries) {
+        if (!Entry.Allows || !(Entry.Mask & KEY_CHANGING_RIGHTS) || IsTrustedSid(Entry.Sid, Own))
+            continue;
+        if (IsUntrustedOwn(Entry.Sid, Own))
+            return std::wstring(OWN_ACCOUNT_WITH_TWIN) + L" may change it";
+        return L"accounts that are not administrators may change it";
+    }
     return L"";
 }
 

@@ -38,9 +38,33 @@ constexpr std::uint32_t KEY_CHANGING_RIGHTS = 0x2 /* set a value */ | 0x4 /* cre
                                               0x20 /* create a link */ | DELETE_RIGHT | WRITE_DAC_RIGHT |
                                               WRITE_OWNER_RIGHT | GENERIC_ALL_RIGHT | 0x40000000 /* generic write */;
 
+// What the installer's own token says of the account it runs as.
+struct TTokenFacts {
+    bool IsSystem = false;
+    bool FullHalfOfSplit = false;       // the elevated half of a split token: it has a linked, other half
+    bool TwinRead = false;              // the other half could be read
+    bool TwinHasAdministrators = false; // the other half holds Administrators enabled, not for deny only
+    std::uint32_t TwinIntegrity = 0;    // the other half's integrity level (0x3000 is high)
+};
+constexpr std::uint32_t HIGH_INTEGRITY = 0x3000;
+
+// Whether programs with less than the installer's rights run as its own account: the unelevated
+// side of an administrator who elevated through UAC. SYSTEM has none, nor has an account whose
+// token is not split; an other half that holds Administrators at high integrity is no less than
+// the installer (Wine gives such a one).
+bool HasUnelevatedTwin(const TTokenFacts& Facts);
+
+// The installer's own account, as the rules see it.
+struct TOwnAccount {
+    std::wstring Sid;
+    // Then whatever this account may change, its unelevated programs may change too: the account
+    // counts as a stranger.
+    bool HasUnelevatedTwin = false;
+};
+
 // Accounts the rule trusts: SYSTEM, the Administrators group, TrustedInstaller, the owner of
-// whatever it owns, and the installer's own account (an administrator, as it runs elevated).
-bool IsTrustedSid(const std::wstring& Sid, const std::wstring& OwnSid);
+// whatever it owns, and the installer's own account when no unelevated program runs as it.
+bool IsTrustedSid(const std::wstring& Sid, const TOwnAccount& Own);
 
 // The folders from the drive's root down to Folder: "C:\", "C:\Windows", "C:\Windows\Temp".
 // Empty for a path that names no drive or share.
@@ -48,11 +72,11 @@ std::vector<std::wstring> FoldersOnTheWay(const std::wstring& Folder);
 
 // Empty when every folder of Chain (root first) is safe; otherwise a sentence naming the first
 // folder that is not and why.
-std::wstring UnsafeBecause(const std::vector<TFolderSecurity>& Chain, const std::wstring& OwnSid);
+std::wstring UnsafeBecause(const std::vector<TFolderSecurity>& Chain, const TOwnAccount& Own);
 
-// Empty when no account but the administrators' (and this one's) may change the registry key
+// Empty when no account but the administrators' (and this one's, when trusted) may change the registry key
 // whose owner and access list Key holds, now or in keys made below it; otherwise why.
-std::wstring KeyUnsafeBecause(const TFolderSecurity& Key, const std::wstring& OwnSid);
+std::wstring KeyUnsafeBecause(const TFolderSecurity& Key, const TOwnAccount& Own);
 
 inline const std::wstring UNSAFE_PARENT_QUESTION_END = L" do you wish to select directory?";
 

@@ -168,7 +168,7 @@ bool OpenAdministratorsKey(const wchar_t* SubKey, CorvelUtils::TRegistryKey& Key
     }
     if (Disposition == REG_CREATED_NEW_KEY)
         return true;
-    const std::wstring Why = KeyUnsafeBecause(ReadObjectSecurity(Key.Get(), SE_REGISTRY_KEY, Name), CurrentUserSid());
+    const std::wstring Why = KeyUnsafeBecause(ReadObjectSecurity(Key.Get(), SE_REGISTRY_KEY, Name), OwnAccount());
     if (Why.empty())
         return true;
     BOOL Present = FALSE, Defaulted = FALSE;

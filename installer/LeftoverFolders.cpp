@@ -17,7 +17,7 @@ bool IsWorkingFolderName(const std::wstring& Name)
     return true;
 }
 
-std::wstring WhyLeftAlone(const TLeftoverCandidate& Candidate, const std::wstring& OwnSid)
+std::wstring WhyLeftAlone(const TLeftoverCandidate& Candidate, const TOwnAccount& Own)
 {
     if (!IsWorkingFolderName(Candidate.Name))
         return L"not named as a run names its folder";
@@ -31,7 +31,7 @@ std::wstring WhyLeftAlone(const TLeftoverCandidate& Candidate, const std::wstrin
         return L"kept by --debug";
     // Only what administrators alone could have changed was made by a run of ours and holds
     // nothing of anyone else's.
-    if (std::wstring Why = UnsafeBecause({Candidate.Security}, OwnSid); !Why.empty())
+    if (std::wstring Why = UnsafeBecause({Candidate.Security}, Own); !Why.empty())
         return Why;
     // Stricter than a parent's rule: the access list a run sets lets nobody else add or change
     // anything inside, now or in what is made there later.
@@ -39,7 +39,7 @@ std::wstring WhyLeftAlone(const TLeftoverCandidate& Candidate, const std::wstrin
                                              0x4 /* add a folder, append */ | 0x10 /* extended attributes */ |
                                              0x100 /* attributes */ | 0x40000000 /* generic write */;
     for (const auto& Entry : Candidate.Security.Entries)
-        if (Entry.Allows && (Entry.Mask & WRITING_RIGHTS) && !IsTrustedSid(Entry.Sid, OwnSid))
+        if (Entry.Allows && (Entry.Mask & WRITING_RIGHTS) && !IsTrustedSid(Entry.Sid, Own))
             return L"accounts that are not administrators may add to it";
     return L"";
 }

@@ -22,8 +22,9 @@ bool IsWorkingFolderName(const std::wstring& Name);
 
 // Empty when Candidate is an earlier run's working folder to remove: named as a run names it,
 // a folder and no link, used by no running program, not kept by --debug, and no account but the
-// administrators' (and this program's own) could have changed it. Otherwise why it stays.
-std::wstring WhyLeftAlone(const TLeftoverCandidate& Candidate, const std::wstring& OwnSid);
+// administrators' (and this program's own, when the rules trust it) could have changed it.
+// Otherwise why it stays.
+std::wstring WhyLeftAlone(const TLeftoverCandidate& Candidate, const TOwnAccount& Own);
 
 // The file a run puts in its folder when --debug keeps the folder.
 inline constexpr wchar_t KEPT_FOR_DEBUG_MARK[] = L"kept-by-debug.txt";

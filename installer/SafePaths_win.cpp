@@ -34,20 +34,85 @@ DWORD AttributesOf(HANDLE H)
     return GetFileInformationByHandle(H, &Info) ? Info.dwFileAttributes : INVALID_FILE_ATTRIBUTES;
 }
 
+namespace {
+
+// What GetTokenInformation gives for Class; empty when the token will not tell.
+std::vector<BYTE> TokenInformation(HANDLE Token, TOKEN_INFORMATION_CLASS Class)
+{
+    DWORD Needed = 0;
+    GetTokenInformation(Token, Class, nullptr, 0, &Needed);
+    std::vector<BYTE> Buffer(Needed);
+    if (Needed == 0 || !GetTokenInformation(Token, Class, Buffer.data(), Needed, &Needed))
+        return {};
+    return Buffer;
+}
+
+std::wstring UserSidOf(HANDLE Token)
+{
+    const std::vector<BYTE> User = TokenInformation(Token, TokenUser);
+    TLocalMemory<LPWSTR> Sid;
+    if (User.empty() || !ConvertSidToStringSidW(reinterpret_cast<const TOKEN_USER*>(User.data())->User.Sid, Sid.Put()))
+        return L"";
+    return Sid.Get();
+}
+
+} // namespace
+
 std::wstring CurrentUserSid()
 {
     CorvelUtils::THandle Token;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, Token.Put()))
         return L"";
-    DWORD Needed = 0;
-    GetTokenInformation(Token.Get(), TokenUser, nullptr, 0, &Needed);
-    std::vector<BYTE> Buffer(Needed);
-    if (Needed == 0 || !GetTokenInformation(Token.Get(), TokenUser, Buffer.data(), Needed, &Needed))
-        return L"";
-    TLocalMemory<LPWSTR> Sid;
-    if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(Buffer.data())->User.Sid, Sid.Put()))
-        return L"";
-    return Sid.Get();
+    return UserSidOf(Token.Get());
+}
+
+void ReadTwin(HANDLE Twin, TTokenFacts& Facts)
+{
+    const std::vector<BYTE> Groups = TokenInformation(Twin, TokenGroups);
+    const std::vector<BYTE> Label = TokenInformation(Twin, TokenIntegrityLevel);
+    Facts.TwinRead = !Groups.empty() && !Label.empty();
+    Facts.TwinHasAdministrators = false;
+    Facts.TwinIntegrity = 0;
+    if (!Facts.TwinRead)
+        return;
+    const auto* Of = reinterpret_cast<const TOKEN_GROUPS*>(Groups.data());
+    for (DWORD I = 0; I < Of->GroupCount; ++I) {
+        const DWORD Attributes = Of->Groups[I].Attributes;
+        if (IsWellKnownSid(Of->Groups[I].Sid, WinBuiltinAdministratorsSid) && (Attributes & SE_GROUP_ENABLED) &&
+            !(Attributes & SE_GROUP_USE_FOR_DENY_ONLY))
+            Facts.TwinHasAdministrators = true;
+    }
+    const PSID Level = reinterpret_cast<const TOKEN_MANDATORY_LABEL*>(Label.data())->Label.Sid;
+    if (const UCHAR Count = *GetSidSubAuthorityCount(Level); Count > 0)
+        Facts.TwinIntegrity = *GetSidSubAuthority(Level, Count - 1);
+}
+
+TTokenFacts TokenFactsOf(HANDLE Token)
+{
+    TTokenFacts Facts;
+    const std::vector<BYTE> User = TokenInformation(Token, TokenUser);
+    Facts.IsSystem =
+        !User.empty() && IsWellKnownSid(reinterpret_cast<const TOKEN_USER*>(User.data())->User.Sid, WinLocalSystemSid);
+    TOKEN_ELEVATION_TYPE Type = TokenElevationTypeDefault;
+    DWORD Size = 0;
+    Facts.FullHalfOfSplit =
+        GetTokenInformation(Token, TokenElevationType, &Type, sizeof Type, &Size) && Type == TokenElevationTypeFull;
+    TOKEN_LINKED_TOKEN Linked{};
+    if (Facts.FullHalfOfSplit && GetTokenInformation(Token, TokenLinkedToken, &Linked, sizeof Linked, &Size)) {
+        const CorvelUtils::THandle Twin(Linked.LinkedToken);
+        ReadTwin(Twin.Get(), Facts);
+    }
+    return Facts;
+}
+
+TOwnAccount OwnAccount()
+{
+    CorvelUtils::THandle Token;
+    // A token that cannot be read is taken for one with a twin: the account is then trusted
+    // for nothing.
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, Token.Put()))
+        return {L"", true};
+    return {UserSidOf(Token.Get()), HasUnelevatedTwin(TokenFactsOf(Token.Get()))};
 }
 
 bool VolumeKeepsAccessLists(HANDLE Folder)
@@ -179,7 +244,7 @@ std::wstring UnsafeFolder(const std::wstring& Folder)
             break;
         Chain.push_back(ReadFolderSecurity(Step));
     }
-    return UnsafeBecause(Chain, CurrentUserSid());
+    return UnsafeBecause(Chain, OwnAccount());
 }
 
 std::wstring MakeWorkingFolderSecurity(TLocalMemory<PSECURITY_DESCRIPTOR>& Security)

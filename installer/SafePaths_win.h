@@ -26,6 +26,13 @@ TFolderSecurity ReadObjectSecurity(HANDLE H, SE_OBJECT_TYPE Type, const std::wst
 inline bool IsLink(DWORD Attributes) { return (Attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
 // This process's account as a SID string; empty when it cannot be read.
 std::wstring CurrentUserSid();
+// What Token says of its account's other half (TTokenFacts).
+TTokenFacts TokenFactsOf(HANDLE Token);
+// The facts of an other half, Twin: whether it holds Administrators, and its integrity level.
+void ReadTwin(HANDLE Twin, TTokenFacts& Facts);
+// This process's account as the rules for folders and keys see it: trusted only when no program
+// with less than this process's rights runs as it.
+TOwnAccount OwnAccount();
 // Whether the volume that holds the open Folder keeps access lists (NTFS does, FAT does not).
 bool VolumeKeepsAccessLists(HANDLE Folder);
 
@@ -37,7 +44,7 @@ std::wstring FinalPathOf(void* Handle);
 std::wstring WindowsTempFolder();
 // Sixteen hex digits from the system's random number generator; raises when it fails.
 std::wstring RandomHex();
-// Empty when no account but the administrators' (and this one's) may rename, replace, redirect
+// Empty when no account but the administrators' (and this one's, when trusted) may rename, replace, redirect
 // or change the rights of Folder or any folder on the way to it; otherwise why.
 std::wstring UnsafeFolder(const std::wstring& Folder);
 // Makes what is missing of Folder and the folders on the way with the working folder's

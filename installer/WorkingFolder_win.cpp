@@ -128,7 +128,7 @@ void RemoveLeftovers(const std::wstring& Parent, const std::wstring& Own, Corvel
     while (FindNextFileW(Search, &Found));
     FindClose(Search);
 
-    const std::wstring OwnSid = CurrentUserSid();
+    const TOwnAccount Account = OwnAccount();
     for (const auto& Name : Names) {
         const std::wstring Path = CorvelUtils::IncludeTrailingPathDelimiter(Parent) + Name;
         if (SamePath(Path, Own))
@@ -150,7 +150,7 @@ void RemoveLeftovers(const std::wstring& Parent, const std::wstring& Own, Corvel
             const DWORD Mark = GetFileAttributesW((Path + L"\\" + KEPT_FOR_DEBUG_MARK).c_str());
             Candidate.KeptForDebug = Mark != INVALID_FILE_ATTRIBUTES;
         }
-        if (!WhyLeftAlone(Candidate, OwnSid).empty())
+        if (!WhyLeftAlone(Candidate, Account).empty())
             continue;
         std::wstring Problem = EmptyFolder(H.Get(), Path);
         if (Problem.empty())

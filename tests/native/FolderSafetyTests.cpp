@@ -15,6 +15,9 @@ const std::wstring SYSTEM = L"S-1-5-18", ADMINS = L"S-1-5-32-544", USERS = L"S-1
                    TRUSTED_INSTALLER = L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464",
                    ELEVATING_ADMIN = L"S-1-5-21-1-2-3-500", DESKTOP_USER = L"S-1-5-21-1-2-3-1001";
 constexpr std::uint32_t FULL = 0x1F01FF, MODIFY = 0x1301BF, READ_EXECUTE = 0x1200A9, APPEND = 0x4, ADD_FILE = 0x2;
+// The installer's account: with no unelevated side (SYSTEM, UAC off, the built-in Administrator),
+// and as an administrator who elevated through UAC.
+const TOwnAccount ADMIN{ELEVATING_ADMIN, false}, ADMIN_WITH_TWIN{ELEVATING_ADMIN, true};
 
 TAccessEntry Allow(const std::wstring& Sid, std::uint32_t Mask, bool InheritOnly = false)
 {
@@ -107,10 +110,67 @@ TEST(FolderSafety, OwnersAndAccessListsOnTheWay)
         {"nothing to check", {}, L"The selected folder is not on a drive or share that the installer can check."},
     };
     for (const auto& C : Cases)
-        EXPECT_EQ(UnsafeBecause(C.Chain, ELEVATING_ADMIN), C.Problem) << C.Name;
+        EXPECT_EQ(UnsafeBecause(C.Chain, ADMIN), C.Problem) << C.Name;
     // Letter case does not matter; the desktop user is a stranger to the elevated installer.
-    EXPECT_TRUE(IsTrustedSid(L"s-1-5-32-544", L""));
-    EXPECT_FALSE(IsTrustedSid(DESKTOP_USER, ELEVATING_ADMIN));
+    EXPECT_TRUE(IsTrustedSid(L"s-1-5-32-544", TOwnAccount{}));
+    EXPECT_FALSE(IsTrustedSid(DESKTOP_USER, ADMIN));
+}
+
+// An administrator who elevated through UAC runs everything else at that desktop unelevated, as
+// the same account: what that account may change, programs without administrator rights may
+// change too.
+TEST(FolderSafety, TheOwnAccountOfAnAdministratorElevatedThroughUac)
+{
+    const TFolderSecurity Profile = {L"C:\\Users\\admin",
+                                     true,
+                                     false,
+                                     SYSTEM,
+                                     true,
+                                     {Allow(SYSTEM, FULL), Allow(ADMINS, FULL), Allow(ELEVATING_ADMIN, FULL)}};
+    const TFolderSecurity OwnFolder = {L"C:\\Mine", true, false, ELEVATING_ADMIN, true, {Allow(ADMINS, FULL)}};
+    const std::wstring Own = L"the installer's own account, which also runs programs without administrator rights";
+    struct TCase {
+        const char* Name;
+        std::vector<TFolderSecurity> Chain;
+        std::wstring WithTwin; // empty: safe
+    };
+    const TCase Cases[] = {
+        {"the default: the Windows folder's Temp", {Root(), WindowsFolder(), WindowsTemp()}, L""},
+        {"a folder in the administrator's profile",
+         {Root(), Profile},
+         L"\"C:\\Users\\admin\" may be renamed, replaced or given other rights by " + Own + L"."},
+        {"a folder the administrator's account owns", {Root(), OwnFolder}, L"\"C:\\Mine\" belongs to " + Own + L"."},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        EXPECT_EQ(UnsafeBecause(C.Chain, ADMIN_WITH_TWIN), C.WithTwin);
+        EXPECT_EQ(UnsafeBecause(C.Chain, ADMIN), L"") << "trusted where the account has no unelevated side";
+    }
+    EXPECT_FALSE(IsTrustedSid(ELEVATING_ADMIN, ADMIN_WITH_TWIN));
+    EXPECT_TRUE(IsTrustedSid(ADMINS, ADMIN_WITH_TWIN));
+}
+
+// Whether programs with less than the installer's rights run as its account, from its token.
+TEST(FolderSafety, AnUnelevatedTwinFromTheToken)
+{
+    constexpr std::uint32_t MEDIUM = 0x2000;
+    struct TCase {
+        const char* Name;
+        TTokenFacts Facts;
+        bool Twin;
+    };
+    const TCase Cases[] = {
+        {"SYSTEM (a deployment tool)", {true, false, false, false, 0}, false},
+        {"a token that is not split (UAC off, the built-in Administrator)", {false, false, false, false, 0}, false},
+        {"elevated through UAC: the other half filtered", {false, true, true, false, MEDIUM}, true},
+        {"the other half without Administrators, at high integrity", {false, true, true, false, HIGH_INTEGRITY}, true},
+        {"the other half with Administrators, at medium integrity", {false, true, true, true, MEDIUM}, true},
+        {"the other half unreadable", {false, true, false, false, 0}, true},
+        {"an other half as strong as this one (as Wine gives it)", {false, true, true, true, HIGH_INTEGRITY}, false},
+        {"SYSTEM with a split token", {true, true, true, false, MEDIUM}, false},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(HasUnelevatedTwin(C.Facts), C.Twin) << C.Name;
 }
 
 TEST(FolderSafety, TheFoldersOnTheWay)
@@ -175,9 +235,16 @@ TEST(LeftoverFolders, OnlyAnEarlierRunsOwnFolderIsRemoved)
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
-        EXPECT_EQ(WhyLeftAlone(C.Candidate, ELEVATING_ADMIN).empty(), C.Removed)
-            << CorvelUtils::WideToUtf8(WhyLeftAlone(C.Candidate, ELEVATING_ADMIN));
+        EXPECT_EQ(WhyLeftAlone(C.Candidate, ADMIN).empty(), C.Removed)
+            << CorvelUtils::WideToUtf8(WhyLeftAlone(C.Candidate, ADMIN));
     }
+    // An administrator elevated through UAC: a run's own folder still goes, one the account owns
+    // (or may write to) stays, as its unelevated side could have put anything there.
+    EXPECT_EQ(WhyLeftAlone(With([](auto&) {}), ADMIN_WITH_TWIN), L"");
+    EXPECT_NE(WhyLeftAlone(With([](auto& C) { C.Security.Owner = ELEVATING_ADMIN; }), ADMIN_WITH_TWIN), L"");
+    EXPECT_NE(WhyLeftAlone(With([](auto& C) { C.Security.Entries.push_back(Allow(ELEVATING_ADMIN, ADD_FILE)); }),
+                           ADMIN_WITH_TWIN),
+              L"");
 }
 
 // Corvel's machine-wide keys (the store's record, the installed-apps entry) count as Corvel's own
@@ -221,7 +288,13 @@ TEST(KeySafety, OnlyAdministratorsMayChangeCorvelsKeys)
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
-        EXPECT_EQ(KeyUnsafeBecause(C.Key, ELEVATING_ADMIN).empty(), C.Safe)
-            << CorvelUtils::WideToUtf8(KeyUnsafeBecause(C.Key, ELEVATING_ADMIN));
+        EXPECT_EQ(KeyUnsafeBecause(C.Key, ADMIN).empty(), C.Safe)
+            << CorvelUtils::WideToUtf8(KeyUnsafeBecause(C.Key, ADMIN));
     }
+    EXPECT_EQ(KeyUnsafeBecause(Made, ADMIN_WITH_TWIN), L"");
+    EXPECT_EQ(KeyUnsafeBecause(With([](auto& K) { K.Owner = ELEVATING_ADMIN; }), ADMIN_WITH_TWIN),
+              L"it belongs to the installer's own account, which also runs programs without administrator rights");
+    EXPECT_EQ(KeyUnsafeBecause(With([](auto& K) { K.Entries.push_back(Allow(ELEVATING_ADMIN, SET_VALUE)); }),
+                               ADMIN_WITH_TWIN),
+              L"the installer's own account, which also runs programs without administrator rights may change it");
 }

@@ -2,6 +2,7 @@
 // resources, a missing one, a file that cannot be written, and the program's own file.
 #include "InstallationHost_win.h"
 #include "LogFile_win.h"
+#include "SafePaths_win.h"
 
 #include "Files_win.h"
 #include "Processes_win.h"
@@ -110,6 +111,42 @@ TEST(InstallationHostWin, WhatTheMachineRecords)
     EXPECT_EQ(F.Host.RegisteredStarterPath(), L"C:\\Program Files\\CorvelStarter\\CorvelStarter.exe");
     EXPECT_TRUE(CorvelUtils::Execute(L"msiexec /x " + Package + L" /qn", Out));
     EXPECT_FALSE(F.Host.RegisteredStarterPath());
+}
+
+// The other half of the installer's token, read as it is: one filtered as Windows filters an
+// elevated administrator's unelevated side (Administrators for deny only) is an unelevated twin.
+// Wine's own other half holds Administrators at high integrity, so there the account stays
+// trusted, and whether Windows' own split is seen so is shown only by the rule's native table.
+TEST(SafePaths, TheOtherHalfOfTheTokenIsReadAsItIs)
+{
+    CorvelUtils::THandle Own;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE | TOKEN_ASSIGN_PRIMARY, Own.Put()));
+    CorvelInstaller::TTokenFacts Facts;
+    CorvelInstaller::ReadTwin(Own.Get(), Facts);
+    EXPECT_TRUE(Facts.TwinRead);
+    EXPECT_TRUE(Facts.TwinHasAdministrators);
+    EXPECT_GE(Facts.TwinIntegrity, CorvelInstaller::HIGH_INTEGRITY);
+
+    BYTE Administrators[SECURITY_MAX_SID_SIZE];
+    DWORD Size = sizeof Administrators;
+    ASSERT_TRUE(CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, Administrators, &Size));
+    SID_AND_ATTRIBUTES ForDenyOnly{Administrators, 0};
+    CorvelUtils::THandle Filtered;
+    ASSERT_TRUE(CreateRestrictedToken(Own.Get(), 0, 1, &ForDenyOnly, 0, nullptr, 0, nullptr, Filtered.Put()));
+    CorvelInstaller::ReadTwin(Filtered.Get(), Facts);
+    EXPECT_TRUE(Facts.TwinRead);
+    EXPECT_FALSE(Facts.TwinHasAdministrators);
+    Facts.FullHalfOfSplit = true;
+    EXPECT_TRUE(CorvelInstaller::HasUnelevatedTwin(Facts));
+
+    const CorvelInstaller::TTokenFacts Wine = CorvelInstaller::TokenFactsOf(Own.Get());
+    EXPECT_FALSE(Wine.IsSystem);
+    EXPECT_TRUE(Wine.FullHalfOfSplit) << "Wine gives every process the elevated half of a split token";
+    EXPECT_TRUE(Wine.TwinRead) << "its other half was read";
+    const CorvelInstaller::TOwnAccount Account = CorvelInstaller::OwnAccount();
+    EXPECT_EQ(Account.Sid, CorvelInstaller::CurrentUserSid());
+    EXPECT_FALSE(Account.Sid.empty());
+    EXPECT_FALSE(Account.HasUnelevatedTwin) << "Wine's other half is no less than this one";
 }
 
 // A log made new in a folder that turns out to be elsewhere (a link put on the way) is refused,

@@ -104,6 +104,10 @@ std::wstring TLogFile::OpenGiven(const std::wstring& Given)
         (Info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) ||
         (GetFileAttributesW(Path.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT))
         return L"\"" + Path + L"\" is a link or a folder, not a file the log can go to.";
+    // A file with another name too (a hard link, which may have been made while the folder was
+    // open to users) would be emptied for the other name as well.
+    if (Info.nNumberOfLinks > 1)
+        return L"\"" + Path + L"\" has other names (hard links) too: the log does not go to it.";
     if (const std::wstring Final = FinalPathOf(H.Get()); !SamePath(Final, LongFolder(Folder) + Path.substr(Slash)))
         return Refuse(Final, L"\"" + Path + L"\" turned out to be at \"" + Final + L"\".");
     SetEndOfFile(H.Get());

@@ -382,6 +382,15 @@ TEST_F(InstallerSteps, TheLogFileGoesOnlyWhereNobodyCanRedirectIt)
         EXPECT_EQ(Q.WaitForExit(20000), 1622);
     }
     EXPECT_EQ(ReadBytes(Victim), "keep these bytes");
+    // The same file under a second name in the folder (a hard link): refused, left whole.
+    const std::wstring SecondName = L"C:\\corvel-tests\\e2e\\hard-" + std::to_wstring(GetTickCount64()) + L".log";
+    ASSERT_TRUE(CreateHardLinkW(SecondName.c_str(), Victim.c_str(), nullptr));
+    {
+        TProgram Q(Exe, L"/quiet /acceptlicense /type=none /log=" + SecondName);
+        EXPECT_EQ(Q.WaitForExit(20000), 1622);
+    }
+    EXPECT_EQ(ReadBytes(Victim), "keep these bytes");
+    DeleteFileW(SecondName.c_str());
 
     // A folder that does not exist yet, inside one only administrators can change: made, with the
     // working folder's protection (Wine keeps no access lists to show it; the rule is native).

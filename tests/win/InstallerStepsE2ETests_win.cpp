@@ -488,6 +488,32 @@ TEST_F(InstallerSteps, AMachineFolderOnAShareIsReadAsTheUser)
     })) << "the import goes on";
 }
 
+// Another tool left Corvel's folder below Program Files open to every user: the installation
+// puts no removal program there (Settings would run whatever a user left in its place, as
+// administrator), says which folder and why, and fails its last step.
+TEST_F(InstallerSteps, CorvelsFolderLeftOpenToUsersIsRefused)
+{
+    InstallVirtualBox("");
+    const std::wstring Corvel = L"C:\\Program Files\\Corvel";
+    DeleteTree(Corvel);
+    ASSERT_TRUE(CreateDirectoryW(Corvel.c_str(), nullptr));
+    ASSERT_TRUE(SetFolderOpenToEveryone(Corvel, true));
+    TUnattended Q(L"CorvelOpenFolder", L"/quiet /acceptlicense /type=minimal");
+    EXPECT_EQ(Q.Program->WaitForExit(120000), 1603);
+    const auto Log = Q.LogLines();
+    EXPECT_NE(std::find(Log.begin(), Log.end(),
+                        "Error: C:\\Program Files\\Corvel can be changed by other users, so Corvel does not use it: "
+                        "\"C:\\Program Files\\Corvel\" may be renamed, replaced or given other rights by accounts "
+                        "that are not administrators."),
+              Log.end());
+    const auto Status = Q.StatusLines();
+    ASSERT_FALSE(Status.empty());
+    EXPECT_EQ(Status.back(), "Error : Corvel could not be added to Windows' installed apps.");
+    EXPECT_FALSE(FileExists(Corvel + L"\\CorvelUninstall.exe")) << "nothing put into the open folder";
+    EXPECT_TRUE(SetFolderOpenToEveryone(Corvel, false));
+    DeleteTree(Corvel);
+}
+
 TEST_F(InstallerSteps, QuietRefusalsRunNothing)
 {
     for (const wchar_t* Arguments : {L"/quiet", L"/quiet /acceptlicense /type=everything",

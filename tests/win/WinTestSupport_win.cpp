@@ -5,6 +5,7 @@
 #include "TextConv.h"
 
 #include <windows.h>
+#include <aclapi.h>
 #include <tlhelp32.h>
 
 #include <gtest/gtest.h>
@@ -231,6 +232,43 @@ bool ResizeSmallDrive(std::uint64_t Bytes)
     for (int Tries = 0; Tries < 1500 && !Shown(); ++Tries)
         Sleep(20);
     return Shown();
+}
+
+namespace {
+
+// Whether Folder's access list lets Everyone delete what is inside it.
+bool EveryoneMayChange(const std::wstring& Folder)
+{
+    PACL Dacl = nullptr;
+    PSECURITY_DESCRIPTOR Descriptor = nullptr;
+    if (GetNamedSecurityInfoW(Folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &Dacl,
+                              nullptr, &Descriptor) != ERROR_SUCCESS)
+        return false;
+    BYTE Everyone[SECURITY_MAX_SID_SIZE];
+    DWORD Size = sizeof Everyone;
+    CreateWellKnownSid(WinWorldSid, nullptr, Everyone, &Size);
+    bool May = false;
+    for (DWORD I = 0; Dacl && I < Dacl->AceCount; ++I) {
+        void* Ace = nullptr;
+        if (GetAce(Dacl, I, &Ace) && static_cast<ACE_HEADER*>(Ace)->AceType == ACCESS_ALLOWED_ACE_TYPE) {
+            auto* Allowed = static_cast<ACCESS_ALLOWED_ACE*>(Ace);
+            May = May || (EqualSid(&Allowed->SidStart, Everyone) && (Allowed->Mask & FILE_DELETE_CHILD));
+        }
+    }
+    LocalFree(Descriptor);
+    return May;
+}
+
+} // namespace
+
+bool SetFolderOpenToEveryone(const std::wstring& Folder, bool OpenToEveryone)
+{
+    if (!StartHostCommand(L"Z:\\bin\\chmod " + std::wstring(OpenToEveryone ? L"0777" : L"0755") + L" \"" +
+                          UnixPathOf(Folder) + L"\""))
+        return false;
+    for (int Tries = 0; Tries < 500 && EveryoneMayChange(Folder) != OpenToEveryone; ++Tries)
+        Sleep(20);
+    return EveryoneMayChange(Folder) == OpenToEveryone;
 }
 
 bool IsReparsePoint(const std::wstring& Path)

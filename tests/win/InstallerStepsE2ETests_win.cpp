@@ -588,8 +588,9 @@ TEST_F(InstallerSteps, AKilledRunLeavesItsLogUpToItsLastLine)
 
 // A run that was killed never removed its working folder: the next run removes it, through
 // handles, and nothing else there: a folder --debug kept, one a running program holds, one of
-// another name, and a link of the right name (nor what the link points to). Who owns a folder
-// and its access list decide too; Wine keeps neither, so that part of the rule is shown natively.
+// another name, a link of the right name (nor what the link points to), and one that every
+// account may change (Wine reads access lists from the host's mode bits). Who owns a folder
+// decides too; Wine reports every owner as the running account, so that part is shown natively.
 TEST_F(InstallerSteps, TheNextRunRemovesWhatAKilledRunLeftAndNothingElse)
 {
     wchar_t Windows[MAX_PATH] = {};
@@ -624,9 +625,11 @@ TEST_F(InstallerSteps, TheNextRunRemovesWhatAKilledRunLeftAndNothingElse)
     const std::wstring Held = Temp + L"CorvelInstaller-00000000000000aa";
     const std::wstring OtherName = Temp + L"CorvelInstaller-NotARunsName";
     const std::wstring Linked = Temp + L"CorvelInstaller-00000000000000bb";
+    const std::wstring Open = Temp + L"CorvelInstaller-00000000000000cc";
     const std::wstring Target = FreshFolder(L"leftover-link-target");
-    for (const auto& Folder : {Held, OtherName})
+    for (const auto& Folder : {Held, OtherName, Open})
         CreateDirectoryW(Folder.c_str(), nullptr);
+    ASSERT_TRUE(SetFolderOpenToEveryone(Open, true));
     WriteBytes(Target + L"keep.txt", "keep");
     MakeHostLink(Target, Linked);
     // Held as a running program holds its folder: without sharing its deletion.
@@ -641,16 +644,16 @@ TEST_F(InstallerSteps, TheNextRunRemovesWhatAKilledRunLeftAndNothingElse)
     const std::string Removed =
         "Info: the working folder of an earlier run that did not end was removed: " + CorvelUtils::WideToUtf8(Killed);
     EXPECT_NE(std::find(Log.begin(), Log.end(), Removed), Log.end()) << Removed;
-    for (const auto& Folder : {Kept, Held, OtherName, Linked})
+    for (const auto& Folder : {Kept, Held, OtherName, Linked, Open})
         for (const auto& Line : Log)
             EXPECT_EQ(Line.find(CorvelUtils::WideToUtf8(Folder)), std::string::npos) << Line;
     EXPECT_FALSE(FolderExists(Killed));
-    for (const auto& Folder : {Kept, Held, OtherName})
+    for (const auto& Folder : {Kept, Held, OtherName, Open})
         EXPECT_TRUE(FolderExists(Folder)) << CorvelUtils::WideToUtf8(Folder);
     EXPECT_TRUE(IsReparsePoint(Linked));
     EXPECT_EQ(ReadBytes(Target + L"keep.txt"), "keep");
 
-    for (const auto& Folder : {Kept, Held, OtherName})
+    for (const auto& Folder : {Kept, Held, OtherName, Open})
         DeleteTree(Folder);
     RemoveHostLink(Linked);
     DeleteTree(Target);

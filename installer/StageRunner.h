@@ -5,6 +5,7 @@
 // ends without success into its failure text, and after a failure gives the user a way out.
 #include "CorvelStrings.h"
 
+#include <exception>
 #include <string>
 #include <utility>
 
@@ -12,6 +13,9 @@ namespace CorvelInstaller {
 
 // The status steps of the installation: the denominator of every status line.
 constexpr int MAX_STEPS = 14;
+
+// The log's line for what a stage's work raised: "Info: " and the failure's message.
+std::wstring FailureLine(const char* Message);
 
 // "Step n / 14 : text" for 0..14 (or out of another run's Steps), "Error : text" for anything else.
 std::wstring StatusLine(int Step, const std::wstring& Status, int Steps = MAX_STEPS);
@@ -66,6 +70,11 @@ public:
         bool Done = false;
         try {
             Done = std::forward<TAction>(Action)();
+        } catch (const std::exception& E) {
+            // What stopped the stage (a program that could not start names its system error)
+            // goes to the log for whoever reads it later; the user sees the stage's own text.
+            Host.Log().Add(FailureLine(E.what()));
+            return Fail(Stage.CriticalText);
         } catch (...) {
             return Fail(Stage.CriticalText);
         }

@@ -451,7 +451,13 @@ TEST(InstallationRun, EachFailureReportsItsTextAndEndsTheRun)
         EXPECT_FALSE(RunInstallation(M, TInstallationType::Full, THyperVChoice::Disable));
         EXPECT_EQ(M.Steps(), C.Steps);
         EXPECT_EQ(M.LastStatus(), L"Error : " + C.Text);
-        EXPECT_EQ(M.StatusLog.All().back(), L"Error : " + C.Text) << "the error line is the run's last line";
+        const auto Log = M.StatusLog.All();
+        EXPECT_EQ(Log.back(), L"Error : " + C.Text) << "the error line is the run's last line";
+        // A program that could not start: its failure's words before the stage's own text.
+        if (C.Text.rfind(L"A critical error", 0) == 0) {
+            ASSERT_GE(Log.size(), 2u);
+            EXPECT_EQ(Log[Log.size() - 2], L"Info: the program could not be started.");
+        }
         EXPECT_TRUE(M.CancelEnabled);
     }
 }

@@ -30,8 +30,10 @@ std::vector<std::wstring> TrustedProgramPlaces(IExeLookupSystem& System, const s
 bool EnsureExePathWith(IExeLookupSystem& System, std::wstring& TargetPath, const std::wstring& DefaultPath)
 {
     const std::vector<std::wstring> Places = TrustedProgramPlaces(System, DefaultPath);
+    // A relative path names a place only through the current folder, and the program would be
+    // looked for elsewhere again when it is started.
     for (const auto& Place : Places)
-        if (System.SamePath(TargetPath, Place) && System.FileExists(TargetPath))
+        if (IsAbsolutePath(TargetPath) && System.SamePath(TargetPath, Place) && System.FileExists(TargetPath))
             return true;
     for (const auto& Place : Places)
         if (System.FileExists(Place)) {

@@ -16,6 +16,14 @@ std::wstring ExcludeTrailingPathDelimiter(std::wstring Path)
     return Path;
 }
 
+bool IsAbsolutePath(const std::wstring& Path)
+{
+    const bool Drive = Path.size() >= 3 &&
+                       ((Path[0] >= L'A' && Path[0] <= L'Z') || (Path[0] >= L'a' && Path[0] <= L'z')) &&
+                       Path[1] == L':' && IsPathDelimiter(Path[2]);
+    return Drive || (Path.size() >= 3 && IsPathDelimiter(Path[0]) && IsPathDelimiter(Path[1]));
+}
+
 bool IsNetworkPath(const std::wstring& Path)
 {
     if (Path.size() < 3 || !IsPathDelimiter(Path[0]) || !IsPathDelimiter(Path[1]))

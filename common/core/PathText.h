@@ -14,6 +14,11 @@ std::wstring IncludeTrailingPathDelimiter(std::wstring Path);
 // Path without its trailing delimiters, except that a drive's root ("C:\") keeps its own.
 std::wstring ExcludeTrailingPathDelimiter(std::wstring Path);
 
+// True for a path that names its drive or share and the whole way from its root ("C:\...",
+// "\\server\share\...", "\\?\C:\..."); false for one that depends on a current folder
+// ("tool.exe", "..\tool.exe", "\tool.exe", "C:tool.exe").
+bool IsAbsolutePath(const std::wstring& Path);
+
 // True for a path that names another computer's share (\\server\share, \\?\UNC\server\share).
 // A drive letter mapped to a share is not known from the text.
 bool IsNetworkPath(const std::wstring& Path);

@@ -184,6 +184,24 @@ TEST(PathText, NetworkPaths)
         EXPECT_EQ(IsNetworkPath(Path), Network) << WideToUtf8(Path);
 }
 
+TEST(PathText, AbsolutePaths)
+{
+    const std::pair<std::wstring, bool> Cases[] = {
+        {L"C:\\Program Files\\x.exe", true},
+        {L"d:/x.exe", true},
+        {L"\\\\host\\share\\x.exe", true},
+        {L"\\\\?\\C:\\x.exe", true},
+        {L"C:x.exe", false},
+        {L"x.exe", false},
+        {L"..\\x.exe", false},
+        {L"\\x.exe", false},
+        {L"1:\\x.exe", false},
+        {L"", false},
+    };
+    for (const auto& [Path, Absolute] : Cases)
+        EXPECT_EQ(IsAbsolutePath(Path), Absolute) << WideToUtf8(Path);
+}
+
 TEST(TextPieces, SplitText)
 {
     struct TCase {

@@ -188,6 +188,9 @@ TEST_F(EnsureExePathTest, TheTrustedPlacesAndNeverASearch)
     const TCase Cases[] = {
         {"a target at the default's place, in other letters, is kept", Root + L"DEFAULT\\.\\TOOL-A.exe",
          Root + L"default\\tool-a.exe", Root + L"DEFAULT\\.\\TOOL-A.exe"},
+        // Relative to the current folder, it names the default only from there.
+        {"a relative target gives way to the default's full path", L"..\\default\\tool-a.exe",
+         Root + L"default\\tool-a.exe", Root + L"default\\tool-a.exe"},
         // An older starter's search may have stored such a path.
         {"an existing target elsewhere gives way to the default", Root + L"default\\tool-b.exe",
          Root + L"default\\tool-a.exe", Root + L"default\\tool-a.exe"},

@@ -6,6 +6,18 @@
 #   tools/dev/wine-env.sh COMMAND [ARGS...]
 set -euo pipefail
 
+# Wine's processes run with the address space laid out the same way each time. Debian's Wine has
+# no preloader (the part that reserves Wine's address ranges before anything else is mapped), and
+# with randomized layouts about one process start in ten thousand failed here: the new process
+# exec'd Wine's loader and ended with status 1 before its first thread, and CreateProcessW said
+# error 1359. Counted on this machine with a program that starts a stand-in again and again: five
+# such failures in about 54,000 starts with randomized layouts, none in 51,200 without. Whatever
+# this script starts inherits the setting.
+if [ -z "${CORVEL_FIXED_LAYOUT:-}" ] && setarch "$(uname -m)" -R true 2>/dev/null; then
+    export CORVEL_FIXED_LAYOUT=1
+    exec setarch "$(uname -m)" -R bash "$0" "$@"
+fi
+
 here=$(cd "$(dirname "$0")/../.." && pwd)
 export WINEPREFIX="${CORVEL_WINEPREFIX:-$here/build/wineprefix}"
 export WINEDEBUG=-all

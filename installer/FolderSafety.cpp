@@ -35,26 +35,27 @@ bool HasUnelevatedTwin(const TTokenFacts& Facts)
     return !Facts.TwinRead || !Facts.TwinHasAdministrators || Facts.TwinIntegrity < HIGH_INTEGRITY;
 }
 
+namespace {
+
+bool IsOwnSid(const std::wstring& Sid, const TOwnAccount& Own) { return !Own.Sid.empty() && SameSid(Sid, Own.Sid); }
+
+// Who an untrusted Sid is, for a refusal: the installer's own account (then it has an unelevated
+// twin) or, in Others' words, anybody else.
+std::wstring Stranger(const std::wstring& Sid, const TOwnAccount& Own, const wchar_t* Others)
+{
+    return IsOwnSid(Sid, Own) ? L"the installer's own account, which also runs programs without administrator rights"
+                              : Others;
+}
+
+} // namespace
+
 bool IsTrustedSid(const std::wstring& Sid, const TOwnAccount& Own)
 {
     for (const wchar_t* Admin : ADMINISTRATOR_SIDS)
         if (SameSid(Sid, Admin))
             return true;
-    return !Own.HasUnelevatedTwin && !Own.Sid.empty() && SameSid(Sid, Own.Sid);
+    return !Own.HasUnelevatedTwin && IsOwnSid(Sid, Own);
 }
-
-namespace {
-
-// The installer's own account, when the rule does not trust it.
-bool IsUntrustedOwn(const std::wstring& Sid, const TOwnAccount& Own)
-{
-    return Own.HasUnelevatedTwin && !Own.Sid.empty() && SameSid(Sid, Own.Sid);
-}
-
-const wchar_t OWN_ACCOUNT_WITH_TWIN[] = L"the installer's own account, which also runs programs without "
-                                        L"administrator rights";
-
-} // namespace
 
 std::vector<std::wstring> FoldersOnTheWay(const std::wstring& Folder)
 {
@@ -97,10 +98,9 @@ std::wstring UnsafeBecause(const std::vector<TFolderSecurity>& Chain, const TOwn
         // A drive's or share's root is the volume itself, never a link that can be re-pointed.
         if (Folder.IsLink && &Folder != &Chain.front())
             return Named + L" is a link to another place, which can be pointed elsewhere.";
-        if (IsUntrustedOwn(Folder.Owner, Own))
-            return Named + L" belongs to " + OWN_ACCOUNT_WITH_TWIN + L".";
         if (!IsTrustedSid(Folder.Owner, Own))
-            return Named + L" belongs to an account that is not an administrator.";
+            return Named + L" belongs to " + Stranger(Folder.Owner, Own, L"an account that is not an administrator") +
+                   L".";
         if (!Folder.HasAccessList)
             return Named + L" has no access list: every account may change it.";
         for (const auto& Entry : Folder.Entries) {
@@ -108,10 +108,8 @@ std::wstring UnsafeBecause(const std::vector<TFolderSecurity>& Chain, const TOwn
                 continue;
             if (IsTrustedSid(Entry.Sid, Own) || SameSid(Entry.Sid, OWNER_RIGHTS_SID))
                 continue;
-            if (IsUntrustedOwn(Entry.Sid, Own))
-                return Named + L" may be renamed, replaced or given other rights by " + OWN_ACCOUNT_WITH_TWIN + L".";
-            return Named + L" may be renamed, replaced or given other rights by accounts that are not "
-                           L"administrators.";
+            return Named + L" may be renamed, replaced or given other rights by " +
+                   Stranger(Entry.Sid, Own, L"accounts that are not administrators") + L".";
         }
     }
     return L"";
@@ -121,19 +119,13 @@ std::wstring KeyUnsafeBecause(const TFolderSecurity& Key, const TOwnAccount& Own
 {
     if (!Key.Readable)
         return L"its access rights could not be read";
-    if (IsUntrustedOwn(Key.Owner, Own))
-        return std::wstring(L"it belongs to ") + OWN_ACCOUNT_WITH_TWIN;
     if (!IsTrustedSid(Key.Owner, Own))
-        return L"it belongs to an account that is not an administrator";
+        return L"it belongs to " + Stranger(Key.Owner, Own, L"an account that is not an administrator");
     if (!Key.HasAccessList)
         return L"it has no access list: every account may change it";
-    for (const auto& Entry : Key.Entries) {
-        if (!Entry.Allows || !(Entry.Mask & KEY_CHANGING_RIGHTS) || IsTrustedSid(Entry.Sid, Own))
-            continue;
-        if (IsUntrustedOwn(Entry.Sid, Own))
-            return std::wstring(OWN_ACCOUNT_WITH_TWIN) + L" may change it";
-        return L"accounts that are not administrators may change it";
-    }
+    for (const auto& Entry : Key.Entries)
+        if (Entry.Allows && (Entry.Mask & KEY_CHANGING_RIGHTS) && !IsTrustedSid(Entry.Sid, Own))
+            return Stranger(Entry.Sid, Own, L"accounts that are not administrators") + L" may change it";
     return L"";
 }
 

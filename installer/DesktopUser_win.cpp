@@ -1,4 +1,5 @@
 #include "DesktopUser_win.h"
+#include "SafePaths_win.h"
 
 #include <aclapi.h>
 #include <sddl.h>
@@ -10,10 +11,8 @@ namespace {
 // The account of a token, as a copy of its SID; empty when it cannot be read.
 std::vector<BYTE> TokenUserSid(HANDLE Token)
 {
-    DWORD Needed = 0;
-    GetTokenInformation(Token, TokenUser, nullptr, 0, &Needed);
-    std::vector<BYTE> Buffer(Needed);
-    if (Needed == 0 || !GetTokenInformation(Token, TokenUser, Buffer.data(), Needed, &Needed))
+    std::vector<BYTE> Buffer = TokenInformation(Token, TokenUser);
+    if (Buffer.empty())
         return {};
     const PSID Sid = reinterpret_cast<TOKEN_USER*>(Buffer.data())->User.Sid;
     std::vector<BYTE> Copy(GetLengthSid(Sid));

@@ -34,9 +34,6 @@ DWORD AttributesOf(HANDLE H)
     return GetFileInformationByHandle(H, &Info) ? Info.dwFileAttributes : INVALID_FILE_ATTRIBUTES;
 }
 
-namespace {
-
-// What GetTokenInformation gives for Class; empty when the token will not tell.
 std::vector<BYTE> TokenInformation(HANDLE Token, TOKEN_INFORMATION_CLASS Class)
 {
     DWORD Needed = 0;
@@ -46,6 +43,8 @@ std::vector<BYTE> TokenInformation(HANDLE Token, TOKEN_INFORMATION_CLASS Class)
         return {};
     return Buffer;
 }
+
+namespace {
 
 std::wstring UserSidOf(HANDLE Token)
 {

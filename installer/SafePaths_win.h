@@ -9,6 +9,7 @@
 #include <accctrl.h>
 
 #include <string>
+#include <vector>
 
 namespace CorvelInstaller {
 
@@ -24,6 +25,8 @@ TFolderSecurity ReadSecurityOf(HANDLE H, const std::wstring& Path);
 // what the result calls it.
 TFolderSecurity ReadObjectSecurity(HANDLE H, SE_OBJECT_TYPE Type, const std::wstring& Name);
 inline bool IsLink(DWORD Attributes) { return (Attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
+// What GetTokenInformation gives for Class; empty when the token will not tell.
+std::vector<BYTE> TokenInformation(HANDLE Token, TOKEN_INFORMATION_CLASS Class);
 // This process's account as a SID string; empty when it cannot be read.
 std::wstring CurrentUserSid();
 // What Token says of its account's other half (TTokenFacts).

@@ -32,9 +32,10 @@ bool EnsureExePathWith(IExeLookupSystem& System, std::wstring& TargetPath, const
     const std::vector<std::wstring> Places = TrustedProgramPlaces(System, DefaultPath);
     // A relative path names a place only through the current folder, and the program would be
     // looked for elsewhere again when it is started.
-    for (const auto& Place : Places)
-        if (IsAbsolutePath(TargetPath) && System.SamePath(TargetPath, Place) && System.FileExists(TargetPath))
-            return true;
+    if (IsAbsolutePath(TargetPath))
+        for (const auto& Place : Places)
+            if (System.SamePath(TargetPath, Place) && System.FileExists(TargetPath))
+                return true;
     for (const auto& Place : Places)
         if (System.FileExists(Place)) {
             TargetPath = Place;

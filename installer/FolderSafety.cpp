@@ -60,23 +60,10 @@ bool IsTrustedSid(const std::wstring& Sid, const TOwnAccount& Own)
 std::vector<std::wstring> FoldersOnTheWay(const std::wstring& Folder)
 {
     const std::wstring Path = CorvelUtils::ExcludeTrailingPathDelimiter(Folder);
-    std::size_t RootEnd = 0;
-    if (Path.size() >= 2 && Path[1] == L':' && std::iswalpha(Path[0]))
-        RootEnd = 2;
-    else if (Path.rfind(L"\\\\", 0) == 0 && Path.rfind(L"\\\\?\\", 0) != 0 && Path.rfind(L"\\\\.\\", 0) != 0) {
-        // \\server\share
-        const auto Server = Path.find(L'\\', 2);
-        if (Server == std::wstring::npos || Server == 2)
-            return {};
-        const auto Share = Path.find(L'\\', Server + 1);
-        RootEnd = Share == std::wstring::npos ? Path.size() : Share;
-        if (RootEnd == Server + 1)
-            return {};
-    } else {
+    if (!(Path.size() >= 2 && Path[1] == L':' && std::iswalpha(Path[0])))
         return {};
-    }
-    std::vector<std::wstring> Folders{Path.substr(0, RootEnd) + L"\\"};
-    for (std::size_t Start = RootEnd + 1; Start < Path.size();) {
+    std::vector<std::wstring> Folders{Path.substr(0, 2) + L"\\"};
+    for (std::size_t Start = 3; Start < Path.size();) {
         auto End = Path.find(L'\\', Start);
         if (End == std::wstring::npos)
             End = Path.size();
@@ -87,10 +74,71 @@ std::vector<std::wstring> FoldersOnTheWay(const std::wstring& Folder)
     return Folders;
 }
 
+namespace {
+
+bool IsSeparator(wchar_t C) { return C == L'\\' || C == L'/'; }
+
+bool HasDriveLetter(const std::wstring& Text)
+{
+    return Text.size() >= 2 && Text[1] == L':' && Text[0] < 0x80 && std::iswalpha(Text[0]);
+}
+
+} // namespace
+
+bool IsFullPathText(const std::wstring& Text)
+{
+    return (HasDriveLetter(Text) && Text.size() >= 3 && IsSeparator(Text[2])) ||
+           (Text.size() >= 2 && IsSeparator(Text[0]) && IsSeparator(Text[1]));
+}
+
+std::wstring NotOnALocalDriveBecause(const std::wstring& Folder,
+                                     const std::function<TDriveType(const std::wstring& Root)>& DriveType)
+{
+    const std::wstring Named = L"\"" + Folder + L"\"";
+    const std::wstring OwnDrives = L" The installer works only in folders on this PC's own fixed drives, such as C:\\.";
+    if (Folder.size() >= 2 && IsSeparator(Folder[0]) && IsSeparator(Folder[1])) {
+        // \\?\C:\... and \\.\C:\... name a drive too, but past the rules the system applies to
+        // paths; \\?\UNC\... and \\localhost\C$ are shares all the same.
+        const bool Device = Folder.size() >= 4 && (Folder[2] == L'?' || Folder[2] == L'.') && IsSeparator(Folder[3]);
+        const bool DeviceShare = Device && Folder.size() >= 8 && IsSeparator(Folder[7]) &&
+                                 std::towupper(Folder[4]) == L'U' && std::towupper(Folder[5]) == L'N' &&
+                                 std::towupper(Folder[6]) == L'C';
+        if (Device && !DeviceShare)
+            return Named + L" is a device path (\\\\?\\ or \\\\.\\), not a folder on a drive." + OwnDrives;
+        return Named + L" is on another computer (a network path)." + OwnDrives;
+    }
+    if (!HasDriveLetter(Folder) || Folder.size() < 3 || !IsSeparator(Folder[2]))
+        return Named + L" is not a full path." + OwnDrives;
+    const std::wstring Root = Folder.substr(0, 2) + L"\\";
+    switch (DriveType(Root)) {
+    case TDriveType::Fixed:
+    case TDriveType::RamDisk:
+        return L"";
+    case TDriveType::Remote:
+        return Named + L" is on a network drive, which is another computer's." + OwnDrives;
+    case TDriveType::Removable:
+        return Named + L" is on a removable drive, which can be swapped while the installer works." + OwnDrives;
+    case TDriveType::CdRom:
+        return Named + L" is on a CD or DVD drive." + OwnDrives;
+    case TDriveType::NoRoot:
+        return Named + L" is on a drive that this PC does not have." + OwnDrives;
+    case TDriveType::Unknown:
+        break;
+    }
+    return Named + L" is on a drive whose kind Windows cannot tell." + OwnDrives;
+}
+
+std::wstring OnANetworkDeviceText(const std::wstring& Folder)
+{
+    return L"\"" + Folder +
+           L"\" is on a network device, which is another computer's. The installer works only in folders on this "
+           L"PC's own fixed drives, such as C:\\.";
+}
+
 std::wstring UnsafeBecause(const std::vector<TFolderSecurity>& Chain, const TOwnAccount& Own)
 {
     if (Chain.empty())
-        return L"The selected folder is not on a drive or share that the installer can check.";
+        return L"The selected folder is not on a drive that the installer can check.";
     for (const auto& Folder : Chain) {
         const std::wstring Named = L"\"" + Folder.Path + L"\"";
         if (!Folder.Readable)

@@ -4,6 +4,7 @@
 // installer's folder inside it. Decided from owners and access lists read as data, so that the
 // rule is tested without Windows.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,8 +68,26 @@ struct TOwnAccount {
 bool IsTrustedSid(const std::wstring& Sid, const TOwnAccount& Own);
 
 // The folders from the drive's root down to Folder: "C:\", "C:\Windows", "C:\Windows\Temp".
-// Empty for a path that names no drive or share.
+// Empty for a path that names no drive by its letter (a share, a device path, a relative path).
 std::vector<std::wstring> FoldersOnTheWay(const std::wstring& Folder);
+
+// The kinds of drive Windows tells apart (GetDriveTypeW's numbers).
+enum class TDriveType { Unknown = 0, NoRoot = 1, Removable = 2, Fixed = 3, Remote = 4, CdRom = 5, RamDisk = 6 };
+
+// Whether Text names a folder by its whole path ("C:\...", "\\..."): a typed "Corvel", "C:Corvel"
+// or "\Corvel" would be taken from the elevated installer's current folder or drive.
+bool IsFullPathText(const std::wstring& Text);
+
+// Empty when Folder (a full path) lies on one of this PC's own fixed drives, named by its letter;
+// otherwise which rule it breaks. The elevated programs make, write and run nothing elsewhere: a
+// share is judged by what its server says of itself (its administrators are its own), the server
+// can hand other bytes to each read, and every access sends this PC's credentials there; a
+// removable drive can be swapped. Judged from the text and the drive's type alone, before the
+// folder itself is touched; DriveType is asked only for the drive's root ("C:\").
+std::wstring NotOnALocalDriveBecause(const std::wstring& Folder,
+                                     const std::function<TDriveType(const std::wstring& Root)>& DriveType);
+// The refusal for a folder whose open handle is on a network device after all.
+std::wstring OnANetworkDeviceText(const std::wstring& Folder);
 
 // Empty when every folder of Chain (root first) is safe; otherwise a sentence naming the first
 // folder that is not and why.

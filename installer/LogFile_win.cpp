@@ -104,6 +104,8 @@ std::wstring TLogFile::OpenGiven(const std::wstring& Given)
         (Info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) ||
         (GetFileAttributesW(Path.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT))
         return L"\"" + Path + L"\" is a link or a folder, not a file the log can go to.";
+    if (IsOnNetworkDevice(H.Get()))
+        return Refuse(Path, OnANetworkDeviceText(Path));
     // A file with another name too (a hard link, which may have been made while the folder was
     // open to users) would be emptied for the other name as well.
     if (Info.nNumberOfLinks > 1)

@@ -121,6 +121,37 @@ bool VolumeKeepsAccessLists(HANDLE Folder)
            (Flags & FILE_PERSISTENT_ACLS);
 }
 
+bool IsOnNetworkDevice(HANDLE H)
+{
+    struct TDeviceInformation {
+        ULONG DeviceType;
+        ULONG Characteristics;
+    } Device{};
+    struct TIoStatus {
+        void* Pointer;
+        ULONG_PTR Information;
+    } Status{};
+    constexpr ULONG FILE_FS_DEVICE_INFORMATION_CLASS = 4, REMOTE_DEVICE = 0x10;
+    using TQueryVolume = LONG(NTAPI*)(HANDLE, TIoStatus*, void*, ULONG, ULONG);
+    static const auto Query = reinterpret_cast<TQueryVolume>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryVolumeInformationFile")));
+    if (Query && Query(H, &Status, &Device, sizeof Device, FILE_FS_DEVICE_INFORMATION_CLASS) >= 0 &&
+        (Device.Characteristics & REMOTE_DEVICE))
+        return true;
+    // Only a file reached through a network redirector has a remote protocol to tell.
+    FILE_REMOTE_PROTOCOL_INFO Protocol{};
+    Protocol.StructureVersion = 1;
+    Protocol.StructureSize = sizeof Protocol;
+    return GetFileInformationByHandleEx(H, FileRemoteProtocolInfo, &Protocol, sizeof Protocol) != FALSE;
+}
+
+std::wstring NotOnALocalDrive(const std::wstring& Folder)
+{
+    return NotOnALocalDriveBecause(FullPath(Folder), [](const std::wstring& Root) {
+        return static_cast<TDriveType>(GetDriveTypeW(Root.c_str()));
+    });
+}
+
 namespace {
 
 std::wstring SidText(PSID Sid)
@@ -184,16 +215,6 @@ TFolderSecurity ReadObjectSecurity(HANDLE H, SE_OBJECT_TYPE Type, const std::wst
     return Folder;
 }
 
-namespace {
-
-TFolderSecurity ReadFolderSecurity(const std::wstring& Path)
-{
-    const TFileHandle H = OpenEntry(Path, READ_CONTROL | FILE_READ_ATTRIBUTES);
-    return ReadSecurityOf(H.Get(), Path);
-}
-
-} // namespace
-
 // The path the system reports for an open handle, in the ordinary form ("C:\...", "\\server\...").
 std::wstring FinalPathOf(void* H)
 {
@@ -236,12 +257,20 @@ std::wstring WindowsTempFolder()
 
 std::wstring UnsafeFolder(const std::wstring& Folder)
 {
+    const std::wstring Full = FullPath(Folder);
+    // Before any file is touched: no access goes to another computer.
+    if (const std::wstring Why = NotOnALocalDrive(Full); !Why.empty())
+        return Why;
     std::vector<TFolderSecurity> Chain;
-    for (const auto& Step : FoldersOnTheWay(FullPath(Folder))) {
+    for (const auto& Step : FoldersOnTheWay(Full)) {
         // What is missing yet is made by the installer, protected like the working folder.
         if (GetFileAttributesW(Step.c_str()) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND)
             break;
-        Chain.push_back(ReadFolderSecurity(Step));
+        const TFileHandle H = OpenEntry(Step, READ_CONTROL | FILE_READ_ATTRIBUTES);
+        // A drive letter that names a share all the same (one the system calls fixed).
+        if (Chain.empty() && H && IsOnNetworkDevice(H.Get()))
+            return OnANetworkDeviceText(Full);
+        Chain.push_back(ReadSecurityOf(H.Get(), Step));
     }
     return UnsafeBecause(Chain, OwnAccount());
 }

@@ -38,6 +38,12 @@ void ReadTwin(HANDLE Twin, TTokenFacts& Facts);
 TOwnAccount OwnAccount();
 // Whether the volume that holds the open Folder keeps access lists (NTFS does, FAT does not).
 bool VolumeKeepsAccessLists(HANDLE Folder);
+// Whether the file or folder open as H lies on another computer: a network device, or a file the
+// system reaches through a remote protocol (SMB, WebDAV), whatever drive letter names it.
+bool IsOnNetworkDevice(HANDLE H);
+// Empty when Folder (any form) lies on one of this PC's own fixed drives (NotOnALocalDriveBecause,
+// with the drive's type from the system); otherwise why. Touches no file.
+std::wstring NotOnALocalDrive(const std::wstring& Folder);
 
 using CorvelUtils::FullPath;
 using CorvelUtils::SamePath;
@@ -47,8 +53,9 @@ std::wstring FinalPathOf(void* Handle);
 std::wstring WindowsTempFolder();
 // Sixteen hex digits from the system's random number generator; raises when it fails.
 std::wstring RandomHex();
-// Empty when no account but the administrators' (and this one's, when trusted) may rename, replace, redirect
-// or change the rights of Folder or any folder on the way to it; otherwise why.
+// Empty when Folder lies on one of this PC's own fixed drives and no account but the administrators' (and
+// this one's, when trusted) may rename, replace, redirect or change the rights of Folder or any folder on the
+// way to it; otherwise why.
 std::wstring UnsafeFolder(const std::wstring& Folder);
 // Makes what is missing of Folder and the folders on the way with the working folder's
 // protection (owned by Administrators, changed by administrators and SYSTEM alone: a folder made

@@ -209,6 +209,8 @@ std::wstring TWorkingFolder::Take(const std::wstring& Parent, CorvelUtils::TStri
     const DWORD Found = Handle ? AttributesOf(Handle.Get()) : INVALID_FILE_ATTRIBUTES;
     if (Found == INVALID_FILE_ATTRIBUTES || !(Found & FILE_ATTRIBUTE_DIRECTORY) || IsLink(Found))
         return Fail(L"\"" + Path + L"\" could not be opened as the folder the installer made.");
+    if (IsOnNetworkDevice(Handle.Get()))
+        return Fail(OnANetworkDeviceText(Path));
     // Nothing is written into it before its handle shows it where it was made.
     if (const std::wstring Final = FinalPathOf(Handle.Get()); !SamePath(Final, Path))
         return Fail(L"The working folder \"" + Path + L"\" turned out to be at \"" + Final + L"\".");

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
+
 using namespace CorvelInstaller;
 
 namespace {
@@ -107,7 +109,7 @@ TEST(FolderSafety, OwnersAndAccessListsOnTheWay)
         {"rights that cannot be read",
          {Root(), With(WindowsTemp(), [](auto& F) { F.Readable = false; })},
          L"The access rights of \"C:\\Windows\\Temp\" could not be read."},
-        {"nothing to check", {}, L"The selected folder is not on a drive or share that the installer can check."},
+        {"nothing to check", {}, L"The selected folder is not on a drive that the installer can check."},
     };
     for (const auto& C : Cases)
         EXPECT_EQ(UnsafeBecause(C.Chain, ADMIN), C.Problem) << C.Name;
@@ -184,7 +186,8 @@ TEST(FolderSafety, TheFoldersOnTheWay)
         {L"C:\\Windows\\Temp\\", {L"C:\\", L"C:\\Windows", L"C:\\Windows\\Temp"}},
         {L"D:\\", {L"D:\\"}},
         {L"D:", {L"D:\\"}},
-        {L"\\\\server\\share\\Corvel", {L"\\\\server\\share\\", L"\\\\server\\share\\Corvel"}},
+        // A share is no way the installer judges: its server says what its rights are.
+        {L"\\\\server\\share\\Corvel", {}},
         {L"\\\\server", {}},
         {L"\\\\?\\C:\\x", {}},
         {L"relative\\path", {}},
@@ -192,6 +195,64 @@ TEST(FolderSafety, TheFoldersOnTheWay)
     };
     for (const auto& C : Cases)
         EXPECT_EQ(FoldersOnTheWay(C.Folder), C.Way) << std::string(C.Folder.begin(), C.Folder.end());
+}
+
+// The elevated programs' folders lie on this PC's own fixed drives: which rule a folder breaks,
+// from its text and its drive's type, the drive asked about only for a path with a drive letter.
+TEST(FolderSafety, OnlyThisPCsOwnFixedDrives)
+{
+    const std::wstring Own = L" The installer works only in folders on this PC's own fixed drives, such as C:\\.";
+    struct TCase {
+        const char* Name;
+        std::wstring Folder;
+        TDriveType Type;
+        std::wstring Problem;
+    };
+    const TCase Cases[] = {
+        {"a fixed drive", L"C:\\Windows\\Temp", TDriveType::Fixed, L""},
+        {"a fixed drive's root", L"D:\\", TDriveType::Fixed, L""},
+        {"a RAM disk", L"R:\\Scratch", TDriveType::RamDisk, L""},
+        {"a share", L"\\\\theirpc\\share\\x", TDriveType::Fixed,
+         L"\"\\\\theirpc\\share\\x\" is on another computer (a network path)." + Own},
+        {"a share, slashed", L"//theirpc/share", TDriveType::Fixed,
+         L"\"//theirpc/share\" is on another computer (a network path)." + Own},
+        {"a share in the long form", L"\\\\?\\UNC\\theirpc\\share", TDriveType::Fixed,
+         L"\"\\\\?\\UNC\\theirpc\\share\" is on another computer (a network path)." + Own},
+        {"this PC's own drive as a share", L"\\\\localhost\\C$\\Temp", TDriveType::Fixed,
+         L"\"\\\\localhost\\C$\\Temp\" is on another computer (a network path)." + Own},
+        {"a device path", L"\\\\.\\C:\\Temp", TDriveType::Fixed,
+         L"\"\\\\.\\C:\\Temp\" is a device path (\\\\?\\ or \\\\.\\), not a folder on a drive." + Own},
+        {"a long path", L"\\\\?\\C:\\Temp", TDriveType::Fixed,
+         L"\"\\\\?\\C:\\Temp\" is a device path (\\\\?\\ or \\\\.\\), not a folder on a drive." + Own},
+        {"a mapped network drive", L"Z:\\Corvel", TDriveType::Remote,
+         L"\"Z:\\Corvel\" is on a network drive, which is another computer's." + Own},
+        {"a USB stick", L"E:\\", TDriveType::Removable,
+         L"\"E:\\\" is on a removable drive, which can be swapped while the installer works." + Own},
+        {"a DVD", L"F:\\x", TDriveType::CdRom, L"\"F:\\x\" is on a CD or DVD drive." + Own},
+        {"no such drive", L"K:\\x", TDriveType::NoRoot, L"\"K:\\x\" is on a drive that this PC does not have." + Own},
+        {"a drive of no known kind", L"K:\\x", TDriveType::Unknown,
+         L"\"K:\\x\" is on a drive whose kind Windows cannot tell." + Own},
+        {"relative", L"work", TDriveType::Fixed, L"\"work\" is not a full path." + Own},
+        {"drive-relative", L"C:work", TDriveType::Fixed, L"\"C:work\" is not a full path." + Own},
+    };
+    for (const auto& C : Cases) {
+        std::vector<std::wstring> Asked;
+        EXPECT_EQ(NotOnALocalDriveBecause(C.Folder,
+                                          [&](const std::wstring& Root) {
+                                              Asked.push_back(Root);
+                                              return C.Type;
+                                          }),
+                  C.Problem)
+            << C.Name;
+        const bool Lettered = C.Folder.size() >= 3 && C.Folder[1] == L':' && C.Folder[2] == L'\\';
+        EXPECT_EQ(Asked, Lettered ? std::vector<std::wstring>{C.Folder.substr(0, 2) + L"\\"} : std::vector<std::wstring>{})
+            << C.Name << ": only a drive's root is asked about";
+    }
+    // What a person may type: a whole path, never one taken from the current folder or drive.
+    for (const wchar_t* Full : {L"C:\\x", L"c:/x", L"\\\\server\\share", L"D:\\"})
+        EXPECT_TRUE(IsFullPathText(Full)) << std::string(Full, Full + std::wcslen(Full));
+    for (const wchar_t* Relative : {L"x", L"C:x", L"C:", L"\\x", L"", L"..\\x"})
+        EXPECT_FALSE(IsFullPathText(Relative)) << std::string(Relative, Relative + std::wcslen(Relative));
 }
 
 // What the next run removes of the folders beside its own: only an earlier run's working folder

@@ -192,15 +192,27 @@ TEST(StartUpSession, AParentOthersCanChangeIsRefusedBeforeAnythingIsMade)
         EXPECT_EQ(V.Text, Why + L" do you wish to select directory?");
         EXPECT_EQ(Session.PickerCancelled().Text, V.Text);
         EXPECT_EQ(Session.Picked(L"D:\\100%").Text, SPECIAL_CHARACTER_TEXT);
-        // A relative folder is judged where it really is: below a current folder with a %.
-        Run.Folders.CurrentFolder = L"C:\\Users\\me\\50%";
-        EXPECT_EQ(Session.Picked(L"work").Text, SPECIAL_CHARACTER_TEXT);
+        // A typed answer names its whole way: a relative one would land below the elevated
+        // installer's current folder or drive.
+        for (const wchar_t* Relative : {L"work", L"D:work", L"\\work"}) {
+            const TStartUpVerdict Again = Session.Picked(Relative);
+            EXPECT_EQ(Again.Action, TStartUpAction::Ask);
+            EXPECT_EQ(Again.Text, L"\"" + std::wstring(Relative) +
+                                      L"\" is not a full path: type the whole path of a folder, such as C:\\Corvel. do "
+                                      L"you wish to select directory?");
+            EXPECT_EQ(Session.PickerCancelled().Text, Again.Text);
+        }
         EXPECT_TRUE(Run.Folders.Calls.empty()) << "nothing made";
-        EXPECT_EQ(Session.PickerCancelled().Text, SPECIAL_CHARACTER_TEXT);
         EXPECT_EQ(Session.Picked(L"D:\\Scratch").Action, TStartUpAction::Proceed);
         EXPECT_EQ(Session.UnpackPath(), PICKED);
         EXPECT_EQ(Run.Folders.Calls, std::vector<std::wstring>{L"take " + PICKED});
     }
+    // A relative /folder is judged where it really is: below a current folder with a %.
+    TSessionRun Run;
+    Run.Folders.CurrentFolder = L"C:\\Users\\me\\50%";
+    TStartUpSession Session(Run.Folders, TUiMode::Wizard, false, Run.Log);
+    EXPECT_EQ(Session.Begin(L"work").Text, SPECIAL_CHARACTER_TEXT);
+    EXPECT_TRUE(Run.Folders.Calls.empty()) << "nothing made";
 }
 
 TEST(StartUpSession, TheFirstLinesSayHowTheInstallerRuns)

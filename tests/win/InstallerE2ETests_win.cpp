@@ -326,6 +326,66 @@ TEST(InstallerWizard, AParentReachedThroughALinkIsRefused)
     EXPECT_EQ(NewWorkingFolders(Before), std::vector<std::wstring>{});
 }
 
+// A working folder on a share would have its payloads, run as administrator, served by the
+// share's computer. /folder and /log on a share are refused before anything is made there, and
+// so is a typed share or a relative typed folder; the wizard asks for another each time.
+TEST(InstallerWizard, AFolderOnAShareOrARelativeOneIsRefused)
+{
+    const std::wstring Target = FreshFolder(L"share-target-" + std::to_wstring(GetTickCount64()));
+    const std::wstring Share = MakeHostShare(L"share-" + std::to_wstring(GetTickCount64()), Target);
+    ASSERT_NE(GetFileAttributesW(Share.c_str()), INVALID_FILE_ATTRIBUTES) << "Wine serves the test share";
+    const auto Before = WorkingFoldersNow();
+    CreateDirectoryW(L"C:\\corvel-tests\\e2e", nullptr);
+    const std::wstring Exe = L"C:\\corvel-tests\\e2e\\CorvelE2E-Share.exe";
+    CopyFileOrFail(OwnFolder() + L"CorvelInstaller.exe", Exe);
+    const std::wstring Log = L"C:\\corvel-tests\\e2e\\CorvelE2E-Share.log";
+    {
+        DeleteFileW(Log.c_str());
+        TProgram Quiet(Exe, L"/quiet /acceptlicense /folder=" + Share + L"\\sub /log=" + Log);
+        EXPECT_EQ(Quiet.WaitForExit(20000), 1603);
+        const std::string Logged = ReadBytes(Log);
+        EXPECT_NE(Logged.find("is on another computer (a network path). The installer works only in folders on this "
+                              "PC's own fixed drives"),
+                  std::string::npos)
+            << Logged;
+        EXPECT_EQ(Logged.find("Step "), std::string::npos) << "no step ran";
+    }
+    {
+        TProgram Quiet(Exe, L"/quiet /acceptlicense /log=" + Share + L"\\corvel.log");
+        EXPECT_EQ(Quiet.WaitForExit(20000), 1622) << "no log on a share";
+    }
+    {
+        TProgram Wizard(Exe, L"/folder=" + Share);
+        const auto Answer = [&](const std::wstring& Typed, const wchar_t* Expected) {
+            const HWND Question = Wizard.WaitForWindow(L"#32770", L"Corvel Installer", 10000);
+            if (!Question)
+                return false;
+            const std::wstring Text = TextOfControls(Question);
+            EXPECT_NE(Text.find(Expected), std::wstring::npos) << CorvelUtils::WideToUtf8(Text);
+            if (Typed.empty()) {
+                Click(FindControl(Question, IDCLOSE));
+                return true;
+            }
+            Click(FindControl(Question, IDYES));
+            const HWND Prompt = Wizard.WaitForWindow(L"TFolderPromptForm");
+            if (!Prompt)
+                return false;
+            SetWindowTextW(FindControl(Prompt, IdEditFolder), Typed.c_str());
+            Click(FindControl(Prompt, IdButtonFolderOK));
+            return true;
+        };
+        EXPECT_TRUE(Answer(Share + L"\\typed", L"is on another computer (a network path)."));
+        EXPECT_TRUE(Answer(L"corvel-tests\\relative", L"is on another computer (a network path)."));
+        EXPECT_TRUE(Answer(L"", L"\"corvel-tests\\relative\" is not a full path: type the whole path of a folder"));
+        EXPECT_EQ(Wizard.FindTopWindow(L"TInstallerForm"), nullptr);
+        EXPECT_EQ(Wizard.WaitForExit(), 0);
+    }
+    EXPECT_FALSE(FolderExists(Target + L"sub")) << "nothing made on the share";
+    EXPECT_FALSE(FolderExists(Target + L"typed"));
+    EXPECT_EQ(GetFileAttributesW((Target + L"corvel.log").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(NewWorkingFolders(Before), std::vector<std::wstring>{});
+}
+
 TEST(InstallerWizard, ALinkOpensThroughTheDesktopShellNotWithTheInstallersRights)
 {
     // Wine opens web addresses with its winebrowser; a stand-in in its place notes who started it.

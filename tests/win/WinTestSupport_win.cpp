@@ -217,6 +217,24 @@ void RemoveHostLink(const std::wstring& Link)
         Sleep(20);
 }
 
+std::wstring MakeHostShare(const std::wstring& Name, const std::wstring& Target)
+{
+    // C:'s host path is the prefix's dosdevices\c:, beside which Wine looks for unc\HOST\SHARE.
+    std::wstring DosDevices = UnixPathOf(L"C:\\"); // ".../dosdevices/c:/"
+    while (!DosDevices.empty() && DosDevices.back() == L'/')
+        DosDevices.pop_back();
+    DosDevices = DosDevices.substr(0, DosDevices.find_last_of(L'/'));
+    const std::wstring Host = DosDevices + L"/unc/corvel-host";
+    StartHostCommand(L"Z:\\bin\\mkdir -p " + Host);
+    for (int Tries = 0; Tries < 500 && GetFileAttributesW((L"Z:" + Host).c_str()) == INVALID_FILE_ATTRIBUTES; ++Tries)
+        Sleep(20);
+    StartHostCommand(L"Z:\\bin\\ln -sfn " + UnixPathOf(Target) + L" " + Host + L"/" + Name);
+    const std::wstring Share = L"\\\\corvel-host\\" + Name;
+    for (int Tries = 0; Tries < 500 && GetFileAttributesW(Share.c_str()) == INVALID_FILE_ATTRIBUTES; ++Tries)
+        Sleep(20);
+    return Share;
+}
+
 bool ResizeSmallDrive(std::uint64_t Bytes)
 {
     ULARGE_INTEGER Free{}, Total{}, TotalFree{};

@@ -80,6 +80,9 @@ std::wstring UnixPathOf(const std::wstring& WindowsPath);
 // Wine shows a host symbolic link as a reparse point, and only the host can make one.
 void MakeHostLink(const std::wstring& Target, const std::wstring& Link);
 void RemoveHostLink(const std::wstring& Link);
+// A share \\corvel-host\Name that Wine serves from the folder Target (the prefix's
+// dosdevices\unc); its path, once Wine shows it.
+std::wstring MakeHostShare(const std::wstring& Name, const std::wstring& Target);
 // The test drive Q: (a tmpfs, which takes memory only for what is written there) given a new
 // size; false when there is no such drive or the host refuses. Waits until Q: shows the size.
 bool ResizeSmallDrive(std::uint64_t Bytes);

@@ -422,29 +422,29 @@ std::optional<std::size_t> TInstallationHostWin::CancelPendingDeletes(const std:
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, SESSION_MANAGER, 0, KEY_QUERY_VALUE | KEY_SET_VALUE | MACHINE_VIEW,
                       Key.Put()) != ERROR_SUCCESS)
         return std::nullopt;
-    DWORD Type = 0, Bytes = 0;
-    LSTATUS R = RegQueryValueExW(Key.Get(), PENDING, nullptr, &Type, nullptr, &Bytes);
-    if (R == ERROR_FILE_NOT_FOUND)
-        return 0;
-    if (R != ERROR_SUCCESS || Type != REG_MULTI_SZ)
-        return std::nullopt;
-    std::wstring Text(Bytes / sizeof(wchar_t), L'\0');
-    R = RegQueryValueExW(Key.Get(), PENDING, nullptr, &Type, reinterpret_cast<BYTE*>(Text.data()), &Bytes);
-    if (R != ERROR_SUCCESS)
-        return std::nullopt;
-    Text.resize(Bytes / sizeof(wchar_t));
-    auto Renames = ReadPendingRenames(Text);
-    const std::size_t Cancelled = CancelDeletesUnder(Renames, Folder);
-    if (Cancelled == 0)
-        return 0;
-    if (Renames.empty())
-        R = RegDeleteValueW(Key.Get(), PENDING);
-    else {
-        const std::wstring Kept = PendingRenamesText(Renames);
-        R = RegSetValueExW(Key.Get(), PENDING, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(Kept.data()),
-                           static_cast<DWORD>(Kept.size() * sizeof(wchar_t)));
-    }
-    return R == ERROR_SUCCESS ? std::optional<std::size_t>(Cancelled) : std::nullopt;
+    const auto Read = [&Key]() -> std::optional<TPendingValue> {
+        DWORD Type = 0, Bytes = 0;
+        LSTATUS R = RegQueryValueExW(Key.Get(), PENDING, nullptr, &Type, nullptr, &Bytes);
+        if (R == ERROR_FILE_NOT_FOUND)
+            return TPendingValue{};
+        if (R != ERROR_SUCCESS || Type != REG_MULTI_SZ)
+            return std::nullopt;
+        std::wstring Text(Bytes / sizeof(wchar_t) + 1, L'\0');
+        Bytes = static_cast<DWORD>(Text.size() * sizeof(wchar_t));
+        R = RegQueryValueExW(Key.Get(), PENDING, nullptr, &Type, reinterpret_cast<BYTE*>(Text.data()), &Bytes);
+        if (R != ERROR_SUCCESS || Type != REG_MULTI_SZ)
+            return std::nullopt;
+        Text.resize(Bytes / sizeof(wchar_t));
+        return TPendingValue{true, Text};
+    };
+    const auto Write = [&Key](const std::optional<std::wstring>& Text) {
+        const LSTATUS R = !Text ? RegDeleteValueW(Key.Get(), PENDING)
+                                : RegSetValueExW(Key.Get(), PENDING, 0, REG_MULTI_SZ,
+                                                 reinterpret_cast<const BYTE*>(Text->data()),
+                                                 static_cast<DWORD>(Text->size() * sizeof(wchar_t)));
+        return R == ERROR_SUCCESS;
+    };
+    return CorvelInstaller::CancelPendingDeletes(Read, Write, Folder);
 }
 
 } // namespace CorvelInstaller

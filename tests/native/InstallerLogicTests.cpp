@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
+#include <vector>
 
 using namespace CorvelInstaller;
 
@@ -296,33 +298,86 @@ TEST(WorkingFolder, ItsSecurityKeepsUnelevatedProgramsOut)
     EXPECT_EQ(Sddl.find(L"WD"), std::wstring::npos) << "nobody else";
 }
 
-// Windows' list of renames at the next start, as the registry holds it: empty targets are
-// deletes, an empty source ends the list. Only deletes in Corvel's folder are cancelled.
-TEST(PendingDeletes, OnlyDeletesInCorvelsFolderAreCancelled)
+// Windows' list of renames at the next start, as the registry holds it: pairs of a source and a
+// target, an empty target deleting. Only deletes in Corvel's folder are cancelled; every other
+// string of the value stays as it stood, however another program wrote it.
+TEST(PendingDeletes, OnlyDeletesInCorvelsFolderAreCancelledAndTheRestStaysAsItWas)
 {
     using namespace std::string_literals;
-    const std::wstring Value = L"\\??\\C:\\Program Files\\Corvel\\CorvelUninstall.exe\0\0"
-                               L"\\??\\C:\\Temp\\a.tmp\0!\\??\\C:\\Temp\\b.tmp\0"
-                               L"\\??\\c:\\program files\\corvel\0\0"
-                               L"\\??\\C:\\Program Files\\Corvel2\\x.exe\0\0"
-                               L"\\??\\C:\\Program Files\\Corvel\\Appliance\\corvel.ova\0\\??\\C:\\Keep\\corvel.ova\0"
-                               L"\0"s;
-    auto Renames = ReadPendingRenames(Value);
-    ASSERT_EQ(Renames.size(), 5u);
-    EXPECT_EQ(Renames[1], (TPendingRename{L"\\??\\C:\\Temp\\a.tmp", L"!\\??\\C:\\Temp\\b.tmp"}));
-    EXPECT_EQ(PendingRenamesText(Renames), Value) << "read and written back unchanged";
-
-    EXPECT_EQ(CancelDeletesUnder(Renames, L"C:\\Program Files\\Corvel\\"), 2u);
-    const std::vector<TPendingRename> Kept = {
-        {L"\\??\\C:\\Temp\\a.tmp", L"!\\??\\C:\\Temp\\b.tmp"},
-        {L"\\??\\C:\\Program Files\\Corvel2\\x.exe", L""},                                          // another folder
-        {L"\\??\\C:\\Program Files\\Corvel\\Appliance\\corvel.ova", L"\\??\\C:\\Keep\\corvel.ova"}, // a rename
+    const std::wstring Corvel = L"C:\\Program Files\\Corvel\\";
+    const std::wstring Own = L"\\??\\C:\\Program Files\\Corvel\\CorvelUninstall.exe\0\0"s;
+    const std::wstring OwnFolder = L"\\??\\c:\\program files\\corvel\0\0"s;
+    const std::wstring Rename = L"\\??\\C:\\Temp\\a.tmp\0!\\??\\C:\\Temp\\b.tmp\0"s;
+    const std::wstring Other = L"\\??\\C:\\Program Files\\Corvel2\\x.exe\0\0"s; // another folder
+    const std::wstring OwnRenamed = L"\\??\\C:\\Program Files\\Corvel\\Appliance\\corvel.ova\0\\??\\C:\\Keep\\x\0"s;
+    struct TCase {
+        const char* Name;
+        std::wstring Value;
+        std::size_t Cancelled;
+        std::optional<std::wstring> Kept;
     };
-    EXPECT_EQ(Renames, Kept);
-    EXPECT_EQ(CancelDeletesUnder(Renames, L"C:\\Program Files\\Corvel\\"), 0u);
+    const TCase Cases[] = {
+        {"deletes, renames and another folder", Own + Rename + OwnFolder + Other + OwnRenamed + L"\0"s, 2,
+         Rename + Other + OwnRenamed + L"\0"s},
+        {"nothing of Corvel's", Rename + Other + L"\0"s, 0, Rename + Other + L"\0"s},
+        {"only Corvel's: the value goes", Own + OwnFolder + L"\0"s, 2, std::nullopt},
+        {"no final terminator", Other + Own, 1, Other},
+        // An empty source is no terminator here: what follows it is another program's and stays.
+        {"an early empty source", Own + L"\0\0"s + Other + Own + L"\0"s, 2, L"\0\0"s + Other + L"\0"s},
+        {"an empty source with a target", L"\0\\??\\C:\\x\0"s + Own + L"\0"s, 1, L"\0\\??\\C:\\x\0\0"s},
+        // A last source without its target is no delete: it is written back as it stood.
+        {"an odd tail", Own + L"\\??\\C:\\Program Files\\Corvel\\y.exe"s, 1, L"\\??\\C:\\Program Files\\Corvel\\y.exe"s},
+        {"an odd tail ended by its NUL", Other + L"\\??\\C:\\Temp\\z\0"s, 0, Other + L"\\??\\C:\\Temp\\z\0"s},
+        {"a delete whose target is the odd one", Rename + L"\\??\\C:\\Program Files\\Corvel\0"s, 0,
+         Rename + L"\\??\\C:\\Program Files\\Corvel\0"s},
+        {"empty", L""s, 0, std::nullopt},
+    };
+    for (const auto& C : Cases) {
+        const TPendingRewrite R = CancelDeletesUnder(C.Value, Corvel);
+        EXPECT_EQ(R.Cancelled, C.Cancelled) << C.Name;
+        EXPECT_EQ(R.Text, C.Kept) << C.Name;
+    }
+}
 
-    // A list cut short after a source, and an empty one.
-    EXPECT_EQ(ReadPendingRenames(L"\\??\\C:\\x"), (std::vector<TPendingRename>{{L"\\??\\C:\\x", L""}}));
-    EXPECT_TRUE(ReadPendingRenames(L"").empty());
-    EXPECT_EQ(PendingRenamesText({}), L"\0"s);
+// The list is read again before it is written: an entry another program added meanwhile is never
+// written over, nor is a list that cannot be read or written.
+TEST(PendingDeletes, AListChangedMeanwhileIsNotWrittenOver)
+{
+    using namespace std::string_literals;
+    const std::wstring Corvel = L"C:\\Program Files\\Corvel\\";
+    const std::wstring Value = L"\\??\\C:\\Program Files\\Corvel\\CorvelUninstall.exe\0\0\\??\\C:\\T\\x\0\0\0"s;
+    struct TCase {
+        const char* Name;
+        std::vector<std::optional<TPendingValue>> Reads; // one answer for each read, in turn
+        bool Writes;
+        std::optional<std::size_t> Answer;
+        std::vector<std::optional<std::wstring>> Written;
+    };
+    const std::optional<TPendingValue> Same = TPendingValue{true, Value};
+    const TCase Cases[] = {
+        {"unchanged", {Same, Same}, true, 1, {L"\\??\\C:\\T\\x\0\0\0"s}},
+        {"another program added an entry", {Same, TPendingValue{true, Value + L"\\??\\D:\\y\0\0"s}}, true, std::nullopt, {}},
+        {"another program removed the value", {Same, TPendingValue{}}, true, std::nullopt, {}},
+        {"unreadable the second time", {Same, std::nullopt}, true, std::nullopt, {}},
+        {"unreadable", {std::nullopt}, true, std::nullopt, {}},
+        {"no value", {TPendingValue{}}, true, 0, {}},
+        {"nothing to cancel", {TPendingValue{true, L"\\??\\C:\\T\\x\0\0\0"s}}, true, 0, {}},
+        {"the write fails", {Same, Same}, false, std::nullopt, {L"\\??\\C:\\T\\x\0\0\0"s}},
+    };
+    for (const auto& C : Cases) {
+        std::size_t Next = 0;
+        std::vector<std::optional<std::wstring>> Written;
+        const auto Answer = CancelPendingDeletes(
+            [&]() -> std::optional<TPendingValue> {
+                EXPECT_LT(Next, C.Reads.size()) << C.Name << ": read once more than expected";
+                return Next < C.Reads.size() ? C.Reads[Next++] : std::nullopt;
+            },
+            [&](const std::optional<std::wstring>& Text) {
+                Written.push_back(Text);
+                return C.Writes;
+            },
+            Corvel);
+        EXPECT_EQ(Answer, C.Answer) << C.Name;
+        EXPECT_EQ(Written, C.Written) << C.Name;
+    }
 }

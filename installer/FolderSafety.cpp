@@ -163,6 +163,20 @@ std::wstring UnsafeBecause(const std::vector<TFolderSecurity>& Chain, const TOwn
     return L"";
 }
 
+std::wstring OthersMayChange(const TFolderSecurity& Entry, const TOwnAccount& Own)
+{
+    if (std::wstring Why = UnsafeBecause({Entry}, Own); !Why.empty())
+        return Why;
+    constexpr std::uint32_t WRITING_RIGHTS = REPLACING_RIGHTS | 0x2 /* add a file, write */ |
+                                             0x4 /* add a folder, append */ | 0x10 /* extended attributes */ |
+                                             0x100 /* attributes */ | 0x40000000 /* generic write */;
+    for (const auto& Right : Entry.Entries)
+        if (Right.Allows && (Right.Mask & WRITING_RIGHTS) && !IsTrustedSid(Right.Sid, Own))
+            return L"\"" + Entry.Path + L"\" may be written to by " +
+                   Stranger(Right.Sid, Own, L"accounts that are not administrators") + L".";
+    return L"";
+}
+
 std::wstring KeyUnsafeBecause(const TFolderSecurity& Key, const TOwnAccount& Own)
 {
     if (!Key.Readable)

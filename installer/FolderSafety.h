@@ -97,6 +97,12 @@ std::wstring UnsafeBecause(const std::vector<TFolderSecurity>& Chain, const TOwn
 // whose owner and access list Key holds, now or in keys made below it; otherwise why.
 std::wstring KeyUnsafeBecause(const TFolderSecurity& Key, const TOwnAccount& Own);
 
+// Empty when no account but the administrators' (and this one's, when trusted) owns the file or
+// folder Entry, or may write to it, add to it, delete it or change its rights, now or in what is
+// made inside it later; otherwise why. Stricter than a parent's rule: for what the elevated
+// programs take over as their own (an earlier run's folder, an existing log file).
+std::wstring OthersMayChange(const TFolderSecurity& Entry, const TOwnAccount& Own);
+
 inline const std::wstring UNSAFE_PARENT_QUESTION_END = L" do you wish to select directory?";
 
 } // namespace CorvelInstaller

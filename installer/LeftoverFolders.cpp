@@ -2,7 +2,6 @@
 
 #include "ProductFacts.h"
 
-#include <cstdint>
 
 namespace CorvelInstaller {
 
@@ -15,6 +14,21 @@ bool IsWorkingFolderName(const std::wstring& Name)
         if (!((Name[I] >= L'0' && Name[I] <= L'9') || (Name[I] >= L'a' && Name[I] <= L'f')))
             return false;
     return true;
+}
+
+TLeftoverChoice ChooseLeftovers(const std::vector<std::wstring>& Names, const std::wstring& OwnName,
+                                std::size_t Limit)
+{
+    TLeftoverChoice Choice;
+    for (const auto& Name : Names) {
+        if (!IsWorkingFolderName(Name) || Name == OwnName)
+            continue;
+        if (Choice.Looked.size() < Limit)
+            Choice.Looked.push_back(Name);
+        else
+            ++Choice.PassedOver;
+    }
+    return Choice;
 }
 
 std::wstring WhyLeftAlone(const TLeftoverCandidate& Candidate, const TOwnAccount& Own)
@@ -30,17 +44,10 @@ std::wstring WhyLeftAlone(const TLeftoverCandidate& Candidate, const TOwnAccount
     if (Candidate.KeptForDebug)
         return L"kept by --debug";
     // Only what administrators alone could have changed was made by a run of ours and holds
-    // nothing of anyone else's.
-    if (std::wstring Why = UnsafeBecause({Candidate.Security}, Own); !Why.empty())
-        return Why;
-    // Stricter than a parent's rule: the access list a run sets lets nobody else add or change
+    // nothing of anyone else's; the access list a run sets lets nobody else add or change
     // anything inside, now or in what is made there later.
-    constexpr std::uint32_t WRITING_RIGHTS = REPLACING_RIGHTS | 0x2 /* add a file, write */ |
-                                             0x4 /* add a folder, append */ | 0x10 /* extended attributes */ |
-                                             0x100 /* attributes */ | 0x40000000 /* generic write */;
-    for (const auto& Entry : Candidate.Security.Entries)
-        if (Entry.Allows && (Entry.Mask & WRITING_RIGHTS) && !IsTrustedSid(Entry.Sid, Own))
-            return L"accounts that are not administrators may add to it";
+    if (std::wstring Why = OthersMayChange(Candidate.Security, Own); !Why.empty())
+        return Why;
     return L"";
 }
 

@@ -4,7 +4,9 @@
 // it is certain are Corvel's own and no running program uses; anything else stays as it is.
 #include "FolderSafety.h"
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace CorvelInstaller {
 
@@ -19,6 +21,18 @@ struct TLeftoverCandidate {
 
 // "CorvelInstaller-" and sixteen lower-case hex digits: the name a run gives its folder.
 bool IsWorkingFolderName(const std::wstring& Name);
+
+// Anybody may make folders of a run's name in the Windows folder's Temp, as many as they like: a
+// run looks at no more than this many of them.
+constexpr std::size_t LEFTOVER_LOOKS = 64;
+struct TLeftoverChoice {
+    std::vector<std::wstring> Looked; // in the order listed
+    std::size_t PassedOver = 0;       // named as a run names its folder, but past the bound
+};
+// Of the names the parent lists, the ones named as a run names its folder (the run's own,
+// OwnName, aside), at most Limit of them.
+TLeftoverChoice ChooseLeftovers(const std::vector<std::wstring>& Names, const std::wstring& OwnName,
+                                std::size_t Limit = LEFTOVER_LOOKS);
 
 // Empty when Candidate is an earlier run's working folder to remove: named as a run names it,
 // a folder and no link, used by no running program, not kept by --debug, and no account but the

@@ -87,13 +87,36 @@ std::wstring TLogFile::OpenGiven(const std::wstring& Given)
     // Missing folders are made protected (inherited rights below C:\ let every user change them).
     if (const std::wstring Why = MakeProtectedFolders(Folder); !Why.empty())
         return L"The log file's folder could not be made safe: " + Why;
-    CorvelUtils::TFileHandle H(CreateFileW(Path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!H)
-        return CorvelUtils::DescribeWin32Failure("CreateFileW", GetLastError(),
-                                                 L"\"" + Path + L"\" could not be opened.");
+    // A file already there is looked at first, alone, which conflicts with no other program and
+    // breaks no oplock: in Windows' Temp or below ProgramData another account may have made it
+    // first, to read or change the run's log.
+    if (const CorvelUtils::TFileHandle Look = LookAtEntry(Path)) {
+        BY_HANDLE_FILE_INFORMATION Info{};
+        if (!GetFileInformationByHandle(Look.Get(), &Info) ||
+            (Info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)))
+            return L"\"" + Path + L"\" is a link or a folder, not a file the log can go to.";
+        // A file with another name too (a hard link, which may have been made while the folder was
+        // open to users) would be emptied for the other name as well.
+        if (Info.nNumberOfLinks > 1)
+            return L"\"" + Path + L"\" has other names (hard links) too: the log does not go to it.";
+        if (const std::wstring Why = OthersMayChange(ReadSecurityOf(Look.Get(), Path), OwnAccount()); !Why.empty())
+            return L"The log file is not the administrators' own, so the log does not go to it: " + Why;
+    }
+    // Made new or opened without waiting on an oplock, which would stall the run for as long as
+    // its holder liked.
+    constexpr unsigned long OPEN_OR_CREATE = 3;
+    TNoWaitOpen Opened = OpenEntryWithoutWaiting(Path, GENERIC_WRITE | READ_CONTROL, OPEN_OR_CREATE, true, FILE_SHARE_READ);
     // A file this run made, and only such a file, goes again when it is refused below.
-    const bool MadeNow = GetLastError() != ERROR_ALREADY_EXISTS;
+    const bool MadeNow = Opened.Handle && GetLastError() != ERROR_ALREADY_EXISTS;
+    if (Opened.How == TOpenedHow::OplockHeld)
+        return L"\"" + Path + L"\" is held by another program (an oplock): the log does not go to it.";
+    if (!Opened.Handle)
+        return CorvelUtils::DescribeWin32Failure("NtCreateFile", Opened.Error, L"\"" + Path + L"\" could not be opened.");
+    CorvelUtils::TFileHandle H = std::move(Opened.Handle);
+    // One made by another account between the look and the open is judged as well.
+    if (!MadeNow)
+        if (const std::wstring Why = OthersMayChange(ReadSecurityOf(H.Get(), Path), OwnAccount()); !Why.empty())
+            return L"The log file is not the administrators' own, so the log does not go to it: " + Why;
     const auto Refuse = [&H, MadeNow](const std::wstring& Where, std::wstring Why) {
         if (MadeNow)
             RemoveMadeFile(H, Where);

@@ -28,6 +28,90 @@ TFileHandle OpenEntry(const std::wstring& Path, DWORD Access)
                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
+TNoWaitOpen OpenEntryWithoutWaiting(const std::wstring& Path, DWORD Access, unsigned long Disposition,
+                                    bool NonDirectory, DWORD Share)
+{
+    struct TUnicodeString {
+        USHORT Length, MaximumLength;
+        PWSTR Buffer;
+    };
+    struct TObjectAttributes {
+        ULONG Length;
+        HANDLE RootDirectory;
+        TUnicodeString* ObjectName;
+        ULONG Attributes;
+        void* SecurityDescriptor;
+        void* SecurityQualityOfService;
+    };
+    struct TIoStatus {
+        void* Pointer;
+        ULONG_PTR Information;
+    };
+    using TNtCreateFile = LONG(NTAPI*)(HANDLE*, ACCESS_MASK, TObjectAttributes*, TIoStatus*, LARGE_INTEGER*, ULONG,
+                                       ULONG, ULONG, ULONG, void*, ULONG);
+    using TToDosError = ULONG(NTAPI*)(LONG);
+    static const HMODULE Ntdll = GetModuleHandleW(L"ntdll.dll");
+    static const auto Create =
+        reinterpret_cast<TNtCreateFile>(reinterpret_cast<void*>(GetProcAddress(Ntdll, "NtCreateFile")));
+    static const auto ToDosError =
+        reinterpret_cast<TToDosError>(reinterpret_cast<void*>(GetProcAddress(Ntdll, "RtlNtStatusToDosError")));
+    constexpr ULONG OBJ_CASE_INSENSITIVE_NAME = 0x40, SYNCHRONOUS_IO_NONALERT = 0x20, NON_DIRECTORY = 0x40,
+                    COMPLETE_IF_OPLOCKED = 0x100, BACKUP_INTENT = 0x4000, OPEN_REPARSE_POINT = 0x200000;
+    constexpr LONG OPLOCK_BREAK_IN_PROGRESS = 0x108, SHARING_VIOLATION = static_cast<LONG>(0xC0000043);
+    TNoWaitOpen Result;
+    if (!Create || !ToDosError) {
+        Result.Error = ERROR_PROC_NOT_FOUND;
+        return Result;
+    }
+    // The system's own form of the path: only full paths on a drive come here.
+    std::wstring Name = L"\\??\\" + FullPath(Path);
+    TUnicodeString Unicode{static_cast<USHORT>(Name.size() * sizeof(wchar_t)),
+                           static_cast<USHORT>(Name.size() * sizeof(wchar_t)), Name.data()};
+    TObjectAttributes Attributes{sizeof(TObjectAttributes), nullptr, &Unicode, OBJ_CASE_INSENSITIVE_NAME, nullptr,
+                                 nullptr};
+    TIoStatus Io{};
+    HANDLE H = nullptr;
+    // As CreateFileW does, the attributes may always be read through the handle.
+    const LONG Status = Create(&H, Access | SYNCHRONIZE | FILE_READ_ATTRIBUTES, &Attributes, &Io, nullptr,
+                               FILE_ATTRIBUTE_NORMAL, Share, Disposition,
+                               SYNCHRONOUS_IO_NONALERT | COMPLETE_IF_OPLOCKED | BACKUP_INTENT | OPEN_REPARSE_POINT |
+                                   (NonDirectory ? NON_DIRECTORY : 0),
+                               nullptr, 0);
+    if (Status == OPLOCK_BREAK_IN_PROGRESS) {
+        // Open, but another program's oplock is being broken: whatever it does next, it is not
+        // waited for.
+        CloseHandle(H);
+        Result.How = TOpenedHow::OplockHeld;
+        return Result;
+    }
+    if (Status < 0) {
+        Result.How = Status == SHARING_VIOLATION ? TOpenedHow::InUse : TOpenedHow::Failed;
+        Result.Error = ToDosError(Status);
+        return Result;
+    }
+    Result.Handle = CorvelUtils::TFileHandle(H);
+    Result.How = TOpenedHow::Opened;
+    // FILE_OPEN_IF says what it did the way CreateFileW does.
+    SetLastError(Io.Information == 2 /* FILE_CREATED */ ? 0 : ERROR_ALREADY_EXISTS);
+    return Result;
+}
+
+CorvelUtils::TFileHandle LookAtEntry(const std::wstring& Path)
+{
+    return CorvelUtils::TFileHandle(CreateFileW(Path.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
+                                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                OPEN_EXISTING,
+                                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
+bool SameEntry(HANDLE A, HANDLE B)
+{
+    BY_HANDLE_FILE_INFORMATION First{}, Second{};
+    return GetFileInformationByHandle(A, &First) && GetFileInformationByHandle(B, &Second) &&
+           First.dwVolumeSerialNumber == Second.dwVolumeSerialNumber && First.nFileIndexHigh == Second.nFileIndexHigh &&
+           First.nFileIndexLow == Second.nFileIndexLow;
+}
+
 DWORD AttributesOf(HANDLE H)
 {
     BY_HANDLE_FILE_INFORMATION Info{};

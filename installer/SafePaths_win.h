@@ -16,6 +16,25 @@ namespace CorvelInstaller {
 // Opens an entry itself, never what a link points to; no share-delete, so the entry cannot be
 // renamed or replaced while it is held.
 CorvelUtils::TFileHandle OpenEntry(const std::wstring& Path, DWORD Access);
+// How an open for deleting or writing went that does not wait on another program's oplock.
+enum class TOpenedHow { Opened, InUse, OplockHeld, Failed };
+struct TNoWaitOpen {
+    CorvelUtils::TFileHandle Handle; // empty unless Opened
+    TOpenedHow How = TOpenedHow::Failed;
+    DWORD Error = 0; // the system's error, when Failed
+};
+// Opens Path itself, never what a link points to, sharing what Share says (reading and writing). Where another
+// program holds an oplock on it (anybody who may read a file may take one), an open that
+// conflicts would wait for that program to let go, for ever if it never does: this one comes back
+// at once, OplockHeld, with nothing open. A folder or a file; with NonDirectory, a file only.
+// Disposition is FILE_OPEN (1) or FILE_OPEN_IF (3).
+TNoWaitOpen OpenEntryWithoutWaiting(const std::wstring& Path, DWORD Access, unsigned long Disposition = 1,
+                                    bool NonDirectory = false, DWORD Share = FILE_SHARE_READ | FILE_SHARE_WRITE);
+// Opens an entry to look at it alone (its attributes and security), sharing everything: such an
+// open conflicts with nobody and breaks no oplock.
+CorvelUtils::TFileHandle LookAtEntry(const std::wstring& Path);
+// The volume and file index of an open entry, to tell whether two handles are one entry.
+bool SameEntry(HANDLE A, HANDLE B);
 // The attributes of an open entry; INVALID_FILE_ATTRIBUTES when they cannot be read.
 DWORD AttributesOf(HANDLE H);
 // The owner, access list and link state of the file or folder open as H (with READ_CONTROL);

@@ -66,6 +66,25 @@ bool ListFolder(HANDLE Folder, std::vector<TListedEntry>& Entries)
     }
 }
 
+constexpr DWORD DELETING_ACCESS = DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
+
+// An entry opened to be deleted, itself and never through a link, without waiting on an oplock:
+// whoever may read an entry (the user reads the working folder) may hold one, and would stall the
+// elevated run for as long as they liked.
+TNoWaitOpen OpenToDelete(const std::wstring& Path) { return OpenEntryWithoutWaiting(Path, DELETING_ACCESS); }
+
+std::wstring WhyNotOpened(const TNoWaitOpen& Open, const std::wstring& Path)
+{
+    switch (Open.How) {
+    case TOpenedHow::OplockHeld:
+        return L"\"" + Path + L"\" is held by another program (an oplock); it is left as it is.";
+    case TOpenedHow::InUse:
+        return L"\"" + Path + L"\" is in use by another program; it is left as it is.";
+    default:
+        return DescribeWin32Failure("NtCreateFile", Open.Error, L"\"" + Path + L"\" could not be opened.");
+    }
+}
+
 // Empties the folder Path through its handle Folder, which the caller holds, so that the
 // folder cannot be renamed or replaced meanwhile. Each entry is opened without following
 // links, judged by what its own handle says, and deleted through that handle; a link is
@@ -79,10 +98,10 @@ std::wstring EmptyFolder(HANDLE Folder, const std::wstring& Path)
                                     L"\"" + Path + L"\" could not be listed.");
     for (const auto& Item : Listed) {
         const std::wstring Entry = Path + L"\\" + Item.Name;
-        const TFileHandle H =
-            OpenEntry(Entry, DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE);
-        if (!H)
-            return DescribeWin32Failure("CreateFileW", GetLastError(), L"\"" + Entry + L"\" could not be opened.");
+        TNoWaitOpen Open = OpenToDelete(Entry);
+        if (!Open.Handle)
+            return WhyNotOpened(Open, Entry);
+        const TFileHandle H = std::move(Open.Handle);
         BY_HANDLE_FILE_INFORMATION Opened{};
         GetFileInformationByHandle(H.Get(), &Opened);
         const DWORD Attributes = Opened.dwFileAttributes;
@@ -111,8 +130,10 @@ std::wstring EmptyFolder(HANDLE Folder, const std::wstring& Path)
 
 // Removes the working folders of earlier runs in Parent that ended without removing theirs (a
 // killed run, a PC that lost power), when they are certain to be Corvel's own; Own is this run's.
-// Each is opened itself, never through a link, asking to delete it: a running program's folder
-// refuses that (its handle shares no deleting), so a live run keeps its folder.
+// Each is first looked at alone, sharing everything, which conflicts with no other program and
+// breaks no oplock; only one that passes is opened to be deleted, itself and never through a
+// link, and without waiting on an oplock. A running program's folder refuses that open (its
+// handle shares no deleting), so a live run keeps its folder.
 void RemoveLeftovers(const std::wstring& Parent, const std::wstring& Own, CorvelUtils::TStrings& Log)
 {
     const std::wstring Pattern =
@@ -121,40 +142,42 @@ void RemoveLeftovers(const std::wstring& Parent, const std::wstring& Own, Corvel
     const HANDLE Search = FindFirstFileExW(Pattern.c_str(), FindExInfoBasic, &Found, FindExSearchNameMatch, nullptr, 0);
     if (Search == INVALID_HANDLE_VALUE)
         return;
-    std::vector<std::wstring> Names;
+    std::vector<std::wstring> Listed;
     do
-        if (IsWorkingFolderName(Found.cFileName))
-            Names.emplace_back(Found.cFileName);
+        Listed.emplace_back(Found.cFileName);
     while (FindNextFileW(Search, &Found));
     FindClose(Search);
+    const TLeftoverChoice Choice = ChooseLeftovers(Listed, CorvelUtils::ExtractFileName(Own));
+    if (Choice.PassedOver > 0)
+        Log.Add(L"Info: " + CorvelUtils::DecimalText(static_cast<std::int64_t>(Choice.PassedOver)) +
+                L" more folders in " + Parent + L" are named as a run names its working folder; only " +
+                CorvelUtils::DecimalText(static_cast<std::int64_t>(LEFTOVER_LOOKS)) + L" were looked at.");
 
     const TOwnAccount Account = OwnAccount();
-    for (const auto& Name : Names) {
+    for (const auto& Name : Choice.Looked) {
         const std::wstring Path = CorvelUtils::IncludeTrailingPathDelimiter(Parent) + Name;
-        if (SamePath(Path, Own))
-            continue;
         TLeftoverCandidate Candidate;
         Candidate.Name = Name;
-        const TFileHandle H =
-            OpenEntry(Path, DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE);
-        if (!H) {
-            Candidate.InUse = GetLastError() == ERROR_SHARING_VIOLATION;
-            if (!Candidate.InUse)
-                continue; // gone meanwhile, or not ours to open
-        } else {
-            Candidate.Security = ReadSecurityOf(H.Get(), Path);
-            const DWORD Attributes = AttributesOf(H.Get());
-            Candidate.IsFolder = Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY);
-            // Where the handle really is: a folder reached through a link on the way is not this one.
-            Candidate.Security.IsLink = Candidate.Security.IsLink || !SamePath(FinalPathOf(H.Get()), Path);
-            const DWORD Mark = GetFileAttributesW((Path + L"\\" + KEPT_FOR_DEBUG_MARK).c_str());
-            Candidate.KeptForDebug = Mark != INVALID_FILE_ATTRIBUTES;
-        }
+        const TFileHandle Look = LookAtEntry(Path);
+        if (!Look)
+            continue; // gone meanwhile, or not ours to look at
+        Candidate.Security = ReadSecurityOf(Look.Get(), Path);
+        const DWORD Attributes = AttributesOf(Look.Get());
+        Candidate.IsFolder = Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY);
+        // Where the handle really is: a folder reached through a link on the way is not this one.
+        Candidate.Security.IsLink = Candidate.Security.IsLink || !SamePath(FinalPathOf(Look.Get()), Path);
+        const DWORD Mark = GetFileAttributesW((Path + L"\\" + KEPT_FOR_DEBUG_MARK).c_str());
+        Candidate.KeptForDebug = Mark != INVALID_FILE_ATTRIBUTES;
         if (!WhyLeftAlone(Candidate, Account).empty())
             continue;
-        std::wstring Problem = EmptyFolder(H.Get(), Path);
+        TNoWaitOpen Open = OpenToDelete(Path);
+        if (Open.How == TOpenedHow::InUse)
+            continue; // a live run's
+        std::wstring Problem = !Open.Handle                        ? WhyNotOpened(Open, Path)
+                               : !SameEntry(Look.Get(), Open.Handle.Get()) ? L"\"" + Path + L"\" changed while it was looked at."
+                                                                           : EmptyFolder(Open.Handle.Get(), Path);
         if (Problem.empty())
-            Problem = DeleteThroughHandle(H.Get(), Path);
+            Problem = DeleteThroughHandle(Open.Handle.Get(), Path);
         Log.Add(Problem.empty()
                     ? L"Info: the working folder of an earlier run that did not end was removed: " + Path
                     : L"Info: the working folder of an earlier run that did not end could not be removed: " + Problem);
@@ -277,11 +300,10 @@ std::wstring TWorkingFolder::Remove()
     Release();
     if (!Problem.empty())
         return Problem;
-    const TFileHandle Deleting = OpenEntry(Path, DELETE | FILE_READ_ATTRIBUTES);
-    const DWORD Attributes = Deleting ? AttributesOf(Deleting.Get()) : INVALID_FILE_ATTRIBUTES;
-    if (Attributes == INVALID_FILE_ATTRIBUTES)
-        return DescribeWin32Failure("CreateFileW", GetLastError(), L"\"" + Path + L"\" could not be opened.");
-    return DeleteThroughHandle(Deleting.Get(), Path);
+    const TNoWaitOpen Deleting = OpenToDelete(Path);
+    if (!Deleting.Handle || AttributesOf(Deleting.Handle.Get()) == INVALID_FILE_ATTRIBUTES)
+        return WhyNotOpened(Deleting, Path);
+    return DeleteThroughHandle(Deleting.Handle.Get(), Path);
 }
 
 } // namespace CorvelInstaller

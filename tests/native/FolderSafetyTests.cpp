@@ -308,6 +308,66 @@ TEST(LeftoverFolders, OnlyAnEarlierRunsOwnFolderIsRemoved)
               L"");
 }
 
+// Anybody may make folders of a run's name beside the working folder, as many as they like: a
+// run looks at a bounded number of them, never at its own or at other names.
+TEST(LeftoverFolders, ARunLooksAtABoundedNumberOfCandidates)
+{
+    const auto Named = [](int I) {
+        wchar_t Hex[17];
+        std::swprintf(Hex, 17, L"%016x", I);
+        return L"CorvelInstaller-" + std::wstring(Hex);
+    };
+    std::vector<std::wstring> Listed{L"CorvelInstaller-NotARunsName", Named(0), L"other"};
+    for (int I = 1; I <= 70; ++I)
+        Listed.push_back(Named(I));
+    const TLeftoverChoice Choice = ChooseLeftovers(Listed, Named(0));
+    ASSERT_EQ(Choice.Looked.size(), LEFTOVER_LOOKS);
+    EXPECT_EQ(Choice.Looked.front(), Named(1)) << "the run's own folder and other names are passed over";
+    EXPECT_EQ(Choice.Looked.back(), Named(64));
+    EXPECT_EQ(Choice.PassedOver, 6u);
+    const TLeftoverChoice Few = ChooseLeftovers({Named(1), Named(2)}, Named(0));
+    EXPECT_EQ(Few.Looked, (std::vector<std::wstring>{Named(1), Named(2)}));
+    EXPECT_EQ(Few.PassedOver, 0u);
+}
+
+// An existing file given with /log is taken over only when it is the administrators' own: a file
+// another account made first (in Windows' Temp, below ProgramData) could be read or changed by it.
+TEST(LogFileSafety, AnExistingLogFileIsTheAdministratorsOwnOrRefused)
+{
+    const TFolderSecurity Made{L"C:\\Logs\\corvel.log", true, false, ADMINS, true,
+                               {Allow(ADMINS, FULL), Allow(SYSTEM, FULL), Allow(USERS, READ_EXECUTE)}};
+    auto With = [&](auto Change) {
+        TFolderSecurity F = Made;
+        Change(F);
+        return F;
+    };
+    struct TCase {
+        const char* Name;
+        TFolderSecurity File;
+        std::wstring Problem;
+    };
+    const std::wstring Named = L"\"C:\\Logs\\corvel.log\"";
+    const TCase Cases[] = {
+        {"the administrators' own, read by users", Made, L""},
+        {"owned by another account", With([](auto& F) { F.Owner = DESKTOP_USER; }),
+         Named + L" belongs to an account that is not an administrator."},
+        {"users may write to it", With([](auto& F) { F.Entries.push_back(Allow(USERS, MODIFY)); }),
+         Named + L" may be renamed, replaced or given other rights by accounts that are not administrators."},
+        {"users may append to it", With([](auto& F) { F.Entries.push_back(Allow(AUTHENTICATED, APPEND)); }),
+         Named + L" may be written to by accounts that are not administrators."},
+        {"no access list", With([](auto& F) { F.HasAccessList = false; }),
+         Named + L" has no access list: every account may change it."},
+        {"rights unreadable", With([](auto& F) { F.Readable = false; }),
+         L"The access rights of " + Named + L" could not be read."},
+        {"a denying entry takes nothing away", With([](auto& F) { F.Entries.push_back({USERS, FULL, false, false}); }),
+         L""},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(OthersMayChange(C.File, ADMIN), C.Problem) << C.Name;
+    EXPECT_EQ(OthersMayChange(With([](auto& F) { F.Owner = ELEVATING_ADMIN; }), ADMIN_WITH_TWIN),
+              Named + L" belongs to the installer's own account, which also runs programs without administrator rights.");
+}
+
 // Corvel's machine-wide keys (the store's record, the installed-apps entry) count as Corvel's own
 // only when no account but the administrators' may change them or what is made below them.
 TEST(KeySafety, OnlyAdministratorsMayChangeCorvelsKeys)

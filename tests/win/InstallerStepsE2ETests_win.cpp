@@ -400,6 +400,23 @@ TEST_F(InstallerSteps, TheLogFileGoesOnlyWhereNobodyCanRedirectIt)
         EXPECT_EQ(Q.WaitForExit(20000), 0);
     }
     EXPECT_NE(ReadBytes(NewFolder + L"\\run.log").find("Step 14 / 14 : Installation completed!"), std::string::npos);
+    // The administrators' own file there is the log again; one that every account may change
+    // (another may have made it first, to read or change the log) is refused and left as it is.
+    {
+        TProgram Q(Exe, L"/quiet /acceptlicense /type=none /log=" + NewFolder + L"\\run.log");
+        EXPECT_EQ(Q.WaitForExit(20000), 0);
+    }
+    const std::string Again = ReadBytes(NewFolder + L"\\run.log");
+    EXPECT_EQ(Again.find("Step 14 / 14 : Installation completed!"), Again.rfind("Step 14 / 14 : Installation completed!"))
+        << "emptied before the second run wrote it";
+    const std::wstring Others = NewFolder + L"\\others.log";
+    WriteBytes(Others, "made by another account");
+    ASSERT_TRUE(SetOpenToEveryone(Others, true));
+    {
+        TProgram Q(Exe, L"/quiet /acceptlicense /type=none /log=" + Others);
+        EXPECT_EQ(Q.WaitForExit(20000), 1622);
+    }
+    EXPECT_EQ(ReadBytes(Others), "made by another account");
 
     // Two runs at the same moment without /log: a log file each, with names nobody could guess,
     // in Corvel's logs below ProgramData, wherever TEMP points.
@@ -497,7 +514,7 @@ TEST_F(InstallerSteps, CorvelsFolderLeftOpenToUsersIsRefused)
     const std::wstring Corvel = L"C:\\Program Files\\Corvel";
     DeleteTree(Corvel);
     ASSERT_TRUE(CreateDirectoryW(Corvel.c_str(), nullptr));
-    ASSERT_TRUE(SetFolderOpenToEveryone(Corvel, true));
+    ASSERT_TRUE(SetOpenToEveryone(Corvel, true));
     TUnattended Q(L"CorvelOpenFolder", L"/quiet /acceptlicense /type=minimal");
     EXPECT_EQ(Q.Program->WaitForExit(120000), 1603);
     const auto Log = Q.LogLines();
@@ -510,7 +527,7 @@ TEST_F(InstallerSteps, CorvelsFolderLeftOpenToUsersIsRefused)
     ASSERT_FALSE(Status.empty());
     EXPECT_EQ(Status.back(), "Error : Corvel could not be added to Windows' installed apps.");
     EXPECT_FALSE(FileExists(Corvel + L"\\CorvelUninstall.exe")) << "nothing put into the open folder";
-    EXPECT_TRUE(SetFolderOpenToEveryone(Corvel, false));
+    EXPECT_TRUE(SetOpenToEveryone(Corvel, false));
     DeleteTree(Corvel);
 }
 
@@ -629,7 +646,7 @@ TEST_F(InstallerSteps, TheNextRunRemovesWhatAKilledRunLeftAndNothingElse)
     const std::wstring Target = FreshFolder(L"leftover-link-target");
     for (const auto& Folder : {Held, OtherName, Open})
         CreateDirectoryW(Folder.c_str(), nullptr);
-    ASSERT_TRUE(SetFolderOpenToEveryone(Open, true));
+    ASSERT_TRUE(SetOpenToEveryone(Open, true));
     WriteBytes(Target + L"keep.txt", "keep");
     MakeHostLink(Target, Linked);
     // Held as a running program holds its folder: without sharing its deletion.

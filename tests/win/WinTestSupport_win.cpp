@@ -254,23 +254,30 @@ bool ResizeSmallDrive(std::uint64_t Bytes)
 
 namespace {
 
-// Whether Folder's access list lets Everyone delete what is inside it.
-bool EveryoneMayChange(const std::wstring& Folder)
+bool IsFolder(const std::wstring& Path)
+{
+    const DWORD A = GetFileAttributesW(Path.c_str());
+    return A != INVALID_FILE_ATTRIBUTES && (A & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Whether Path's access list lets Everyone delete what is inside it (a folder) or write to it (a file).
+bool EveryoneMayChange(const std::wstring& Path)
 {
     PACL Dacl = nullptr;
     PSECURITY_DESCRIPTOR Descriptor = nullptr;
-    if (GetNamedSecurityInfoW(Folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &Dacl,
+    if (GetNamedSecurityInfoW(Path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &Dacl,
                               nullptr, &Descriptor) != ERROR_SUCCESS)
         return false;
     BYTE Everyone[SECURITY_MAX_SID_SIZE];
     DWORD Size = sizeof Everyone;
     CreateWellKnownSid(WinWorldSid, nullptr, Everyone, &Size);
+    const DWORD Right = IsFolder(Path) ? FILE_DELETE_CHILD : FILE_WRITE_DATA;
     bool May = false;
     for (DWORD I = 0; Dacl && I < Dacl->AceCount; ++I) {
         void* Ace = nullptr;
         if (GetAce(Dacl, I, &Ace) && static_cast<ACE_HEADER*>(Ace)->AceType == ACCESS_ALLOWED_ACE_TYPE) {
             auto* Allowed = static_cast<ACCESS_ALLOWED_ACE*>(Ace);
-            May = May || (EqualSid(&Allowed->SidStart, Everyone) && (Allowed->Mask & FILE_DELETE_CHILD));
+            May = May || (EqualSid(&Allowed->SidStart, Everyone) && (Allowed->Mask & Right));
         }
     }
     LocalFree(Descriptor);
@@ -279,14 +286,14 @@ bool EveryoneMayChange(const std::wstring& Folder)
 
 } // namespace
 
-bool SetFolderOpenToEveryone(const std::wstring& Folder, bool OpenToEveryone)
+bool SetOpenToEveryone(const std::wstring& Path, bool OpenToEveryone)
 {
-    if (!StartHostCommand(L"Z:\\bin\\chmod " + std::wstring(OpenToEveryone ? L"0777" : L"0755") + L" \"" +
-                          UnixPathOf(Folder) + L"\""))
+    const wchar_t* Mode = IsFolder(Path) ? (OpenToEveryone ? L"0777" : L"0755") : (OpenToEveryone ? L"0666" : L"0644");
+    if (!StartHostCommand(L"Z:\\bin\\chmod " + std::wstring(Mode) + L" \"" + UnixPathOf(Path) + L"\""))
         return false;
-    for (int Tries = 0; Tries < 500 && EveryoneMayChange(Folder) != OpenToEveryone; ++Tries)
+    for (int Tries = 0; Tries < 500 && EveryoneMayChange(Path) != OpenToEveryone; ++Tries)
         Sleep(20);
-    return EveryoneMayChange(Folder) == OpenToEveryone;
+    return EveryoneMayChange(Path) == OpenToEveryone;
 }
 
 bool IsReparsePoint(const std::wstring& Path)

@@ -86,10 +86,11 @@ std::wstring MakeHostShare(const std::wstring& Name, const std::wstring& Target)
 // The test drive Q: (a tmpfs, which takes memory only for what is written there) given a new
 // size; false when there is no such drive or the host refuses. Waits until Q: shows the size.
 bool ResizeSmallDrive(std::uint64_t Bytes);
-// Wine keeps no access lists of its own: it reads a folder's from the host's mode bits, and a
-// folder everyone may write to on the host is one every account may change. Sets the host mode
-// of Folder to 0777 (OpenToEveryone) or 0755, and waits until Wine shows it; false if it does not.
-bool SetFolderOpenToEveryone(const std::wstring& Folder, bool OpenToEveryone);
+// Wine keeps no access lists of its own: it reads a folder's or file's from the host's mode bits,
+// and one everyone may write to on the host is one every account may change. Sets the host mode
+// of Path to 0777 or 0666 (OpenToEveryone), else 0755 or 0644, and waits until Wine shows it;
+// false if it does not.
+bool SetOpenToEveryone(const std::wstring& Folder, bool OpenToEveryone);
 bool IsReparsePoint(const std::wstring& Path);
 
 // This process's current folder, for the life of the object.

@@ -143,9 +143,11 @@ namespace {
 
 // Opens one of Corvel's machine-wide keys (HKLM, 64-bit view), making it when missing, so that
 // only administrators and SYSTEM may change it and every user may read it. A key found open to
-// other accounts (another tool left it so) gets that access list again, said in the log: what
-// Settings runs elevated and what each user's starter trusts are read from these keys. False,
-// with the reason in the log, when the key cannot be had so.
+// other accounts (another tool left it so) is deleted with everything below it and made anew, said
+// in the log: what Settings runs elevated and what each user's starter trusts are read from these
+// keys, and a value or key another account put there (one that hides the entry or breaks the
+// removal) must not stay under the new access list. False, with the reason in the log, when the
+// key cannot be had so.
 bool OpenAdministratorsKey(const wchar_t* SubKey, CorvelUtils::TRegistryKey& Key, CorvelUtils::TStrings& Log)
 {
     const std::wstring Name = std::wstring(L"HKLM\\") + SubKey;
@@ -157,37 +159,38 @@ bool OpenAdministratorsKey(const wchar_t* SubKey, CorvelUtils::TRegistryKey& Key
         return false;
     }
     SECURITY_ATTRIBUTES Attributes{sizeof(Attributes), Security.Get(), FALSE};
+    const auto Create = [&](DWORD& Disposition) {
+        const LSTATUS R = RegCreateKeyExW(HKEY_LOCAL_MACHINE, SubKey, 0, nullptr, 0,
+                                          KEY_SET_VALUE | READ_CONTROL | MACHINE_VIEW, &Attributes, Key.Put(),
+                                          &Disposition);
+        if (R != ERROR_SUCCESS)
+            Log.Add(L"Error: " + CorvelUtils::DescribeWin32Failure("RegCreateKeyExW", static_cast<unsigned long>(R),
+                                                                   Name + L" could not be opened."));
+        return R == ERROR_SUCCESS;
+    };
     DWORD Disposition = 0;
-    if (const LSTATUS R = RegCreateKeyExW(HKEY_LOCAL_MACHINE, SubKey, 0, nullptr, 0,
-                                          KEY_SET_VALUE | READ_CONTROL | WRITE_DAC | WRITE_OWNER | MACHINE_VIEW,
-                                          &Attributes, Key.Put(), &Disposition);
-        R != ERROR_SUCCESS) {
-        Log.Add(L"Error: " + CorvelUtils::DescribeWin32Failure("RegCreateKeyExW", static_cast<unsigned long>(R),
-                                                               Name + L" could not be opened."));
+    if (!Create(Disposition))
         return false;
-    }
     if (Disposition == REG_CREATED_NEW_KEY)
         return true;
     const std::wstring Why = KeyUnsafeBecause(ReadObjectSecurity(Key.Get(), SE_REGISTRY_KEY, Name), OwnAccount());
     if (Why.empty())
         return true;
-    BOOL Present = FALSE, Defaulted = FALSE;
-    PACL Dacl = nullptr;
-    PSID Owner = nullptr;
-    GetSecurityDescriptorDacl(Security.Get(), &Present, &Dacl, &Defaulted);
-    GetSecurityDescriptorOwner(Security.Get(), &Owner, &Defaulted);
-    if (const DWORD R = SetSecurityInfo(Key.Get(), SE_REGISTRY_KEY,
-                                        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
-                                            PROTECTED_DACL_SECURITY_INFORMATION,
-                                        Owner, nullptr, Dacl, nullptr);
-        R != ERROR_SUCCESS) {
-        Log.Add(L"Error: " + CorvelUtils::DescribeWin32Failure("SetSecurityInfo", R,
+    Key.Reset();
+    if (DWORD Error = 0; !DeleteMachineKeyTree(SubKey, Error)) {
+        Log.Add(L"Error: " + CorvelUtils::DescribeWin32Failure("NtDeleteKey", Error,
                                                                Name + L" is not Corvel's own (" + Why +
-                                                                   L"), and its access list could not be reset."));
+                                                                   L"), and it could not be deleted."));
+        return false;
+    }
+    if (!Create(Disposition))
+        return false;
+    if (Disposition != REG_CREATED_NEW_KEY) {
+        Log.Add(L"Error: " + Name + L" is not Corvel's own (" + Why + L"), and it came back as it was deleted.");
         return false;
     }
     Log.Add(L"Info: " + Name + L" was not Corvel's own (" + Why +
-            L"); its access list was reset: only administrators may change it.");
+            L"); it was deleted with everything in it and made anew: only administrators may change it.");
     return true;
 }
 

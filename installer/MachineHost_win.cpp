@@ -11,6 +11,7 @@
 #include "Processes_win.h"
 #include "Text_win.h"
 #include "ExeLookup.h"
+#include "PathText.h"
 #include "ProductFacts.h"
 #include "TextConv.h"
 #include "TextFile.h"
@@ -18,6 +19,8 @@
 
 #include <windows.h>
 #include <msi.h>
+#include <objbase.h>
+#include <shlobj.h>
 
 #include <utility>
 
@@ -166,47 +169,144 @@ bool IsPlainFolder(const std::wstring& Path)
     return A != INVALID_FILE_ATTRIBUTES && (A & FILE_ATTRIBUTE_DIRECTORY) && !(A & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
+namespace {
+
+std::wstring ParentOf(const std::wstring& Path)
+{
+    return Path.substr(0, CorvelUtils::ExcludeTrailingPathDelimiter(Path).find_last_of(L'\\'));
+}
+
+// Corvel's folders are deleted in only when administrators alone can change them: in a folder
+// left open to users, whatever the removal deletes by name could be another account's link.
+bool MayDeleteIn(const std::wstring& Folder, CorvelUtils::TStrings& Log)
+{
+    const std::wstring Why = UnsafeFolder(Folder);
+    if (!Why.empty())
+        Log.Add(L"Error: " + Folder + L" can be changed by other users, so the removal deletes nothing in it: " + Why);
+    return Why.empty();
+}
+
+// What deleting one entry, opened as itself (never through a link), came to.
+enum class TDeleted { Gone, Absent, Refused };
+
+TDeleted DeleteEntry(const std::wstring& Path, bool Folder, CorvelUtils::TStrings& Log, TNoWaitOpen* Kept = nullptr)
+{
+    TNoWaitOpen Open = OpenEntryWithoutWaiting(Path, DELETE | FILE_LIST_DIRECTORY, 1, !Folder);
+    if (!Open.Handle) {
+        if (Open.How == TOpenedHow::Failed &&
+            (Open.Error == ERROR_FILE_NOT_FOUND || Open.Error == ERROR_PATH_NOT_FOUND))
+            return TDeleted::Absent;
+        Log.Add(L"Error: " + Path + L" could not be opened to be removed" +
+                (Open.How == TOpenedHow::OplockHeld ? std::wstring(L": another program holds it (an oplock).")
+                 : Open.How == TOpenedHow::InUse    ? std::wstring(L": another program uses it.")
+                                                    : L": " + CorvelUtils::DescribeWin32Error(Open.Error)));
+        return TDeleted::Refused;
+    }
+    const DWORD Attributes = AttributesOf(Open.Handle.Get());
+    if (Attributes == INVALID_FILE_ATTRIBUTES || IsLink(Attributes) ||
+        ((Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != Folder) {
+        Log.Add(L"Error: " + Path + L" is not the " + (Folder ? L"folder" : L"file") +
+                L" Corvel made (a link, or another kind of entry); it is left as it is.");
+        return TDeleted::Refused;
+    }
+    FILE_DISPOSITION_INFO Dispose{TRUE};
+    if (SetFileInformationByHandle(Open.Handle.Get(), FileDispositionInfo, &Dispose, sizeof Dispose))
+        return TDeleted::Gone;
+    if (Kept)
+        *Kept = std::move(Open);
+    return TDeleted::Refused;
+}
+
+} // namespace
+
 bool TMachineHostWin::RemoveUninstallEntry()
 {
-    const LSTATUS R = RegDeleteKeyExW(HKEY_LOCAL_MACHINE, CorvelFacts::UNINSTALL_REGISTRY_KEY, MACHINE_VIEW, 0);
-    return R == ERROR_SUCCESS || R == ERROR_FILE_NOT_FOUND;
+    DWORD Error = 0;
+    if (DeleteMachineKeyTree(CorvelFacts::UNINSTALL_REGISTRY_KEY, Error))
+        return true;
+    StatusLog.Add(L"Error: " + CorvelUtils::DescribeWin32Failure("NtDeleteKey", Error,
+                                                                 L"Corvel's entry in the installed apps could not be "
+                                                                 L"removed."));
+    return false;
 }
 
 bool TMachineHostWin::RemoveStore(const std::wstring& Folder)
 {
-    // The record first: a store without it is never offered.
+    // The record first: a store without it is never offered. With it goes whatever another
+    // account put below Corvel's key.
     CorvelUtils::ForgetStoreRecord();
-    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, CorvelFacts::CORVEL_REGISTRY_KEY, MACHINE_VIEW, 0);
-    const std::wstring Copy = Folder + CorvelFacts::APPLIANCE_FILE;
-    if (!DeleteFileW(Copy.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND &&
-        GetLastError() != ERROR_PATH_NOT_FOUND) {
-        StatusLog.Add(L"Error: " + Copy + L" could not be removed: " + CorvelUtils::DescribeWin32Error(GetLastError()));
+    if (DWORD Error = 0; !DeleteMachineKeyTree(CorvelFacts::CORVEL_REGISTRY_KEY, Error)) {
+        StatusLog.Add(L"Error: " + CorvelUtils::DescribeWin32Failure(
+                                       "NtDeleteKey", Error, std::wstring(L"HKLM\\") + CorvelFacts::CORVEL_REGISTRY_KEY +
+                                                                 L" could not be removed."));
         return false;
     }
     const std::wstring Path = Folder.substr(0, Folder.size() - 1);
-    RemoveDirectoryW(Path.c_str());
+    if (!FolderExists(Path))
+        return GetFileAttributesW(Path.c_str()) == INVALID_FILE_ATTRIBUTES;
+    if (!MayDeleteIn(Path, StatusLog))
+        return false;
+    const std::wstring Copy = Folder + CorvelFacts::APPLIANCE_FILE;
+    if (DeleteEntry(Copy, false, StatusLog) == TDeleted::Refused) {
+        StatusLog.Add(L"Error: " + Copy + L" could not be removed.");
+        return false;
+    }
+    DeleteEntry(Path, true, StatusLog);
     return GetFileAttributesW(Path.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
+namespace {
+
+// Where the running removal program's file is moved before Windows deletes it at the restart:
+// a folder of Corvel's own below ProgramData, made as the working folder is (owned by
+// Administrators, changed by administrators alone) and judged, where no cleaner empties anything
+// and no other account can put a link in its place before the restart. Empty when there is none.
+std::wstring AsideFolder()
+{
+    PWSTR Data = nullptr;
+    if (FAILED(SHGetKnownFolderPath(FOLDERID_ProgramData, KF_FLAG_DONT_VERIFY, nullptr, &Data)))
+        return L"";
+    const std::wstring Folder = std::wstring(Data) + L"\\Corvel\\Removal";
+    CoTaskMemFree(Data);
+    return MakeProtectedFolders(Folder).empty() ? Folder : L"";
+}
+
+} // namespace
+
 TRemoved TMachineHostWin::RemoveFile(const std::wstring& Path)
 {
-    if (DeleteFileW(Path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND)
+    if (!MayDeleteIn(ParentOf(Path), StatusLog))
+        return TRemoved::Failed;
+    TNoWaitOpen Running;
+    switch (DeleteEntry(Path, false, StatusLog, &Running)) {
+    case TDeleted::Gone:
+    case TDeleted::Absent:
         return TRemoved::Now;
-    // A running program's file (the removal program's own) cannot be deleted while it runs, but
-    // it can be renamed. Moved out to the Windows folder's Temp under a name nobody can guess,
-    // it goes from Corvel's folder now, and what Windows deletes at the restart lies outside
-    // that folder: a new installation before the restart keeps its own removal program.
-    const std::wstring Aside = WindowsTempFolder() + L"\\CorvelUninstall-" + RandomHex() + L".tmp";
-    if (MoveFileExW(Path.c_str(), Aside.c_str(), 0)) {
-        MoveFileExW(Aside.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-        StatusLog.Add(L"Info: " + Path + L" is in use; it was moved to " + Aside +
-                      L", which Windows deletes when it restarts.");
-        return TRemoved::Now;
+    case TDeleted::Refused:
+        break;
     }
-    // Another drive than the Windows folder's: Windows removes it where it is at the next start.
+    if (!Running.Handle)
+        return TRemoved::Failed;
+    // A running program's file (the removal program's own) cannot be deleted while it runs, but
+    // it can be renamed. Moved, through its own handle, to a folder of Corvel's where only
+    // administrators create anything, it goes from Corvel's folder now, and what Windows deletes
+    // at the restart lies outside that folder: a new installation before the restart keeps its
+    // own removal program.
+    if (const std::wstring Folder = AsideFolder(); !Folder.empty()) {
+        const std::wstring Aside = Folder + L"\\CorvelUninstall-" + RandomHex() + L".tmp";
+        if (RenameThroughHandle(Running.Handle.Get(), Aside)) {
+            Running.Handle.Reset();
+            MoveFileExW(Aside.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+            MoveFileExW(Folder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+            StatusLog.Add(L"Info: " + Path + L" is in use; it was moved to " + Aside +
+                          L", which Windows deletes when it restarts.");
+            return TRemoved::Now;
+        }
+    }
+    Running.Handle.Reset();
+    // Another drive than ProgramData's: Windows removes it where it is at the next start.
     if (MoveFileExW(Path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
-        const std::wstring Folder = Path.substr(0, Path.find_last_of(L'\\'));
-        MoveFileExW(Folder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        MoveFileExW(ParentOf(Path).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
         return TRemoved::AtRestart;
     }
     return TRemoved::Failed;
@@ -214,7 +314,9 @@ TRemoved TMachineHostWin::RemoveFile(const std::wstring& Path)
 
 bool TMachineHostWin::RemoveEmptyFolder(const std::wstring& Path)
 {
-    return RemoveDirectoryW(Path.c_str()) || GetFileAttributesW(Path.c_str()) == INVALID_FILE_ATTRIBUTES;
+    if (FolderExists(Path) && MayDeleteIn(Path, StatusLog))
+        DeleteEntry(Path, true, StatusLog);
+    return GetFileAttributesW(Path.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
 void TMachineHostWin::Pause(unsigned Milliseconds)

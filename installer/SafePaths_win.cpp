@@ -15,6 +15,7 @@
 #include <bcrypt.h>
 #include <sddl.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace CorvelInstaller {
@@ -110,6 +111,74 @@ bool SameEntry(HANDLE A, HANDLE B)
     return GetFileInformationByHandle(A, &First) && GetFileInformationByHandle(B, &Second) &&
            First.dwVolumeSerialNumber == Second.dwVolumeSerialNumber && First.nFileIndexHigh == Second.nFileIndexHigh &&
            First.nFileIndexLow == Second.nFileIndexLow;
+}
+
+namespace {
+
+LONG DeleteOpenKeyTree(HKEY Key)
+{
+    for (;;) {
+        // Always the first: what is deleted leaves the list.
+        wchar_t Name[256] = {};
+        DWORD Length = 256;
+        const LSTATUS Listed = RegEnumKeyExW(Key, 0, Name, &Length, nullptr, nullptr, nullptr, nullptr);
+        if (Listed == ERROR_NO_MORE_ITEMS)
+            break;
+        if (Listed != ERROR_SUCCESS)
+            return Listed;
+        CorvelUtils::TRegistryKey Child;
+        if (const LSTATUS Opened = RegOpenKeyExW(Key, Name, REG_OPTION_OPEN_LINK,
+                                                 KEY_ENUMERATE_SUB_KEYS | DELETE | KEY_WOW64_64KEY, Child.Put());
+            Opened != ERROR_SUCCESS)
+            return Opened;
+        if (const LONG Deleted = DeleteOpenKeyTree(Child.Get()); Deleted != ERROR_SUCCESS)
+            return Deleted;
+    }
+    // Through the handle: a name given again would be followed if it were a link.
+    using TNtDeleteKey = LONG(NTAPI*)(HANDLE);
+    using TToDosError = ULONG(NTAPI*)(LONG);
+    static const HMODULE Ntdll = GetModuleHandleW(L"ntdll.dll");
+    static const auto Delete = reinterpret_cast<TNtDeleteKey>(reinterpret_cast<void*>(GetProcAddress(Ntdll, "NtDeleteKey")));
+    static const auto ToDosError =
+        reinterpret_cast<TToDosError>(reinterpret_cast<void*>(GetProcAddress(Ntdll, "RtlNtStatusToDosError")));
+    if (!Delete || !ToDosError)
+        return ERROR_PROC_NOT_FOUND;
+    const LONG Status = Delete(Key);
+    return Status < 0 ? static_cast<LONG>(ToDosError(Status)) : ERROR_SUCCESS;
+}
+
+} // namespace
+
+bool DeleteMachineKeyTree(const wchar_t* SubKey, DWORD& Error)
+{
+    CorvelUtils::TRegistryKey Key;
+    const LSTATUS Opened = RegOpenKeyExW(HKEY_LOCAL_MACHINE, SubKey, REG_OPTION_OPEN_LINK,
+                                         KEY_ENUMERATE_SUB_KEYS | DELETE | KEY_WOW64_64KEY, Key.Put());
+    if (Opened == ERROR_FILE_NOT_FOUND)
+        return true;
+    Error = Opened == ERROR_SUCCESS ? static_cast<DWORD>(DeleteOpenKeyTree(Key.Get())) : static_cast<DWORD>(Opened);
+    return Error == ERROR_SUCCESS;
+}
+
+std::wstring DeleteThroughHandle(HANDLE H, const std::wstring& Path)
+{
+    FILE_DISPOSITION_INFO Dispose{TRUE};
+    if (!SetFileInformationByHandle(H, FileDispositionInfo, &Dispose, sizeof(Dispose)))
+        return CorvelUtils::DescribeWin32Failure("SetFileInformationByHandle", GetLastError(),
+                                                 L"\"" + Path + L"\" could not be deleted.");
+    return L"";
+}
+
+bool RenameThroughHandle(HANDLE H, const std::wstring& Target)
+{
+    const std::wstring Name = L"\\??\\" + FullPath(Target);
+    std::vector<BYTE> Buffer(sizeof(FILE_RENAME_INFO) + Name.size() * sizeof(wchar_t));
+    auto* Info = reinterpret_cast<FILE_RENAME_INFO*>(Buffer.data());
+    Info->ReplaceIfExists = FALSE;
+    Info->RootDirectory = nullptr;
+    Info->FileNameLength = static_cast<DWORD>(Name.size() * sizeof(wchar_t));
+    std::copy(Name.begin(), Name.end(), Info->FileName);
+    return SetFileInformationByHandle(H, FileRenameInfo, Info, static_cast<DWORD>(Buffer.size())) != FALSE;
 }
 
 DWORD AttributesOf(HANDLE H)

@@ -35,6 +35,15 @@ TNoWaitOpen OpenEntryWithoutWaiting(const std::wstring& Path, DWORD Access, unsi
 CorvelUtils::TFileHandle LookAtEntry(const std::wstring& Path);
 // The volume and file index of an open entry, to tell whether two handles are one entry.
 bool SameEntry(HANDLE A, HANDLE B);
+// Deletes the key SubKey of HKLM (64-bit view) with every key below it, each opened as itself: a
+// registry link another account put there is deleted as a link, never followed to the key it
+// names. True when the key is gone (or was not there); else false, with the system's error in
+// Error.
+bool DeleteMachineKeyTree(const wchar_t* SubKey, DWORD& Error);
+// Marks the entry open as H (with DELETE) to be deleted as its handle closes; empty, or why not.
+std::wstring DeleteThroughHandle(HANDLE H, const std::wstring& Path);
+// Renames the entry open as H (with DELETE) to Target, a full path on the same drive.
+bool RenameThroughHandle(HANDLE H, const std::wstring& Target);
 // The attributes of an open entry; INVALID_FILE_ATTRIBUTES when they cannot be read.
 DWORD AttributesOf(HANDLE H);
 // The owner, access list and link state of the file or folder open as H (with READ_CONTROL);

@@ -30,15 +30,6 @@ struct TWorkingFolder::THandles {
 
 namespace {
 
-std::wstring DeleteThroughHandle(HANDLE H, const std::wstring& Path)
-{
-    FILE_DISPOSITION_INFO Dispose{TRUE};
-    if (!SetFileInformationByHandle(H, FileDispositionInfo, &Dispose, sizeof(Dispose)))
-        return DescribeWin32Failure("SetFileInformationByHandle", GetLastError(),
-                                    L"\"" + Path + L"\" could not be deleted.");
-    return L"";
-}
-
 struct TListedEntry {
     std::wstring Name;
     DWORD Attributes;

@@ -393,6 +393,15 @@ TEST_F(InstallerSteps, TheInstalledAppsEntryRemovesCorvelAndKeepsTheMachines)
     const std::string Machines = ReadBytes(VBOX_FOLDER + L"standin-machines.txt");
     ASSERT_NE(Machines.find("Corvel-Gateway-Xfce"), std::string::npos);
 
+    // Keys another account put below Corvel's: they go with Corvel's own.
+    for (const std::wstring& Planted :
+         {std::wstring(L"SOFTWARE\\Corvel\\Planted\\Deeper"), std::wstring(ENTRY_KEY) + L"\\Planted"}) {
+        HKEY Key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, Planted.c_str(), 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr,
+                                  &Key, nullptr),
+                  ERROR_SUCCESS);
+        RegCloseKey(Key);
+    }
     const std::wstring Log = L"C:\\corvel-tests\\e2e\\CorvelRemoval.log";
     DeleteFileW(Log.c_str());
     TProgram Removal(REMOVAL_PROGRAM, L"/uninstall /quiet /log=" + Log, L"C:\\corvel-tests\\e2e\\");
@@ -405,6 +414,13 @@ TEST_F(InstallerSteps, TheInstalledAppsEntryRemovesCorvelAndKeepsTheMachines)
     EXPECT_FALSE(FileExists(STORED_APPLIANCE));
     EXPECT_TRUE(TApplianceStore::Record().empty());
     EXPECT_FALSE(EntryText(L"DisplayName").has_value());
+    for (const wchar_t* Gone : {L"SOFTWARE\\Corvel", ENTRY_KEY}) {
+        HKEY Key = nullptr;
+        EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, Gone, 0, KEY_READ | KEY_WOW64_64KEY, &Key), ERROR_FILE_NOT_FOUND)
+            << CorvelUtils::WideToUtf8(Gone);
+        if (Key)
+            RegCloseKey(Key);
+    }
     // The running program's own file goes now or, where Windows holds it, at the next restart.
     if (FileExists(REMOVAL_PROGRAM)) {
         EXPECT_TRUE(Has(Lines, "Info: " + CorvelUtils::WideToUtf8(REMOVAL_PROGRAM) +
@@ -631,7 +647,10 @@ TEST_F(InstallerSteps, AnInstallationBeforeTheRestartKeepsItsRemovalProgram)
     ASSERT_NE(Moved, Lines.end());
     const std::wstring Aside =
         CorvelUtils::Utf8ToWide(Moved->substr(MovedPrefix.size(), Moved->find(", which") - MovedPrefix.size()));
-    EXPECT_EQ(Aside.rfind(L"C:\\windows\\Temp\\CorvelUninstall-", 0), 0u) << CorvelUtils::WideToUtf8(Aside);
+    // Below a folder of Corvel's that only administrators change, never in a Temp folder where
+    // any user may take the name once a cleaner has removed the file.
+    EXPECT_EQ(Aside.rfind(L"C:\\ProgramData\\Corvel\\Removal\\CorvelUninstall-", 0), 0u)
+        << CorvelUtils::WideToUtf8(Aside);
 
     LeaveDeleteAtRestart(REMOVAL_PROGRAM);
     {
@@ -642,6 +661,8 @@ TEST_F(InstallerSteps, AnInstallationBeforeTheRestartKeepsItsRemovalProgram)
     }
     Restart();
     EXPECT_FALSE(FileExists(Aside)) << "the restart deletes the moved program";
+    EXPECT_EQ(GetFileAttributesW(L"C:\\ProgramData\\Corvel\\Removal"), INVALID_FILE_ATTRIBUTES)
+        << "and the folder it was moved to";
     ASSERT_TRUE(FileExists(REMOVAL_PROGRAM)) << "the restart took the new installation's removal program";
     TProgram Removal(REMOVAL_PROGRAM, L"/uninstall /quiet", L"C:\\corvel-tests\\e2e\\");
     EXPECT_EQ(Removal.WaitForExit(120000), 0);

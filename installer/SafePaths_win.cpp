@@ -438,18 +438,24 @@ std::wstring MakeWorkingFolderSecurity(TLocalMemory<PSECURITY_DESCRIPTOR>& Secur
     return L"";
 }
 
-std::wstring MakeProtectedFolders(const std::wstring& Folder)
+std::wstring MakeProtectedFolders(const std::wstring& Folder, std::vector<std::wstring>* Made)
 {
     TLocalMemory<PSECURITY_DESCRIPTOR> Security;
     if (const std::wstring Why = MakeWorkingFolderSecurity(Security); !Why.empty())
         return Why;
     SECURITY_ATTRIBUTES Attributes{sizeof(Attributes), Security.Get(), FALSE};
     const std::wstring Full = FullPath(Folder);
-    for (const auto& Step : FoldersOnTheWay(Full))
-        if (GetFileAttributesW(Step.c_str()) == INVALID_FILE_ATTRIBUTES &&
-            !CreateDirectoryW(Step.c_str(), &Attributes) && GetLastError() != ERROR_ALREADY_EXISTS)
+    for (const auto& Step : FoldersOnTheWay(Full)) {
+        if (GetFileAttributesW(Step.c_str()) != INVALID_FILE_ATTRIBUTES)
+            continue;
+        if (CreateDirectoryW(Step.c_str(), &Attributes)) {
+            if (Made)
+                Made->push_back(Step);
+        } else if (GetLastError() != ERROR_ALREADY_EXISTS) {
             return CorvelUtils::DescribeWin32Failure("CreateDirectoryW", GetLastError(),
                                                      L"\"" + Step + L"\" could not be created.");
+        }
+    }
     return UnsafeFolder(Full);
 }
 

@@ -90,7 +90,8 @@ std::wstring UnsafeFolder(const std::wstring& Folder);
 // with the rights it would inherit below C:\ or ProgramData lets every user add to it), then
 // judges the whole way again by UnsafeFolder, as a folder may have appeared in between. Empty
 // when Folder may be used, else why.
-std::wstring MakeProtectedFolders(const std::wstring& Folder);
+// The folders it made, root first, are added to Made when it is given.
+std::wstring MakeProtectedFolders(const std::wstring& Folder, std::vector<std::wstring>* Made = nullptr);
 // The working folder's protection for this process's account (WorkingFolderSecurity), made into
 // Security; empty on success, else why.
 std::wstring MakeWorkingFolderSecurity(CorvelUtils::TLocalMemory<PSECURITY_DESCRIPTOR>& Security);

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace CorvelInstaller {
 
@@ -28,13 +29,17 @@ public:
     // Lets the folder go without touching it (one given up for a picked folder).
     void Release() override;
     void Keep() override;
-    // Empties and removes the folder, mark included.
+    // Empties and removes the folder, mark included, and then the folders made on the way to its
+    // parent that are empty.
     std::wstring Remove() override;
 
 private:
+    void RemoveMadeOnTheWay();
     struct THandles;
     std::unique_ptr<THandles> Held;
     std::wstring FolderPath;
+    // Folders made on the way to the parent, root first: removed with the folder when empty.
+    std::vector<std::wstring> MadeOnTheWay;
     bool IsProtected = false;
 };
 

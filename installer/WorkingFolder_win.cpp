@@ -188,8 +188,10 @@ std::wstring TWorkingFolder::Unsafe(const std::wstring& Parent) { return UnsafeF
 std::wstring TWorkingFolder::Take(const std::wstring& Parent, CorvelUtils::TStrings& Log)
 {
     Release();
-    auto Fail = [&Log](const std::wstring& Problem) {
+    // Nothing is left of what this call made on the way.
+    auto Fail = [this, &Log](const std::wstring& Problem) {
         Log.Add(L"Error: " + Problem);
+        RemoveMadeOnTheWay();
         return std::wstring();
     };
     TLocalMemory<PSECURITY_DESCRIPTOR> Security;
@@ -200,7 +202,7 @@ std::wstring TWorkingFolder::Take(const std::wstring& Parent, CorvelUtils::TStri
     // Missing folders on the way are made with the working folder's own protection, and the way
     // is judged again: a folder may have appeared in between.
     const std::wstring Base = FullPath(Parent);
-    if (const std::wstring Why = MakeProtectedFolders(Base); !Why.empty())
+    if (const std::wstring Why = MakeProtectedFolders(Base, &MadeOnTheWay); !Why.empty())
         return Fail(Why);
 
     // A new name each time: made in one call with its access list and owner, so there is no
@@ -258,8 +260,23 @@ std::wstring WorkingFolderParent(const TInstallerOptions& Options)
     return Options.Folder ? *Options.Folder : WindowsTempFolder();
 }
 
+void TWorkingFolder::RemoveMadeOnTheWay()
+{
+    // Deepest first; one that is not empty (something else is in it now) stays, and so do the
+    // folders above it.
+    for (auto Folder = MadeOnTheWay.rbegin(); Folder != MadeOnTheWay.rend(); ++Folder) {
+        const TNoWaitOpen Open = OpenToDelete(*Folder);
+        const DWORD Attributes = Open.Handle ? AttributesOf(Open.Handle.Get()) : INVALID_FILE_ATTRIBUTES;
+        if (Attributes == INVALID_FILE_ATTRIBUTES || !(Attributes & FILE_ATTRIBUTE_DIRECTORY) || IsLink(Attributes) ||
+            !DeleteThroughHandle(Open.Handle.Get(), *Folder).empty())
+            break;
+    }
+    MadeOnTheWay.clear();
+}
+
 void TWorkingFolder::Release()
 {
+    MadeOnTheWay.clear();
     Held->Folder.Reset();
     FolderPath.clear();
     IsProtected = false;
@@ -288,13 +305,20 @@ std::wstring TWorkingFolder::Remove()
     std::wstring Problem = EmptyFolder(Held->Folder.Get(), Path);
     // The held handle shares no delete: it goes first, and the folder is opened again, as
     // itself and never through a link, to be deleted through that handle.
+    std::vector<std::wstring> Made = std::move(MadeOnTheWay);
     Release();
     if (!Problem.empty())
         return Problem;
-    const TNoWaitOpen Deleting = OpenToDelete(Path);
-    if (!Deleting.Handle || AttributesOf(Deleting.Handle.Get()) == INVALID_FILE_ATTRIBUTES)
-        return WhyNotOpened(Deleting, Path);
-    return DeleteThroughHandle(Deleting.Handle.Get(), Path);
+    {
+        const TNoWaitOpen Deleting = OpenToDelete(Path);
+        if (!Deleting.Handle || AttributesOf(Deleting.Handle.Get()) == INVALID_FILE_ATTRIBUTES)
+            return WhyNotOpened(Deleting, Path);
+        if (Problem = DeleteThroughHandle(Deleting.Handle.Get(), Path); !Problem.empty())
+            return Problem;
+    }
+    MadeOnTheWay = std::move(Made);
+    RemoveMadeOnTheWay();
+    return L"";
 }
 
 } // namespace CorvelInstaller

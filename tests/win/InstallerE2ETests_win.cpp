@@ -291,6 +291,32 @@ TEST(InstallerWizard, ALinkInTheWorkingFolderIsNeverFollowed)
     DeleteTree(Target);
 }
 
+// Folders a run made on the way to the parent given with /folder go with its working folder,
+// down to the first that already stood; with --debug they stay with the kept folder.
+TEST(InstallerWizard, FoldersMadeOnTheWayToTheParentAreRemovedAtTheEnd)
+{
+    const std::wstring Stood = FreshFolder(L"made-on-the-way-" + std::to_wstring(GetTickCount64()));
+    CreateDirectoryW(L"C:\\corvel-tests\\e2e", nullptr);
+    const std::wstring Exe = L"C:\\corvel-tests\\e2e\\CorvelE2E-MadeOnTheWay.exe";
+    CopyFileOrFail(OwnFolder() + L"CorvelInstaller.exe", Exe);
+    const std::wstring Log = L"C:\\corvel-tests\\e2e\\CorvelE2E-MadeOnTheWay.log";
+    {
+        TProgram Quiet(Exe, L"/quiet /acceptlicense /type=none /folder=" + Stood + L"a\\b /log=" + Log);
+        EXPECT_EQ(Quiet.WaitForExit(20000), 0);
+    }
+    EXPECT_NE(ReadBytes(Log).find("Working folder: " + CorvelUtils::WideToUtf8(Stood) + "a\\b\\CorvelInstaller-"),
+              std::string::npos)
+        << "the run worked there";
+    EXPECT_FALSE(FolderExists(Stood + L"a"));
+    EXPECT_TRUE(FolderExists(Stood)) << "what stood before stays";
+    {
+        TProgram Debug(Exe, L"/quiet /acceptlicense /type=none --debug /folder=" + Stood + L"c\\d /log=" + Log);
+        EXPECT_EQ(Debug.WaitForExit(20000), 0);
+    }
+    EXPECT_TRUE(FolderExists(Stood + L"c\\d"));
+    DeleteTree(Stood);
+}
+
 // A parent whose way passes through a link, given with /folder: refused before anything is made
 // there, in the wizard with a question, unattended with its exit code.
 TEST(InstallerWizard, AParentReachedThroughALinkIsRefused)

@@ -160,9 +160,9 @@ bool OpenAdministratorsKey(const wchar_t* SubKey, CorvelUtils::TRegistryKey& Key
     }
     SECURITY_ATTRIBUTES Attributes{sizeof(Attributes), Security.Get(), FALSE};
     const auto Create = [&](DWORD& Disposition) {
-        const LSTATUS R = RegCreateKeyExW(HKEY_LOCAL_MACHINE, SubKey, 0, nullptr, 0,
-                                          KEY_SET_VALUE | READ_CONTROL | MACHINE_VIEW, &Attributes, Key.Put(),
-                                          &Disposition);
+        const LSTATUS R =
+            RegCreateKeyExW(HKEY_LOCAL_MACHINE, SubKey, 0, nullptr, 0, KEY_SET_VALUE | READ_CONTROL | MACHINE_VIEW,
+                            &Attributes, Key.Put(), &Disposition);
         if (R != ERROR_SUCCESS)
             Log.Add(L"Error: " + CorvelUtils::DescribeWin32Failure("RegCreateKeyExW", static_cast<unsigned long>(R),
                                                                    Name + L" could not be opened."));
@@ -178,9 +178,9 @@ bool OpenAdministratorsKey(const wchar_t* SubKey, CorvelUtils::TRegistryKey& Key
         return true;
     Key.Reset();
     if (DWORD Error = 0; !DeleteMachineKeyTree(SubKey, Error)) {
-        Log.Add(L"Error: " + CorvelUtils::DescribeWin32Failure("NtDeleteKey", Error,
-                                                               Name + L" is not Corvel's own (" + Why +
-                                                                   L"), and it could not be deleted."));
+        Log.Add(L"Error: " +
+                CorvelUtils::DescribeWin32Failure(
+                    "NtDeleteKey", Error, Name + L" is not Corvel's own (" + Why + L"), and it could not be deleted."));
         return false;
     }
     if (!Create(Disposition))
@@ -441,10 +441,10 @@ std::optional<std::size_t> TInstallationHostWin::CancelPendingDeletes(const std:
         return TPendingValue{true, Text};
     };
     const auto Write = [&Key](const std::optional<std::wstring>& Text) {
-        const LSTATUS R = !Text ? RegDeleteValueW(Key.Get(), PENDING)
-                                : RegSetValueExW(Key.Get(), PENDING, 0, REG_MULTI_SZ,
-                                                 reinterpret_cast<const BYTE*>(Text->data()),
-                                                 static_cast<DWORD>(Text->size() * sizeof(wchar_t)));
+        const LSTATUS R =
+            !Text ? RegDeleteValueW(Key.Get(), PENDING)
+                  : RegSetValueExW(Key.Get(), PENDING, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(Text->data()),
+                                   static_cast<DWORD>(Text->size() * sizeof(wchar_t)));
         return R == ERROR_SUCCESS;
     };
     return CorvelInstaller::CancelPendingDeletes(Read, Write, Folder);

@@ -2,7 +2,6 @@
 
 #include "ProductFacts.h"
 
-
 namespace CorvelInstaller {
 
 bool IsWorkingFolderName(const std::wstring& Name)
@@ -16,8 +15,7 @@ bool IsWorkingFolderName(const std::wstring& Name)
     return true;
 }
 
-TLeftoverChoice ChooseLeftovers(const std::vector<std::wstring>& Names, const std::wstring& OwnName,
-                                std::size_t Limit)
+TLeftoverChoice ChooseLeftovers(const std::vector<std::wstring>& Names, const std::wstring& OwnName, std::size_t Limit)
 {
     TLeftoverChoice Choice;
     for (const auto& Name : Names) {

@@ -105,13 +105,15 @@ std::wstring TLogFile::OpenGiven(const std::wstring& Given)
     // Made new or opened without waiting on an oplock, which would stall the run for as long as
     // its holder liked.
     constexpr unsigned long OPEN_OR_CREATE = 3;
-    TNoWaitOpen Opened = OpenEntryWithoutWaiting(Path, GENERIC_WRITE | READ_CONTROL, OPEN_OR_CREATE, true, FILE_SHARE_READ);
+    TNoWaitOpen Opened =
+        OpenEntryWithoutWaiting(Path, GENERIC_WRITE | READ_CONTROL, OPEN_OR_CREATE, true, FILE_SHARE_READ);
     // A file this run made, and only such a file, goes again when it is refused below.
     const bool MadeNow = Opened.Handle && GetLastError() != ERROR_ALREADY_EXISTS;
     if (Opened.How == TOpenedHow::OplockHeld)
         return L"\"" + Path + L"\" is held by another program (an oplock): the log does not go to it.";
     if (!Opened.Handle)
-        return CorvelUtils::DescribeWin32Failure("NtCreateFile", Opened.Error, L"\"" + Path + L"\" could not be opened.");
+        return CorvelUtils::DescribeWin32Failure("NtCreateFile", Opened.Error,
+                                                 L"\"" + Path + L"\" could not be opened.");
     CorvelUtils::TFileHandle H = std::move(Opened.Handle);
     // One made by another account between the look and the open is judged as well.
     if (!MadeNow)

@@ -236,9 +236,10 @@ bool TMachineHostWin::RemoveStore(const std::wstring& Folder)
     // account put below Corvel's key.
     CorvelUtils::ForgetStoreRecord();
     if (DWORD Error = 0; !DeleteMachineKeyTree(CorvelFacts::CORVEL_REGISTRY_KEY, Error)) {
-        StatusLog.Add(L"Error: " + CorvelUtils::DescribeWin32Failure(
-                                       "NtDeleteKey", Error, std::wstring(L"HKLM\\") + CorvelFacts::CORVEL_REGISTRY_KEY +
-                                                                 L" could not be removed."));
+        StatusLog.Add(L"Error: " +
+                      CorvelUtils::DescribeWin32Failure("NtDeleteKey", Error,
+                                                        std::wstring(L"HKLM\\") + CorvelFacts::CORVEL_REGISTRY_KEY +
+                                                            L" could not be removed."));
         return false;
     }
     const std::wstring Path = Folder.substr(0, Folder.size() - 1);

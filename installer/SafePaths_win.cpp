@@ -68,8 +68,8 @@ TNoWaitOpen OpenEntryWithoutWaiting(const std::wstring& Path, DWORD Access, unsi
     std::wstring Name = L"\\??\\" + FullPath(Path);
     TUnicodeString Unicode{static_cast<USHORT>(Name.size() * sizeof(wchar_t)),
                            static_cast<USHORT>(Name.size() * sizeof(wchar_t)), Name.data()};
-    TObjectAttributes Attributes{sizeof(TObjectAttributes), nullptr, &Unicode, OBJ_CASE_INSENSITIVE_NAME, nullptr,
-                                 nullptr};
+    TObjectAttributes Attributes{sizeof(TObjectAttributes), nullptr, &Unicode,
+                                 OBJ_CASE_INSENSITIVE_NAME, nullptr, nullptr};
     TIoStatus Io{};
     HANDLE H = nullptr;
     // As CreateFileW does, the attributes may always be read through the handle.
@@ -99,10 +99,9 @@ TNoWaitOpen OpenEntryWithoutWaiting(const std::wstring& Path, DWORD Access, unsi
 
 CorvelUtils::TFileHandle LookAtEntry(const std::wstring& Path)
 {
-    return CorvelUtils::TFileHandle(CreateFileW(Path.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
-                                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                                OPEN_EXISTING,
-                                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    return CorvelUtils::TFileHandle(CreateFileW(
+        Path.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
 bool SameEntry(HANDLE A, HANDLE B)
@@ -138,7 +137,8 @@ LONG DeleteOpenKeyTree(HKEY Key)
     using TNtDeleteKey = LONG(NTAPI*)(HANDLE);
     using TToDosError = ULONG(NTAPI*)(LONG);
     static const HMODULE Ntdll = GetModuleHandleW(L"ntdll.dll");
-    static const auto Delete = reinterpret_cast<TNtDeleteKey>(reinterpret_cast<void*>(GetProcAddress(Ntdll, "NtDeleteKey")));
+    static const auto Delete =
+        reinterpret_cast<TNtDeleteKey>(reinterpret_cast<void*>(GetProcAddress(Ntdll, "NtDeleteKey")));
     static const auto ToDosError =
         reinterpret_cast<TToDosError>(reinterpret_cast<void*>(GetProcAddress(Ntdll, "RtlNtStatusToDosError")));
     if (!Delete || !ToDosError)

@@ -83,7 +83,8 @@ TStartUpVerdict TStartUpSession::Picked(const std::wstring& PickedParent)
     // A relative answer would be taken from the elevated installer's current folder, a place the
     // person did not name.
     if (!IsFullPathText(PickedParent)) {
-        const std::wstring Why = L"\"" + PickedParent + L"\" is not a full path: type the whole path of a folder, such as "
+        const std::wstring Why = L"\"" + PickedParent +
+                                 L"\" is not a full path: type the whole path of a folder, such as "
                                  L"C:\\Corvel.";
         Log.Add(L"Error : " + Why);
         return Ask(CorvelFacts::INSTALLER_TITLE, Why + UNSAFE_PARENT_QUESTION_END);

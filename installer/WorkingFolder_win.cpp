@@ -164,9 +164,10 @@ void RemoveLeftovers(const std::wstring& Parent, const std::wstring& Own, Corvel
         TNoWaitOpen Open = OpenToDelete(Path);
         if (Open.How == TOpenedHow::InUse)
             continue; // a live run's
-        std::wstring Problem = !Open.Handle                        ? WhyNotOpened(Open, Path)
-                               : !SameEntry(Look.Get(), Open.Handle.Get()) ? L"\"" + Path + L"\" changed while it was looked at."
-                                                                           : EmptyFolder(Open.Handle.Get(), Path);
+        std::wstring Problem = !Open.Handle ? WhyNotOpened(Open, Path)
+                               : !SameEntry(Look.Get(), Open.Handle.Get())
+                                   ? L"\"" + Path + L"\" changed while it was looked at."
+                                   : EmptyFolder(Open.Handle.Get(), Path);
         if (Problem.empty())
             Problem = DeleteThroughHandle(Open.Handle.Get(), Path);
         Log.Add(Problem.empty()

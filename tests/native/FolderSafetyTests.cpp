@@ -245,7 +245,8 @@ TEST(FolderSafety, OnlyThisPCsOwnFixedDrives)
                   C.Problem)
             << C.Name;
         const bool Lettered = C.Folder.size() >= 3 && C.Folder[1] == L':' && C.Folder[2] == L'\\';
-        EXPECT_EQ(Asked, Lettered ? std::vector<std::wstring>{C.Folder.substr(0, 2) + L"\\"} : std::vector<std::wstring>{})
+        EXPECT_EQ(Asked,
+                  Lettered ? std::vector<std::wstring>{C.Folder.substr(0, 2) + L"\\"} : std::vector<std::wstring>{})
             << C.Name << ": only a drive's root is asked about";
     }
     // What a person may type: a whole path, never one taken from the current folder or drive.
@@ -334,7 +335,11 @@ TEST(LeftoverFolders, ARunLooksAtABoundedNumberOfCandidates)
 // another account made first (in Windows' Temp, below ProgramData) could be read or changed by it.
 TEST(LogFileSafety, AnExistingLogFileIsTheAdministratorsOwnOrRefused)
 {
-    const TFolderSecurity Made{L"C:\\Logs\\corvel.log", true, false, ADMINS, true,
+    const TFolderSecurity Made{L"C:\\Logs\\corvel.log",
+                               true,
+                               false,
+                               ADMINS,
+                               true,
                                {Allow(ADMINS, FULL), Allow(SYSTEM, FULL), Allow(USERS, READ_EXECUTE)}};
     auto With = [&](auto Change) {
         TFolderSecurity F = Made;
@@ -359,13 +364,16 @@ TEST(LogFileSafety, AnExistingLogFileIsTheAdministratorsOwnOrRefused)
          Named + L" has no access list: every account may change it."},
         {"rights unreadable", With([](auto& F) { F.Readable = false; }),
          L"The access rights of " + Named + L" could not be read."},
-        {"a denying entry takes nothing away", With([](auto& F) { F.Entries.push_back({USERS, FULL, false, false}); }),
+        {"a denying entry takes nothing away", With([](auto& F) {
+             F.Entries.push_back({USERS, FULL, false, false});
+         }),
          L""},
     };
     for (const auto& C : Cases)
         EXPECT_EQ(OthersMayChange(C.File, ADMIN), C.Problem) << C.Name;
     EXPECT_EQ(OthersMayChange(With([](auto& F) { F.Owner = ELEVATING_ADMIN; }), ADMIN_WITH_TWIN),
-              Named + L" belongs to the installer's own account, which also runs programs without administrator rights.");
+              Named +
+                  L" belongs to the installer's own account, which also runs programs without administrator rights.");
 }
 
 // Corvel's machine-wide keys (the store's record, the installed-apps entry) count as Corvel's own

@@ -326,7 +326,8 @@ TEST(PendingDeletes, OnlyDeletesInCorvelsFolderAreCancelledAndTheRestStaysAsItWa
         {"an early empty source", Own + L"\0\0"s + Other + Own + L"\0"s, 2, L"\0\0"s + Other + L"\0"s},
         {"an empty source with a target", L"\0\\??\\C:\\x\0"s + Own + L"\0"s, 1, L"\0\\??\\C:\\x\0\0"s},
         // A last source without its target is no delete: it is written back as it stood.
-        {"an odd tail", Own + L"\\??\\C:\\Program Files\\Corvel\\y.exe"s, 1, L"\\??\\C:\\Program Files\\Corvel\\y.exe"s},
+        {"an odd tail", Own + L"\\??\\C:\\Program Files\\Corvel\\y.exe"s, 1,
+         L"\\??\\C:\\Program Files\\Corvel\\y.exe"s},
         {"an odd tail ended by its NUL", Other + L"\\??\\C:\\Temp\\z\0"s, 0, Other + L"\\??\\C:\\Temp\\z\0"s},
         {"a delete whose target is the odd one", Rename + L"\\??\\C:\\Program Files\\Corvel\0"s, 0,
          Rename + L"\\??\\C:\\Program Files\\Corvel\0"s},
@@ -356,7 +357,11 @@ TEST(PendingDeletes, AListChangedMeanwhileIsNotWrittenOver)
     const std::optional<TPendingValue> Same = TPendingValue{true, Value};
     const TCase Cases[] = {
         {"unchanged", {Same, Same}, true, 1, {L"\\??\\C:\\T\\x\0\0\0"s}},
-        {"another program added an entry", {Same, TPendingValue{true, Value + L"\\??\\D:\\y\0\0"s}}, true, std::nullopt, {}},
+        {"another program added an entry",
+         {Same, TPendingValue{true, Value + L"\\??\\D:\\y\0\0"s}},
+         true,
+         std::nullopt,
+         {}},
         {"another program removed the value", {Same, TPendingValue{}}, true, std::nullopt, {}},
         {"unreadable the second time", {Same, std::nullopt}, true, std::nullopt, {}},
         {"unreadable", {std::nullopt}, true, std::nullopt, {}},

@@ -407,7 +407,8 @@ TEST_F(InstallerSteps, TheLogFileGoesOnlyWhereNobodyCanRedirectIt)
         EXPECT_EQ(Q.WaitForExit(20000), 0);
     }
     const std::string Again = ReadBytes(NewFolder + L"\\run.log");
-    EXPECT_EQ(Again.find("Step 14 / 14 : Installation completed!"), Again.rfind("Step 14 / 14 : Installation completed!"))
+    EXPECT_EQ(Again.find("Step 14 / 14 : Installation completed!"),
+              Again.rfind("Step 14 / 14 : Installation completed!"))
         << "emptied before the second run wrote it";
     const std::wstring Others = NewFolder + L"\\others.log";
     WriteBytes(Others, "made by another account");

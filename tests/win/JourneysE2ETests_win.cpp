@@ -397,8 +397,8 @@ TEST_F(InstallerSteps, TheInstalledAppsEntryRemovesCorvelAndKeepsTheMachines)
     for (const std::wstring& Planted :
          {std::wstring(L"SOFTWARE\\Corvel\\Planted\\Deeper"), std::wstring(ENTRY_KEY) + L"\\Planted"}) {
         HKEY Key = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, Planted.c_str(), 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr,
-                                  &Key, nullptr),
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, Planted.c_str(), 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_64KEY,
+                                  nullptr, &Key, nullptr),
                   ERROR_SUCCESS);
         RegCloseKey(Key);
     }

@@ -265,8 +265,8 @@ bool EveryoneMayChange(const std::wstring& Path)
 {
     PACL Dacl = nullptr;
     PSECURITY_DESCRIPTOR Descriptor = nullptr;
-    if (GetNamedSecurityInfoW(Path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &Dacl,
-                              nullptr, &Descriptor) != ERROR_SUCCESS)
+    if (GetNamedSecurityInfoW(Path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &Dacl, nullptr,
+                              &Descriptor) != ERROR_SUCCESS)
         return false;
     BYTE Everyone[SECURITY_MAX_SID_SIZE];
     DWORD Size = sizeof Everyone;

@@ -209,7 +209,7 @@ bool TInstallationEngine::InstallationBuildInVBox()
             return Keep ? KeepInStore() : InPlace ? CheckCompanionInPlace() : UnpackAppliance(Appliance);
         }))
         return false;
-    if (!HasRoomFor(Appliance, Folder)) {
+    if (!HasRoomFor(Appliance, Folder, InPlace)) {
         const std::wstring Text = L"There is not enough room for Corvel's virtual machines; the log says where.";
         return RunStage(TInstallationStage{0, L"", Text, Text}, [] { return false; });
     }
@@ -238,6 +238,19 @@ bool TInstallationEngine::InstallationBuildInVBox()
     return Imported;
 }
 
+std::wstring CompanionNotInPlaceBecause(const TCompanionLook& Look, const std::wstring& Path)
+{
+    if (!Look.DiskFile)
+        return L"it is not a file on a disk.";
+    if (!Look.LocalVolume)
+        return L"it is on another computer, which could hand VirtualBox other bytes than those checked.";
+    if (Look.LinkOnTheWay)
+        return L"it, or a folder on its way, is a link, which could be pointed elsewhere once it is checked.";
+    if (CorvelUtils::LowerCase(Look.FinalPath) != CorvelUtils::LowerCase(Path))
+        return L"its path leads to " + Look.FinalPath + L", which VirtualBox would not be given.";
+    return L"";
+}
+
 void TInstallationEngine::StartCheckingCompanion(const TDesktopFacts& Desktop)
 {
     TApplianceRecord Record;
@@ -251,19 +264,23 @@ void TInstallationEngine::StartCheckingCompanion(const TDesktopFacts& Desktop)
         WhoseMachines(Desktop).Plan == TImportPlan::KeepForEachUser)
         return;
     const std::wstring Companion = Host.CompanionFilePath();
-    bool Readable = false;
-    Host.AsDesktopUser([&] { Readable = Host.CanReadFile(Companion); });
-    if (!Readable) {
+    TCompanionLook Look;
+    Host.AsDesktopUser([&] { Look = Host.LookAtCompanion(Companion); });
+    if (!Look.Stream) {
         Host.Log().Add(L"Info: " + Desktop.UserName +
                        L" cannot read the appliance beside the installer where it lies; it is copied into the "
                        L"working folder.");
+        return;
+    }
+    if (const std::wstring Why = CompanionNotInPlaceBecause(Look, Companion); !Why.empty()) {
+        Host.Log().Add(L"Info: the appliance beside the installer is copied into the working folder: " + Why);
         return;
     }
     Host.Log().Add(L"Info: the appliance beside the installer is imported where it lies, " + Companion +
                    L"; it is not copied.");
     CompanionInPlace = true;
     try {
-        auto Source = Host.OpenCompanionFile();
+        auto Source = std::move(Look.Stream);
         if (Source->Size() != Record.Size) {
             CompanionProblem = L"the appliance file beside the installer has " +
                                CorvelUtils::DecimalText(Source->Size()) + L" bytes, the build recorded " +
@@ -349,16 +366,23 @@ std::wstring TInstallationEngine::LeftoverMachineFolder(const std::wstring& Fold
     return L"";
 }
 
-bool TInstallationEngine::HasRoomFor(const std::wstring& Appliance, const std::wstring& Folder)
+bool TInstallationEngine::HasRoomFor(const std::wstring& Appliance, const std::wstring& Folder, bool AsUser)
 {
     if (Folder.empty())
         return true;
     std::optional<std::uint64_t> Disks;
-    try {
-        const auto Source = Host.OpenWrittenFile(Appliance);
-        Disks = CorvelUtils::DisksNeedBytes(CorvelUtils::OvfDescriptor(*Source));
-    } catch (const std::exception&) {
-    }
+    const auto ReadDisks = [&] {
+        try {
+            const auto Source = Host.OpenWrittenFile(Appliance);
+            Disks = CorvelUtils::DisksNeedBytes(CorvelUtils::OvfDescriptor(*Source));
+        } catch (const std::exception&) {
+        }
+    };
+    // The user's own file is read with the user's rights, never the installer's.
+    if (AsUser)
+        Host.AsDesktopUser(ReadDisks);
+    else
+        ReadDisks();
     if (!Disks) {
         Host.Log().Add(L"Info: the appliance does not say how large its disks are; the room for them is not checked.");
         return true;

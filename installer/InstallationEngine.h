@@ -62,6 +62,21 @@ public:
     virtual std::string Wait(const std::function<void(int)>& Progress) = 0;
 };
 
+// What the run learns of the appliance beside the installer, opened as the person the machines are
+// for. VirtualBox's service opens the path it is given again, by name: the bytes it reads are the
+// bytes hashed through the held stream only when that name leads to the held file and nowhere
+// else, whoever re-points what.
+struct TCompanionLook {
+    std::unique_ptr<CorvelUtils::TStream> Stream; // none when the person cannot open it
+    bool DiskFile = false;                        // a file on a disk, not a device, a pipe or a folder
+    bool LocalVolume = false;                     // on one of this PC's own fixed drives, not another computer's
+    bool LinkOnTheWay = false;                    // the file or a folder on its way is a link (any reparse point)
+    std::wstring FinalPath;                       // where its handle really is
+};
+// Empty when the appliance beside the installer may be imported where it lies, given to
+// VBoxManage as Path; otherwise why it is copied instead. Not for a file that could not be opened.
+std::wstring CompanionNotInPlaceBecause(const TCompanionLook& Look, const std::wstring& Path);
+
 // What the installation needs of the machine besides what both elevated programs need: the
 // installer's payloads and its own file, the starter's package, the store, Corvel's folder and
 // its entry in the installed apps.
@@ -84,9 +99,10 @@ public:
     virtual std::unique_ptr<CorvelUtils::TStream> OpenCompanionFile() = 0;
     // The companion file's path.
     virtual std::wstring CompanionFilePath() = 0;
-    // Whether FileName can be opened for reading by whoever this program acts as now (the desktop
-    // user, inside AsDesktopUser).
-    virtual bool CanReadFile(const std::wstring& FileName) = 0;
+    // Opens the file at Path for reading as whoever this program acts as now (the desktop user,
+    // inside AsDesktopUser), so that nobody may write, rename or delete it while the stream lives,
+    // never through a link at its own name, and says where it lies (TCompanionLook).
+    virtual TCompanionLook LookAtCompanion(const std::wstring& Path) = 0;
     // Copies Source from its position to its end into FileName, logging the outcome; false
     // when the file could not be written whole.
     virtual bool SaveStream(CorvelUtils::TStream& Source, const std::wstring& FileName) = 0;
@@ -170,7 +186,8 @@ private:
     // folder in the way, or empty.
     std::wstring LeftoverMachineFolder(const std::wstring& Folder);
     // Whether the machine folder's drive has room for the appliance's disks; the log says why not.
-    bool HasRoomFor(const std::wstring& Appliance, const std::wstring& Folder);
+    // AsUser: the appliance is read as the desktop user (one beside the installer, in place).
+    bool HasRoomFor(const std::wstring& Appliance, const std::wstring& Folder, bool AsUser);
     // Runs a Windows Installer based program, whose "done, restart needed" is a success too.
     // Program names the installer in the log when it fails.
     bool RunInstaller(const std::wstring& Program, const std::wstring& CommandLine);

@@ -207,18 +207,61 @@ std::unique_ptr<CorvelUtils::TStream> TInstallationHostWin::OpenInstallerFile()
     return std::make_unique<CorvelUtils::TFileStream>(CorvelUtils::OwnExecutablePath());
 }
 
+namespace {
+
+// Opens Path for reading so that nobody may write, rename or delete it while it is open, the
+// entry itself where it is a link (a symbolic link or junction at its name is never followed by
+// the elevated installer); a reparse point that is no link (a cloud file's placeholder) is
+// opened as the file its driver serves. Identification only: a pipe at that name learns nothing
+// of the token that opens it.
+CorvelUtils::TFileHandle OpenHeldNotFollowingLinks(const std::wstring& Path)
+{
+    constexpr DWORD FLAGS = FILE_FLAG_SEQUENTIAL_SCAN | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION;
+    CorvelUtils::TFileHandle H(CreateFileW(Path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                           FLAGS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    FILE_ATTRIBUTE_TAG_INFO Tag{};
+    if (H && GetFileInformationByHandleEx(H.Get(), FileAttributeTagInfo, &Tag, sizeof Tag) &&
+        (Tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && !IsReparseTagNameSurrogate(Tag.ReparseTag)) {
+        H.Reset();
+        H = CorvelUtils::TFileHandle(
+            CreateFileW(Path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FLAGS, nullptr));
+    }
+    return H;
+}
+
+} // namespace
+
 std::unique_ptr<CorvelUtils::TStream> TInstallationHostWin::OpenCompanionFile()
 {
-    return std::make_unique<CorvelUtils::TFileStream>(OwnCompanionPath(), true);
+    const std::wstring Path = OwnCompanionPath();
+    return std::make_unique<CorvelUtils::TFileStream>(OpenHeldNotFollowingLinks(Path), Path);
 }
 
 std::wstring TInstallationHostWin::CompanionFilePath() { return OwnCompanionPath(); }
 
-bool TInstallationHostWin::CanReadFile(const std::wstring& FileName)
+TCompanionLook TInstallationHostWin::LookAtCompanion(const std::wstring& Path)
 {
-    const CorvelUtils::TFileHandle File(
-        CreateFileW(FileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-    return static_cast<bool>(File);
+    TCompanionLook Look;
+    CorvelUtils::TFileHandle H = OpenHeldNotFollowingLinks(Path);
+    if (!H)
+        return Look;
+    const DWORD Attributes = AttributesOf(H.Get());
+    Look.DiskFile = GetFileType(H.Get()) == FILE_TYPE_DISK && Attributes != INVALID_FILE_ATTRIBUTES &&
+                    !(Attributes & FILE_ATTRIBUTE_DIRECTORY);
+    Look.LocalVolume = NotOnALocalDrive(Path).empty() && !IsOnNetworkDevice(H.Get());
+    Look.LinkOnTheWay = Attributes != INVALID_FILE_ATTRIBUTES && IsLink(Attributes);
+    // The folders below the drive's root; the root itself is the volume, never a link.
+    const auto Way = FoldersOnTheWay(Path.substr(0, Path.find_last_of(L'\\')));
+    for (std::size_t I = 1; I < Way.size(); ++I) {
+        const DWORD Folder = GetFileAttributesW(Way[I].c_str());
+        Look.LinkOnTheWay = Look.LinkOnTheWay || Folder == INVALID_FILE_ATTRIBUTES || IsLink(Folder);
+    }
+    Look.FinalPath = FinalPathOf(H.Get());
+    try {
+        Look.Stream = std::make_unique<CorvelUtils::TFileStream>(std::move(H), Path);
+    } catch (const std::exception&) {
+    }
+    return Look;
 }
 
 namespace {
@@ -317,10 +360,17 @@ private:
 // would hold the first page back and read the file twice.
 std::wstring CompanionProblem(const TApplianceRecord& Record, const std::wstring& Path)
 {
-    CorvelUtils::TFileStream File(Path);
-    if (File.Size() != Record.Size)
-        return L"the companion file " + Path + L" has " + CorvelUtils::DecimalText(File.Size()) +
-               L" bytes, the build recorded " + CorvelUtils::DecimalText(Record.Size);
+    // Its size as its entry tells it, without opening it: the elevated installer neither follows
+    // a link at that name nor holds whatever it might point to.
+    WIN32_FILE_ATTRIBUTE_DATA Data{};
+    if (!GetFileAttributesExW(Path.c_str(), GetFileExInfoStandard, &Data))
+        return CorvelUtils::DescribeWin32Failure("GetFileAttributesExW", GetLastError(),
+                                                 L"the companion file " + Path + L" could not be read");
+    const std::int64_t Size = (static_cast<std::int64_t>(Data.nFileSizeHigh) << 32) | Data.nFileSizeLow;
+    if (Size != Record.Size)
+        return L"the companion file " + Path + L" has " + CorvelUtils::DecimalText(Size) +
+               L" bytes, the build recorded " + CorvelUtils::DecimalText(Record.Size) +
+               (IsLink(Data.dwFileAttributes) ? L" (it is a link)" : L"");
     return L"";
 }
 

@@ -64,7 +64,7 @@ public:
     std::unique_ptr<CorvelUtils::TStream> OpenInstallerFile() override;
     std::unique_ptr<CorvelUtils::TStream> OpenCompanionFile() override;
     std::wstring CompanionFilePath() override;
-    bool CanReadFile(const std::wstring& FileName) override;
+    TCompanionLook LookAtCompanion(const std::wstring& Path) override;
     std::unique_ptr<THashing> StartHashing(std::unique_ptr<CorvelUtils::TStream> Source) override;
     bool SaveStream(CorvelUtils::TStream& Source, const std::wstring& FileName) override;
     std::unique_ptr<TDigest> NewSha256() override;

@@ -163,9 +163,15 @@ bool StreamSaveToFile(TStream& Stream, const std::wstring& FileName, TStrings& O
 }
 
 TFileStream::TFileStream(const std::wstring& FileName, bool KeepWritersOut)
-    : Handle(CreateFileW(FileName.c_str(), GENERIC_READ,
-                         KeepWritersOut ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr))
+    : TFileStream(
+          TFileHandle(CreateFileW(FileName.c_str(), GENERIC_READ,
+                                  KeepWritersOut ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr)),
+          FileName)
+{
+}
+
+TFileStream::TFileStream(TFileHandle Opened, const std::wstring& FileName) : Handle(std::move(Opened))
 {
     if (!Handle)
         throw EStreamError(Win32Failure("CreateFileW", GetLastError(), L"\"" + FileName + L"\" could not be opened."));

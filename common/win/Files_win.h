@@ -48,6 +48,8 @@ public:
     // Opens FileName for reading; raises EStreamError when it cannot. KeepWritersOut: nobody may
     // write, rename or delete the file while this stream lives (an open for that fails).
     explicit TFileStream(const std::wstring& FileName, bool KeepWritersOut = false);
+    // Reads through Opened, a file opened for reading by the caller; FileName names it in errors.
+    TFileStream(TFileHandle Opened, const std::wstring& FileName);
 
     std::int64_t Position() const override { return Pos; }
     void Seek(std::int64_t NewPosition) override;

@@ -93,6 +93,13 @@ public:
     std::string InstallerFile;                      // the installer's own file
     std::optional<std::string> CompanionFile;       // the file beside it, when there is one
     bool CompanionReadableToUser = true;            // the desktop user may read it where it lies
+    // Where it lies, as its handle tells: a plain file on this PC's own drive unless a case says.
+    std::function<TCompanionLook()> CompanionWhere = [] {
+        TCompanionLook Look;
+        Look.DiskFile = Look.LocalVolume = true;
+        Look.FinalPath = COMPANION_PATH;
+        return Look;
+    };
     bool InstallerFileUnreadable = false;
     std::wstring ProgramFiles = L"C:\\Program Files";
     std::optional<std::wstring> InstallDir;        // recorded by VirtualBox's installer
@@ -326,10 +333,15 @@ public:
         return std::make_unique<THeldCompanion>(*CompanionFile, CompanionsOpen);
     }
     std::wstring CompanionFilePath() override { return COMPANION_PATH; }
-    bool CanReadFile(const std::wstring& FileName) override
+    TCompanionLook LookAtCompanion(const std::wstring& Path) override
     {
         ReadTriedAsUser.push_back(ActingAsUser);
-        return FileName == COMPANION_PATH && CompanionFile && CompanionReadableToUser;
+        TCompanionLook Look;
+        if (Path != COMPANION_PATH || !CompanionFile || !CompanionReadableToUser)
+            return Look;
+        Look = CompanionWhere();
+        Look.Stream = std::make_unique<THeldCompanion>(*CompanionFile, CompanionsOpen);
+        return Look;
     }
     // Hashes at once; holds the stream as the real one does until it is destroyed.
     class TDoneHashing final : public THashing {

@@ -815,7 +815,9 @@ TEST(InstallationRun, AnApplianceBesideTheInstallerIsImportedWhereItLiesOrCopied
         bool Readable, Keep, Other;
         TFrom ImportFrom;
         std::wstring LogLine;
+        std::function<void(TCompanionLook&)> Where = [](TCompanionLook&) {};
     };
+    const std::wstring Copied = L"Info: the appliance beside the installer is copied into the working folder: ";
     const std::wstring Damaged = L"Error: the appliance in the file beside the installer is damaged: its SHA-256 is " +
                                  CorvelUtils::Utf8ToWide(Sha256Hex(Changed)) + L", the build recorded " +
                                  CorvelUtils::Utf8ToWide(Sha256Hex(APPLIANCE)) + L".";
@@ -837,6 +839,21 @@ TEST(InstallationRun, AnApplianceBesideTheInstallerIsImportedWhereItLiesOrCopied
              L" bytes, the build recorded " + std::to_wstring(Size) + L"."},
         {"missing", std::nullopt, true, false, false, Nowhere,
          L"Error: the appliance could not be read: the companion file could not be opened"},
+        // VirtualBox opens the path again: in place only when that path leads to the held file.
+        {"a link on the way", APPLIANCE, true, false, false, WorkingFolder,
+         Copied + L"it, or a folder on its way, is a link, which could be pointed elsewhere once it is checked.",
+         [](TCompanionLook& L) { L.LinkOnTheWay = true; }},
+        {"its path leads elsewhere", APPLIANCE, true, false, false, WorkingFolder,
+         Copied + L"its path leads to D:\\Elsewhere\\CorvelInstaller.ova, which VirtualBox would not be given.",
+         [](TCompanionLook& L) { L.FinalPath = L"D:\\Elsewhere\\CorvelInstaller.ova"; }},
+        {"the same path in other letters", APPLIANCE, true, false, false, InPlace,
+         L"Info: the appliance's SHA-256 matches the build's record.",
+         [](TCompanionLook& L) { L.FinalPath = CorvelUtils::LowerCase(L.FinalPath); }},
+        {"not a file on a disk", APPLIANCE, true, false, false, WorkingFolder, Copied + L"it is not a file on a disk.",
+         [](TCompanionLook& L) { L.DiskFile = false; }},
+        {"on another computer", APPLIANCE, true, false, false, WorkingFolder,
+         Copied + L"it is on another computer, which could hand VirtualBox other bytes than those checked.",
+         [](TCompanionLook& L) { L.LocalVolume = false; }},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -846,6 +863,11 @@ TEST(InstallationRun, AnApplianceBesideTheInstallerIsImportedWhereItLiesOrCopied
         M.InstallerFile = IMAGE; // nothing appended
         M.CompanionFile = C.Companion;
         M.CompanionReadableToUser = C.Readable;
+        M.CompanionWhere = [Plain = M.CompanionWhere, &C] {
+            TCompanionLook Look = Plain();
+            C.Where(Look);
+            return Look;
+        };
         if (C.Other)
             M.Desktop = TDesktopFacts{false, false, true, false, L"PC\\ann"};
         TInstallationChoices Choices{TInstallationType::Minimal, THyperVChoice::DoNothing, true};

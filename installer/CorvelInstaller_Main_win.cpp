@@ -28,9 +28,10 @@ TInstallerForm* InstallerForm = nullptr;
 // Window creation
 
 void TInstallerForm::Create(int ShowCommand, const TInstallerOptions& GivenOptions, TStartUpSession& StartUp,
-                            TLogSink& Log, const std::wstring& LogFile)
+                            TLogSink& Log, const std::wstring& LogFile, const std::wstring& Note)
 {
     InstallerForm = this;
+    HyperVNote = Note;
     Options = GivenOptions;
     Session = &StartUp;
     OutputLines = &Log;
@@ -155,6 +156,9 @@ void TInstallerForm::FormCreate()
     LoadResources();
     ShowWindow(Control(IdMemoOutput), SW_HIDE);
     ShowWindow(Control(IdLabelInstallationLogFile), SW_HIDE);
+    // Above the choices, only when there is something to say of Windows' hypervisor.
+    SetWindowTextW(Control(IdLabelHyperVReadiness), HyperVNote.c_str());
+    ShowWindow(Control(IdLabelHyperVReadiness), HyperVNote.empty() ? SW_HIDE : SW_SHOW);
 }
 
 void TInstallerForm::LoadResources()

@@ -25,8 +25,9 @@ public:
     // Creates the window (hidden), runs FormCreate, then shows it. Options: from the command
     // line; Session: start-up done, its working folder ready; Log: the run's one log, whose file
     // is LogFilePath.
+    // HyperVNote: what the readiness check found of Windows' hypervisor, for the Hyper-V page.
     void Create(int ShowCommand, const TInstallerOptions& Options, TStartUpSession& Session, TLogSink& Log,
-                const std::wstring& LogFilePath);
+                const std::wstring& LogFilePath, const std::wstring& HyperVNote);
 
 private:
     // Lets the keyboard work the wizard: Tab, Enter, Esc, arrows within a radio group, the
@@ -79,6 +80,7 @@ private:
     TStartUpSession* Session = nullptr;
     TLogSink* OutputLines = nullptr; // the status log, shown in MemoOutput
     std::wstring LogFilePath;
+    std::wstring HyperVNote;
     int ExitCode = 0; // of the process, when the window is gone
     bool DebugMode = false;
     std::wstring UnpackPath;

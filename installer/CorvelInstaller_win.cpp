@@ -5,6 +5,7 @@
 #include "ElevatedRun_win.h"
 #include "InstallationHost_win.h"
 #include "QuietInstallation_win.h"
+#include "Readiness_win.h"
 #include "Removal_win.h"
 #include "SystemDll_win.h"
 #include "WinUi_win.h"
@@ -17,14 +18,17 @@ using namespace CorvelInstaller;
 namespace {
 
 int RunWizard(int ShowCommand, const TInstallerOptions& Options, TStartUpSession& Session, TLogSink& Log,
-              const std::wstring& LogFilePath)
+              const std::wstring& LogFilePath, const TReadinessVerdict& Readiness)
 {
     INITCOMMONCONTROLSEX Controls{sizeof(Controls), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
     CorvelUtils::SystemFunction<decltype(&InitCommonControlsEx)>(L"comctl32.dll", "InitCommonControlsEx")(&Controls);
     static TInstallerForm Form;
     // The run happens inside the Execute click: the window is kept alive by the pump its steps call.
     CorvelUtils::SetMessagePump(&CorvelWindowKit::TWindow::PumpPendingMessages);
-    Form.Create(ShowCommand, Options, Session, Log, LogFilePath);
+    std::wstring HyperVNote = Readiness.HyperVPageLine;
+    if (!Readiness.PolicyLock.empty())
+        HyperVNote += (HyperVNote.empty() ? L"" : L"\r\n") + Readiness.PolicyLock;
+    Form.Create(ShowCommand, Options, Session, Log, LogFilePath, HyperVNote);
     return CorvelWindowKit::TWindow::RunMessageLoop();
 }
 
@@ -39,8 +43,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int ShowCommand)
             return Run.Options.Mode == TUiMode::Wizard
                        ? RunRemovalWindow(ShowCommand, Run.Session, Run.Log, Run.LogFilePath)
                        : RunQuietRemoval(Run.Options, Run.Session, Run.Log);
+        // Can this PC run the machines? Found out before anything changes.
+        const TReadinessVerdict Readiness = JudgeReadiness(GatherReadinessFacts());
+        if (const auto Ended = CheckReadiness(Readiness, Run.Options, Run.Log))
+            return *Ended;
         if (Run.Options.Mode == TUiMode::Quiet)
             return RunQuietInstallation(Run.Options, Run.Session, Run.Log);
-        return RunWizard(ShowCommand, Run.Options, Run.Session, Run.Log, Run.LogFilePath);
+        return RunWizard(ShowCommand, Run.Options, Run.Session, Run.Log, Run.LogFilePath, Readiness);
     });
 }

@@ -168,10 +168,23 @@ TApplianceRecord ReadApplianceRecord(const std::string& OvaInfo)
         R.Problem = L"OVAINFO names a companion file without its SHA-256";
         return R;
     }
+    // What the machines need is advice for the readiness check: a figure that cannot be read is
+    // taken for none.
+    const auto Figure = [&Ini](const char* Key) -> std::uint64_t {
+        const std::string Value = Ini.ReadString(OVAINFO_SECTION, Key, "");
+        char* FigureEnd = nullptr;
+        errno = 0;
+        const unsigned long long N = std::strtoull(Value.c_str(), &FigureEnd, 10);
+        return Value.empty() || *FigureEnd != '\0' || errno == ERANGE || Value[0] == '-' ? 0 : N;
+    };
+    R.MachinesMemoryBytes = Figure(OVAINFO_MACHINES_MEMORY_KEY);
+    const std::uint64_t Processors = Figure(OVAINFO_MACHINES_PROCESSORS_KEY);
+    R.MachinesProcessors = Processors <= 1024 ? static_cast<unsigned>(Processors) : 0;
     return R;
 }
 
-std::string OvaInfoText(std::int64_t ApplianceSize, const std::string& Sha256, bool Companion)
+std::string OvaInfoText(std::int64_t ApplianceSize, const std::string& Sha256, bool Companion,
+                        std::uint64_t MachinesMemoryBytes, unsigned MachinesProcessors)
 {
     std::string Text =
         std::string("[") + OVAINFO_SECTION + "]\n" + OVAINFO_SIZE_KEY + "=" + std::to_string(ApplianceSize) + "\n";
@@ -179,6 +192,9 @@ std::string OvaInfoText(std::int64_t ApplianceSize, const std::string& Sha256, b
         Text += std::string(OVAINFO_SHA256_KEY) + "=" + Sha256 + "\n";
     if (Companion)
         Text += std::string(OVAINFO_LOCATION_KEY) + "=" + OVAINFO_COMPANION + "\n";
+    if (MachinesMemoryBytes && MachinesProcessors)
+        Text += std::string(OVAINFO_MACHINES_MEMORY_KEY) + "=" + std::to_string(MachinesMemoryBytes) + "\n" +
+                OVAINFO_MACHINES_PROCESSORS_KEY + "=" + std::to_string(MachinesProcessors) + "\n";
     return Text;
 }
 

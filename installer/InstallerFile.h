@@ -32,10 +32,14 @@ struct TApplianceRecord {
     std::string Sha256; // empty when the build recorded none
     bool Companion = false;
     std::wstring Problem;
+    // What the machines ask of the PC; 0 where the build recorded nothing.
+    std::uint64_t MachinesMemoryBytes = 0;
+    unsigned MachinesProcessors = 0;
 };
 TApplianceRecord ReadApplianceRecord(const std::string& OvaInfo);
 // The OVAINFO text the build writes.
-std::string OvaInfoText(std::int64_t ApplianceSize, const std::string& Sha256 = "", bool Companion = false);
+std::string OvaInfoText(std::int64_t ApplianceSize, const std::string& Sha256 = "", bool Companion = false,
+                        std::uint64_t MachinesMemoryBytes = 0, unsigned MachinesProcessors = 0);
 
 // The companion file of an installer: its file name with ".ova" for the program's extension, so
 // that a renamed pair still belongs together ("CorvelInstaller.exe" -> "CorvelInstaller.ova").

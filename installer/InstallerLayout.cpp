@@ -106,6 +106,7 @@ TInstallerLayout MakeLayout()
         {IdLabelConfigHyperVLinkTallowen, L"LabelConfigHyperVLinkTallowen", TKind::LinkLabel, Links[2], 15, LINKS_NEXT},
         {IdLabelConfigHyperVLinkUSBInstall, L"LabelConfigHyperVLinkUSBInstall", TKind::LinkLabel, Links[3], 15, LINKS_NEXT},
         {IdLabelConfigHyperVLinkCorvelHost, L"LabelConfigHyperVLinkCorvelHost", TKind::LinkLabel, Links[4], 15, LINKS_NEXT},
+        {IdLabelHyperVReadiness, L"LabelHyperVReadiness", TKind::BoldLabel, L"", 15, MORE},
         {IdRadioButtonHyperVDoNothing, L"RadioButtonHyperVDoNothing", TKind::RadioButton, L"Do Nothing", 15, MORE, 0,
          false, false, true, true},
         {IdLabelHyperVDoNothingDesc, L"LabelHyperVDoNothingDesc", TKind::Label,

@@ -58,6 +58,7 @@ enum TControlId : int {
     IdLabelHyperVDisableDesc,
     IdRadioButtonHyperVReEnable,
     IdLabelHyperVReEnableDesc,
+    IdLabelHyperVReadiness, // what the readiness check found of Windows' hypervisor; hidden when nothing
     IdLabelInstallation = 600,
     IdLabelInstallationDesc,
     IdProgressBar,

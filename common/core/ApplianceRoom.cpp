@@ -2,8 +2,10 @@
 
 #include "TextConv.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 namespace CorvelUtils {
 
@@ -134,6 +136,75 @@ std::optional<std::uint64_t> DisksNeedBytes(const std::string& Ovf)
     if (Disks == 0)
         return std::nullopt;
     return Total;
+}
+
+namespace {
+
+// The text of each element named Name (any namespace prefix) inside Text, in order.
+std::vector<std::string> ElementTexts(const std::string& Text, const std::string& Name)
+{
+    std::vector<std::string> Found;
+    for (std::size_t At = 0; (At = Text.find('<', At)) != std::string::npos; ++At) {
+        std::size_t NameEnd = At + 1;
+        while (NameEnd < Text.size() && (std::isalnum(static_cast<unsigned char>(Text[NameEnd])) ||
+                                         Text[NameEnd] == ':' || Text[NameEnd] == '_'))
+            ++NameEnd;
+        const std::string Tag = Text.substr(At + 1, NameEnd - At - 1);
+        const auto Colon = Tag.find(':');
+        if ((Colon == std::string::npos ? Tag : Tag.substr(Colon + 1)) != Name)
+            continue;
+        const std::size_t Open = Text.find('>', NameEnd);
+        if (Open == std::string::npos || Text[Open - 1] == '/')
+            continue;
+        const std::size_t Close = Text.find("</" + Tag, Open);
+        if (Close == std::string::npos)
+            break;
+        Found.push_back(Text.substr(Open + 1, Close - Open - 1));
+        At = Close;
+    }
+    return Found;
+}
+
+std::string Trimmed(const std::string& Text)
+{
+    const auto First = Text.find_first_not_of(" \t\r\n");
+    return First == std::string::npos ? "" : Text.substr(First, Text.find_last_not_of(" \t\r\n") - First + 1);
+}
+
+} // namespace
+
+std::optional<TMachinesNeed> MachinesNeed(const std::string& Ovf)
+{
+    TMachinesNeed Need;
+    const auto Systems = ElementTexts(Ovf, "VirtualSystem");
+    if (Systems.empty())
+        return std::nullopt;
+    for (const auto& System : Systems) {
+        std::optional<std::uint64_t> Processors, Memory;
+        for (const auto& Item : ElementTexts(System, "Item")) {
+            const auto Type = ElementTexts(Item, "ResourceType");
+            const auto Quantity = ElementTexts(Item, "VirtualQuantity");
+            if (Type.empty() || Quantity.empty())
+                continue;
+            const auto Count = Decimal(Trimmed(Quantity.front()));
+            if (Trimmed(Type.front()) == "3") {
+                Processors = Count;
+            } else if (Trimmed(Type.front()) == "4") {
+                const auto Units = ElementTexts(Item, "AllocationUnits");
+                const std::string Named = Units.empty() ? "MegaBytes" : Trimmed(Units.front());
+                const auto Unit =
+                    Named == "MegaBytes" || Named == "MB" ? std::optional<std::uint64_t>(1ull << 20) : UnitBytes(Named);
+                if (!Count || !Unit || (*Count != 0 && *Unit > UINT64_MAX / *Count))
+                    return std::nullopt;
+                Memory = *Count * *Unit;
+            }
+        }
+        if (!Processors || !Memory || *Processors == 0 || *Processors > 1024 || *Memory > UINT64_MAX - Need.MemoryBytes)
+            return std::nullopt;
+        Need.MemoryBytes += *Memory;
+        Need.LargestProcessors = std::max(Need.LargestProcessors, static_cast<unsigned>(*Processors));
+    }
+    return Need;
 }
 
 std::wstring SizeText(std::uint64_t Bytes)

@@ -20,6 +20,18 @@ std::string OvfDescriptor(TStream& Ova);
 // the descriptor names no disk or a size cannot be read.
 std::optional<std::uint64_t> DisksNeedBytes(const std::string& Ovf);
 
+// What the descriptor's virtual systems ask of the PC that runs them: their memory together,
+// and the processors of the one that has the most.
+struct TMachinesNeed {
+    std::uint64_t MemoryBytes = 0;
+    unsigned LargestProcessors = 0;
+    bool operator==(const TMachinesNeed&) const = default;
+};
+// Read from each virtual system's hardware items (processors: resource type 3; memory: 4, in its
+// allocation units, megabytes when it names none). Nothing when a virtual system lacks either or
+// a figure cannot be read.
+std::optional<TMachinesNeed> MachinesNeed(const std::string& Ovf);
+
 // "12.5 GB" (1 GB = 2^30 bytes, as Windows counts), one decimal, rounded up.
 std::wstring SizeText(std::uint64_t Bytes);
 

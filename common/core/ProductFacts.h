@@ -77,5 +77,9 @@ inline constexpr char OVAINFO_SHA256_KEY[] = "sha256";
 inline constexpr char OVAINFO_LOCATION_KEY[] = "location";
 inline constexpr char OVAINFO_APPENDED[] = "appended";
 inline constexpr char OVAINFO_COMPANION[] = "companion";
+// What the appliance's machines ask of the PC, as the build read it from their descriptor: their
+// memory together, in bytes, and the processors of the one with the most.
+inline constexpr char OVAINFO_MACHINES_MEMORY_KEY[] = "machines_memory";
+inline constexpr char OVAINFO_MACHINES_PROCESSORS_KEY[] = "machines_processors";
 
 } // namespace CorvelFacts

@@ -87,8 +87,10 @@ TEST_F(Assembly, StandInsAreNamedAndOvaInfoHoldsTheExactSize)
     EXPECT_NE(O.Output.find("installer/payloads/vbox.exe"), std::string::npos);
     EXPECT_NE(O.Output.find("sample appliance"), std::string::npos);
     EXPECT_EQ(ReadAll(Root / "stage/vcredist.exe"), "vcredist stand-in");
+    // With what the sample's two machines ask of the PC: 512 and 2048 MiB, 1 and 2 processors.
     EXPECT_EQ(ReadAll(Root / "stage/ovainfo.ini"), "[general]\nsize=" + std::to_string(fs::file_size(Sample)) +
-                                                       "\nsha256=" + Sha256Hex(ReadAll(Sample)) + "\n");
+                                                       "\nsha256=" + Sha256Hex(ReadAll(Sample)) +
+                                                       "\nmachines_memory=2684354560\nmachines_processors=2\n");
     EXPECT_EQ(ReadAll(Root / "stage/appliance.ova"), ReadAll(Sample));
     EXPECT_EQ(ReadAll(Root / "stage/layout.txt"), "appended\n");
 }
@@ -102,7 +104,8 @@ TEST_F(Assembly, AnApplianceOverTheLimitGoesBesideTheInstallerAndNoneGoesPastThe
     ASSERT_EQ(Small.Status, 0) << Small.Output;
     EXPECT_EQ(ReadAll(Root / "stage/layout.txt"), "companion\n");
     EXPECT_EQ(ReadAll(Root / "stage/ovainfo.ini"),
-              "[general]\nsize=" + Size + "\nsha256=" + Sha + "\nlocation=companion\n");
+              "[general]\nsize=" + Size + "\nsha256=" + Sha +
+                  "\nlocation=companion\nmachines_memory=2684354560\nmachines_processors=2\n");
     EXPECT_NE(Small.Output.find("companion file"), std::string::npos) << Small.Output;
 
     const TOutcome Large = Stage(false, "1073741824");

@@ -202,6 +202,16 @@ public:
         TInstallerLogOnFailure::Remember(Narrow(Lines));
         return Lines;
     }
+    // The log without what the readiness check said of the PC the tests run on, which differs from
+    // one machine to the next.
+    std::vector<std::wstring> LogWithoutThePC() const
+    {
+        std::vector<std::wstring> Lines;
+        for (const auto& Line : Log())
+            if (Line.rfind(L"Info: this PC: ", 0) != 0 && Line.rfind(L"Info: installed anyway, as asked: ", 0) != 0)
+                Lines.push_back(Line);
+        return Lines;
+    }
     void ClickAndWait(TControlId Id, const std::function<bool()>& Until)
     {
         Click(C(Id));

@@ -31,8 +31,11 @@ TEST(InstallerWizard, StartsOnTheLicencePageAndWalksThePages)
     EXPECT_FALSE(Enabled(I.C(IdButtonNext)));
     EXPECT_TRUE(Enabled(I.C(IdButtonCancel)));
     EXPECT_FALSE(Visible(I.C(IdMemoOutput)));
-    EXPECT_EQ(I.Log(), (std::vector<std::wstring>{L"Info: installer is running in normal mode.",
-                                                  L"Info: append \"--debug\" to start in debug mode."}));
+    EXPECT_EQ(I.LogWithoutThePC(), (std::vector<std::wstring>{L"Info: installer is running in normal mode.",
+                                                              L"Info: append \"--debug\" to start in debug mode."}));
+    // Then what the readiness check found of this PC, before the first page.
+    ASSERT_GE(I.Log().size(), 3u);
+    EXPECT_EQ(I.Log()[2].rfind(L"Info: this PC: x64, ", 0), 0u) << CorvelUtils::WideToUtf8(I.Log()[2]);
     EXPECT_NE(TextOf(I.C(IdMemoLicense)).find(L"PLACEHOLDER"), std::wstring::npos);
 
     // Ticking and unticking the licence box.
@@ -153,9 +156,9 @@ TEST(InstallerWizard, NoInstallationDoNothingRunsToCompletion)
     ASSERT_TRUE(WaitUntil([&] { return I.Completed(); }, 60000));
     // The completion page comes only after the status line's pause of twenty times 100 ms.
     EXPECT_GE(GetTickCount64() - Executed, 2000u);
-    EXPECT_EQ(I.Log(), (std::vector<std::wstring>{L"Info: installer is running in normal mode.",
-                                                  L"Info: append \"--debug\" to start in debug mode.",
-                                                  L"Step 14 / 14 : Installation completed!"}));
+    EXPECT_EQ(I.LogWithoutThePC(), (std::vector<std::wstring>{L"Info: installer is running in normal mode.",
+                                                              L"Info: append \"--debug\" to start in debug mode.",
+                                                              L"Step 14 / 14 : Installation completed!"}));
     EXPECT_EQ(TextOf(I.C(IdPanelStatus)), L"Step 14 / 14 : Installation completed!");
     EXPECT_EQ(SendMessageW(I.C(IdProgressBar), PBM_GETPOS, 0, 0), 1400);
     EXPECT_FALSE(Visible(I.C(IdLabelRecommendReboot)));
@@ -193,7 +196,7 @@ TEST(InstallerWizard, DebugModeCaptionLogAndKeptFolder)
 {
     TInstaller I(L"CorvelE2E-Debug", L"--debug=yes");
     EXPECT_EQ(TextOf(I.Form), L"Corvel Installer [DEBUG MODE]");
-    EXPECT_EQ(I.Log(), std::vector<std::wstring>{L"Info: installer is running in debug mode."});
+    EXPECT_EQ(I.LogWithoutThePC(), std::vector<std::wstring>{L"Info: installer is running in debug mode."});
     I.GoToHyperVPage(IdRadioButtonConfigNone, IdRadioButtonHyperVDisable);
     I.RunToCompletion();
     EXPECT_TRUE(Visible(I.C(IdMemoOutput)));
@@ -289,6 +292,53 @@ TEST(InstallerWizard, ALinkInTheWorkingFolderIsNeverFollowed)
     RemoveHostLink(I.WorkingFolder + L"\\zz-link");
     RemoveDirectoryW(I.WorkingFolder.c_str());
     DeleteTree(Target);
+}
+
+// On a PC that may not run Corvel's machines (this build machine is a virtual machine without
+// nested virtualization), the wizard asks before its first page: No ends with 1602 and nothing
+// changed; unattended, the same finding is a warning in the log and the run goes on.
+TEST(InstallerWizard, APCThatMayNotRunTheMachinesIsAskedAboutFirst)
+{
+    CreateDirectoryW(L"C:\\corvel-tests\\e2e", nullptr);
+    const std::wstring Exe = L"C:\\corvel-tests\\e2e\\CorvelE2E-Readiness.exe";
+    CopyFileOrFail(OwnFolder() + L"CorvelInstaller.exe", Exe);
+    const std::wstring Log = L"C:\\corvel-tests\\e2e\\CorvelE2E-Readiness.log";
+    const auto Before = WorkingFoldersNow();
+    std::wstring Concern;
+    {
+        DeleteFileW(Log.c_str());
+        TProgram Wizard(Exe, L"/log=" + Log);
+        HWND Question = nullptr;
+        ASSERT_TRUE(WaitUntil([&] {
+            Question = Wizard.FindTopWindow(L"#32770", L"Corvel Installer");
+            return Question || Wizard.FindTopWindow(L"TInstallerForm");
+        }));
+        if (!Question)
+            GTEST_SKIP() << "nothing on this PC keeps Corvel's machines from running: no question to ask";
+        const std::wstring Text = TextOfControls(Question);
+        EXPECT_NE(Text.find(L"Install Corvel anyway?"), std::wstring::npos) << CorvelUtils::WideToUtf8(Text);
+        EXPECT_NE(FindControl(Question, IDNO), nullptr);
+        EXPECT_EQ(FindControl(Question, IDCLOSE), nullptr);
+        Concern = TextOf(FindControl(Question, 1000));
+        Concern = Concern.substr(0, Concern.find(L"\r\n"));
+        Click(FindControl(Question, IDNO));
+        EXPECT_EQ(Wizard.WaitForExit(), 1602) << "cancelled by the person";
+        const std::string Logged = ReadBytes(Log);
+        EXPECT_NE(Logged.find("\r\nInfo: this PC: x64, "), std::string::npos) << Logged;
+        EXPECT_NE(Logged.find("Info: the installation was not started: this PC may not run Corvel's virtual machines."),
+                  std::string::npos)
+            << Logged;
+        EXPECT_EQ(Logged.find("Step "), std::string::npos) << "nothing was done";
+    }
+    EXPECT_EQ(NewWorkingFolders(Before), std::vector<std::wstring>{}) << "nothing left behind";
+    {
+        DeleteFileW(Log.c_str());
+        TProgram Quiet(Exe, L"/quiet /acceptlicense /type=none /log=" + Log);
+        EXPECT_EQ(Quiet.WaitForExit(20000), 0);
+        const std::string Logged = ReadBytes(Log);
+        EXPECT_NE(Logged.find("Warning: " + CorvelUtils::WideToUtf8(Concern)), std::string::npos) << Logged;
+        EXPECT_NE(Logged.find("Step 14 / 14 : Installation completed!"), std::string::npos) << Logged;
+    }
 }
 
 // Folders a run made on the way to the parent given with /folder go with its working folder,

@@ -762,6 +762,12 @@ TStartUp StartUp(const std::wstring& Exe)
     WaitUntil(
         [&] {
             Seen = Program.FindTopWindow(L"#32770", L"Corvel Installer");
+            // Whether this PC can run the machines is asked after the file's check: a question of
+            // that kind means the file was taken, and a person who wants the wizard says Yes.
+            if (Seen && TextOfControls(Seen).find(L"Install Corvel anyway?") != std::wstring::npos) {
+                Click(FindControl(Seen, IDYES));
+                Seen = nullptr;
+            }
             return Seen || Program.FindTopWindow(L"TInstallerForm");
         },
         20000);

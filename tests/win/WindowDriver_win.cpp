@@ -81,10 +81,30 @@ HWND TProgram::FindTopWindow(const std::wstring& ClassName, const std::wstring& 
     return Search.Found;
 }
 
+namespace {
+
+// How the installer's question about a PC that may not run Corvel's machines ends.
+const std::wstring READINESS_QUESTION_END = L"Install Corvel anyway?";
+
+} // namespace
+
 HWND TProgram::WaitForWindow(const std::wstring& ClassName, const std::wstring& Title, DWORD TimeoutMs) const
 {
     HWND Found = nullptr;
-    WaitUntil([&] { return (Found = FindTopWindow(ClassName, Title)) != nullptr; }, TimeoutMs);
+    // The machine the tests run on may itself be a virtual machine without nested virtualization
+    // (this build machine is a KVM guest): the installer then asks, before its wizard, whether to
+    // install anyway, and a person who wants the wizard answers Yes. A test of that question waits
+    // for the question box itself.
+    const bool Wizard = ClassName == L"TInstallerForm";
+    WaitUntil(
+        [&] {
+            if (Wizard)
+                if (const HWND Box = FindTopWindow(L"#32770", L"Corvel Installer");
+                    Box && TextOfControls(Box).find(READINESS_QUESTION_END) != std::wstring::npos)
+                    Click(FindControl(Box, IDYES));
+            return (Found = FindTopWindow(ClassName, Title)) != nullptr;
+        },
+        TimeoutMs);
     return Found;
 }
 

@@ -20,6 +20,7 @@
 //                                               installer carries: those the build gathers
 //                                               from STAGE, the others from PAYLOADS
 #include "InstallerFile.h"
+#include "ApplianceRoom.h"
 #include "Ova.h"
 #include "ProductFacts.h"
 #include "Sha1.h"
@@ -174,7 +175,22 @@ int main(int Argc, char** Argv)
         }
         if (Command == "ovainfo" && (Argc == 5 || (Argc == 6 && std::string(Argv[5]) == "companion"))) {
             const auto Size = std::filesystem::file_size(Argv[2]);
-            const std::string Text = CorvelInstaller::OvaInfoText(static_cast<std::int64_t>(Size), Argv[4], Argc == 6);
+            // What the machines ask of the PC, from the descriptor at the archive's start (the
+            // appliance may be gigabytes: only its first member is read).
+            std::ifstream Ova(Argv[2], std::ios::binary);
+            std::string Head(512, '\0');
+            Ova.read(Head.data(), 512);
+            const auto DescriptorSize = std::strtoull(Head.substr(124, 12).c_str(), nullptr, 8);
+            if (!Ova || DescriptorSize == 0 || DescriptorSize > (16u << 20))
+                throw std::runtime_error(std::string(Argv[2]) + " does not start with its descriptor");
+            std::string Descriptor(DescriptorSize, '\0');
+            Ova.read(Descriptor.data(), static_cast<std::streamsize>(DescriptorSize));
+            const auto Need = CorvelUtils::MachinesNeed(Descriptor);
+            if (!Ova || !Need)
+                throw std::runtime_error(std::string(Argv[2]) +
+                                         ": its descriptor does not say each machine's memory and processors");
+            const std::string Text = CorvelInstaller::OvaInfoText(static_cast<std::int64_t>(Size), Argv[4], Argc == 6,
+                                                                  Need->MemoryBytes, Need->LargestProcessors);
             const auto Record = CorvelInstaller::ReadApplianceRecord(Text);
             if (!Record.Problem.empty() || Record.Sha256.empty())
                 throw std::runtime_error("not a SHA-256: " + std::string(Argv[4]));

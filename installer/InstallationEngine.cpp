@@ -5,6 +5,8 @@
 #include "InstallationPlan.h"
 #include "InstallerFile.h"
 #include "UninstallEntry.h"
+#include "VirtualBoxVersion.h"
+#include "MachineList.h"
 #include "PathText.h"
 #include "ProductFacts.h"
 #include "TextConv.h"
@@ -84,16 +86,38 @@ bool TInstallationEngine::InstallationBuildInVBox()
     auto FindVBoxManage = [this] { return TrustedVBoxManage(Host); };
 
     std::wstring VBoxManagePath;
-    bool Found = false;
+    bool Found = false, InstallOver = false;
     if (!RunStage(CHECK_VIRTUALBOX, [&] {
             VBoxManagePath = FindVBoxManage();
             Found = !VBoxManagePath.empty();
+            if (Found) {
+                Host.Log().Add(L"Info: VirtualBox is already installed: " + VBoxManagePath + L".");
+                InstallOver = IsTooOld(VBoxManagePath);
+            }
             return true;
         }))
         return false;
 
-    if (Found)
-        Host.Log().Add(L"Info: VirtualBox is already installed: " + VBoxManagePath + L".");
+    const auto InstallCarriedVirtualBox = [&] {
+        return RunStage(UNPACK_VIRTUALBOX, Unpack(VBOX)) &&
+               RunStage(INSTALL_VIRTUALBOX,
+                        [this] {
+                            return RunInstaller(L"the VirtualBox installer", VirtualBoxInstallerCommand(UnpackPath));
+                        }) &&
+               RunStage(FIND_INSTALLED_VIRTUALBOX, [&] { return !(VBoxManagePath = FindVBoxManage()).empty(); });
+    };
+    if (InstallOver) {
+        // Its installer upgrades VirtualBox in place, but not under a machine that runs: that is
+        // the user's work, and the installer never stops a machine.
+        Changed = true;
+        if (const std::wstring Running = RunningMachines(VBoxManagePath); !Running.empty()) {
+            Host.Log().Add(L"Error: VirtualBox is to be updated, but " + Running +
+                           L" runs in it. Close it (shut down its system), then run the installer again.");
+            return Stages.Fail(INSTALL_VIRTUALBOX.FailedText);
+        }
+        if (!InstallCarriedVirtualBox())
+            return false;
+    }
     if (!Found) {
         Changed = true;
         if (!RunStage(UNPACK_VCREDIST, Unpack(VCREDIST)))
@@ -112,13 +136,7 @@ bool TInstallationEngine::InstallationBuildInVBox()
                                    : L"Error: " + Ended + (Failure ? L": " + *Failure : L"") + L".");
             return Meaning.has_value();
         });
-        if (!RuntimeInPlace)
-            return false;
-        if (!RunStage(UNPACK_VIRTUALBOX, Unpack(VBOX)) ||
-            !RunStage(
-                INSTALL_VIRTUALBOX,
-                [this] { return RunInstaller(L"the VirtualBox installer", VirtualBoxInstallerCommand(UnpackPath)); }) ||
-            !RunStage(FIND_INSTALLED_VIRTUALBOX, [&] { return !(VBoxManagePath = FindVBoxManage()).empty(); }))
+        if (!RuntimeInPlace || !InstallCarriedVirtualBox())
             return false;
     }
 
@@ -236,6 +254,57 @@ bool TInstallationEngine::InstallationBuildInVBox()
         Host.Log().Add(L"Info: Corvel's virtual machines are set up for " + MachinesOwner + L".");
     }
     return Imported;
+}
+
+bool TInstallationEngine::IsTooOld(const std::wstring& VBoxManagePath)
+{
+    // Asked as the person at the desktop, as every VBoxManage command is; nothing of VirtualBox's
+    // runs with the installer's own rights, so a deployment tool's run (nobody there) reads the
+    // version its file carries instead.
+    std::wstring Said;
+    std::uint32_t ExitCode = 0;
+    if (WhoseMachines(Host.DesktopFacts()).Plan == TImportPlan::KeepForEachUser) {
+        Said = Host.ProgramFileVersion(VBoxManagePath);
+        Host.Log().Add(L"Info: the version VBoxManage.exe carries: " + (Said.empty() ? L"none" : Said) + L".");
+    } else {
+        TStringList Output;
+        try {
+            Host.RunAsUser(VersionCommand(VBoxManagePath), Output, ExitCode);
+        } catch (const std::exception& E) {
+            Output.Add(L"Exception: " + Utf8ToWide(E.what()));
+            ExitCode = 1;
+        }
+        // The runner frames the output between its own lines; the version is the line that is one.
+        for (std::size_t I = 0; I < Output.Count(); ++I) {
+            Host.Log().Add(Output.Get(I));
+            if (Said.empty() && ParseVirtualBoxVersion(Output.Get(I)))
+                Said = Output.Get(I);
+        }
+    }
+    std::optional<TVirtualBoxVersion> Carried, Least;
+    try {
+        const TApplianceRecord Record = ReadApplianceRecord(Host.PayloadText(OVAINFO.Resource));
+        Carried = ParseVirtualBoxVersion(Record.VirtualBoxVersion);
+        Least = ParseVirtualBoxVersion(Record.VirtualBoxLeast);
+    } catch (const std::exception&) {
+        // No record: the version carried is unknown, and the VirtualBox found is kept.
+    }
+    const TVirtualBoxDecision Decision = DecideOnVirtualBox(ExitCode == 0 ? Said : L"", Carried, Least);
+    Host.Log().Add(Decision.LogLine);
+    return Decision.Action == TVirtualBoxAction::InstallOver;
+}
+
+std::wstring TInstallationEngine::RunningMachines(const std::wstring& VBoxManagePath)
+{
+    if (WhoseMachines(Host.DesktopFacts()).Plan == TImportPlan::KeepForEachUser)
+        return L"";
+    TStringList Output;
+    std::uint32_t ExitCode = 1;
+    Host.RunAsUser(RunningVmsCommand(VBoxManagePath), Output, ExitCode);
+    std::wstring Names;
+    for (const auto& Name : CorvelUtils::ListedMachines(CorvelUtils::JoinedLines(Output)))
+        Names += (Names.empty() ? L"" : L", ") + Name;
+    return Names;
 }
 
 std::wstring CompanionNotInPlaceBecause(const TCompanionLook& Look, const std::wstring& Path)

@@ -132,6 +132,9 @@ public:
     virtual std::uint64_t FileBytes(const std::wstring& Path) = 0;
     // Corvel's entry in Windows' installed apps (HKLM, 64-bit view), written whole.
     virtual bool WriteUninstallEntry(const std::vector<TEntryValue>& Values) = 0;
+    // The file version a program carries in its version resource ("7.1.4"), read without running
+    // it; empty when it has none.
+    virtual std::wstring ProgramFileVersion(const std::wstring& Path) = 0;
     // Cancels what Windows was to delete in Folder (with its delimiter) when it next starts;
     // how many deletes were cancelled, nothing when the list could not be read or written.
     virtual std::optional<std::size_t> CancelPendingDeletes(const std::wstring& Folder) = 0;
@@ -186,6 +189,11 @@ private:
     // folder in the way, or empty.
     std::wstring LeftoverMachineFolder(const std::wstring& Folder);
     // Whether the machine folder's drive has room for the appliance's disks; the log says why not.
+    // Whether the VirtualBox found is older than Corvel's machines need, from VBoxManage --version
+    // and the build's record; the log says both versions and the decision.
+    bool IsTooOld(const std::wstring& VBoxManagePath);
+    // The desktop user's running machines, named for the log; empty when none (or nobody there).
+    std::wstring RunningMachines(const std::wstring& VBoxManagePath);
     // AsUser: the appliance is read as the desktop user (one beside the installer, in place).
     bool HasRoomFor(const std::wstring& Appliance, const std::wstring& Folder, bool AsUser);
     // Runs a Windows Installer based program, whose "done, restart needed" is a success too.

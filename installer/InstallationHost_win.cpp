@@ -467,6 +467,36 @@ bool TInstallationHostWin::WriteUninstallEntry(const std::vector<TEntryValue>& V
     return Written;
 }
 
+std::wstring TInstallationHostWin::ProgramFileVersion(const std::wstring& Path)
+{
+    // version.dll is no KnownDLL: taken from the system folder, as the other DLLs loaded later.
+    using TSize = DWORD(WINAPI*)(LPCWSTR, LPDWORD);
+    using TInfo = BOOL(WINAPI*)(LPCWSTR, DWORD, DWORD, LPVOID);
+    using TQuery = BOOL(WINAPI*)(LPCVOID, LPCWSTR, LPVOID*, PUINT);
+    TSize Size = nullptr;
+    TInfo Info = nullptr;
+    TQuery Query = nullptr;
+    try {
+        Size = CorvelUtils::SystemFunction<TSize>(L"version.dll", "GetFileVersionInfoSizeW");
+        Info = CorvelUtils::SystemFunction<TInfo>(L"version.dll", "GetFileVersionInfoW");
+        Query = CorvelUtils::SystemFunction<TQuery>(L"version.dll", "VerQueryValueW");
+    } catch (const std::exception&) {
+        return L""; // no version to read: the VirtualBox found is kept
+    }
+    DWORD Ignored = 0;
+    const DWORD Bytes = Size(Path.c_str(), &Ignored);
+    std::vector<BYTE> Data(Bytes);
+    VS_FIXEDFILEINFO* Fixed = nullptr;
+    UINT Length = 0;
+    if (Bytes == 0 || !Info(Path.c_str(), 0, Bytes, Data.data()) ||
+        !Query(Data.data(), L"\\", reinterpret_cast<LPVOID*>(&Fixed), &Length) || !Fixed ||
+        Length < sizeof(VS_FIXEDFILEINFO))
+        return L"";
+    using CorvelUtils::DecimalText;
+    return DecimalText(HIWORD(Fixed->dwFileVersionMS)) + L"." + DecimalText(LOWORD(Fixed->dwFileVersionMS)) + L"." +
+           DecimalText(HIWORD(Fixed->dwFileVersionLS));
+}
+
 std::optional<std::size_t> TInstallationHostWin::CancelPendingDeletes(const std::wstring& Folder)
 {
     constexpr const wchar_t* SESSION_MANAGER = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";

@@ -78,6 +78,7 @@ public:
     std::uint64_t FileBytes(const std::wstring& Path) override;
     bool WriteUninstallEntry(const std::vector<TEntryValue>& Values) override;
     std::optional<std::size_t> CancelPendingDeletes(const std::wstring& Folder) override;
+    std::wstring ProgramFileVersion(const std::wstring& Path) override;
 
 private:
     // True when no one but administrators may change Folder and the folders on the way; the log

@@ -27,6 +27,7 @@ using CorvelUtils::ListVmsCommand;
 using CorvelUtils::PowerOffCommand;
 using CorvelUtils::RunningVmsCommand;
 using CorvelUtils::SystemPropertiesCommand;
+using CorvelUtils::VersionCommand;
 std::wstring StarterPackageCommand(const std::wstring& UnpackPath);
 // The same without the package's dialogs (/qn), logging everything into PackageLog.
 std::wstring UnattendedStarterPackageCommand(const std::wstring& UnpackPath, const std::wstring& PackageLog);

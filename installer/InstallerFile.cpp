@@ -180,7 +180,22 @@ TApplianceRecord ReadApplianceRecord(const std::string& OvaInfo)
     R.MachinesMemoryBytes = Figure(OVAINFO_MACHINES_MEMORY_KEY);
     const std::uint64_t Processors = Figure(OVAINFO_MACHINES_PROCESSORS_KEY);
     R.MachinesProcessors = Processors <= 1024 ? static_cast<unsigned>(Processors) : 0;
+    for (auto [Key, Value] : {std::pair{OVAINFO_VIRTUALBOX_VERSION_KEY, &R.VirtualBoxVersion},
+                              std::pair{OVAINFO_VIRTUALBOX_LEAST_KEY, &R.VirtualBoxLeast}}) {
+        const std::string Text = Ini.ReadString(OVAINFO_SECTION, Key, "");
+        *Value = std::wstring(Text.begin(), Text.end());
+    }
     return R;
+}
+
+std::string VirtualBoxRecordText(const std::string& Version, const std::string& Least)
+{
+    std::string Text;
+    if (!Version.empty())
+        Text += std::string(OVAINFO_VIRTUALBOX_VERSION_KEY) + "=" + Version + "\n";
+    if (!Least.empty())
+        Text += std::string(OVAINFO_VIRTUALBOX_LEAST_KEY) + "=" + Least + "\n";
+    return Text;
 }
 
 std::string OvaInfoText(std::int64_t ApplianceSize, const std::string& Sha256, bool Companion,

@@ -35,11 +35,17 @@ struct TApplianceRecord {
     // What the machines ask of the PC; 0 where the build recorded nothing.
     std::uint64_t MachinesMemoryBytes = 0;
     unsigned MachinesProcessors = 0;
+    // The carried VirtualBox's version and the least the machines need ("7.1.4", "7.1"); empty
+    // where the build recorded none.
+    std::wstring VirtualBoxVersion, VirtualBoxLeast;
 };
 TApplianceRecord ReadApplianceRecord(const std::string& OvaInfo);
 // The OVAINFO text the build writes.
 std::string OvaInfoText(std::int64_t ApplianceSize, const std::string& Sha256 = "", bool Companion = false,
                         std::uint64_t MachinesMemoryBytes = 0, unsigned MachinesProcessors = 0);
+
+// The OVAINFO lines for the carried VirtualBox, which the build adds to the appliance's record.
+std::string VirtualBoxRecordText(const std::string& Version, const std::string& Least);
 
 // The companion file of an installer: its file name with ".ova" for the program's extension, so
 // that a renamed pair still belongs together ("CorvelInstaller.exe" -> "CorvelInstaller.ova").

@@ -17,6 +17,15 @@ bool ListsMachine(const std::wstring& MachineList, const std::wstring& Name)
     return false;
 }
 
+std::vector<std::wstring> ListedMachines(const std::wstring& MachineList)
+{
+    std::vector<std::wstring> Names;
+    for (const auto& Line : CorvelUtils::SplitText(MachineList, L'\n'))
+        if (const auto Close = Line.find(L'"', 1); !Line.empty() && Line[0] == L'"' && Close != std::wstring::npos)
+            Names.push_back(Line.substr(1, Close - 1));
+    return Names;
+}
+
 bool ListsCorvelMachine(const std::wstring& MachineList)
 {
     return ListsMachine(MachineList, CorvelFacts::GATEWAY_MACHINE) ||

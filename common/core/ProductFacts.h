@@ -81,5 +81,9 @@ inline constexpr char OVAINFO_COMPANION[] = "companion";
 // memory together, in bytes, and the processors of the one with the most.
 inline constexpr char OVAINFO_MACHINES_MEMORY_KEY[] = "machines_memory";
 inline constexpr char OVAINFO_MACHINES_PROCESSORS_KEY[] = "machines_processors";
+// The VirtualBox the installer carries, from its installer's version resource, and the least
+// version Corvel's machines need (a build setting; the carried version's major.minor by default).
+inline constexpr char OVAINFO_VIRTUALBOX_VERSION_KEY[] = "virtualbox_version";
+inline constexpr char OVAINFO_VIRTUALBOX_LEAST_KEY[] = "virtualbox_least";
 
 } // namespace CorvelFacts

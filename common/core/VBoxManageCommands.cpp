@@ -39,6 +39,11 @@ std::wstring RunningVmsCommand(const std::wstring& VBoxManagePath)
     return VBoxManageCommand(VBoxManagePath, LIST_RUNNING_ARGUMENTS);
 }
 
+std::wstring VersionCommand(const std::wstring& VBoxManagePath)
+{
+    return VBoxManageCommand(VBoxManagePath, L" --version");
+}
+
 std::wstring SystemPropertiesCommand(const std::wstring& VBoxManagePath)
 {
     return VBoxManageCommand(VBoxManagePath, SYSTEM_PROPERTIES_ARGUMENTS);

@@ -27,6 +27,8 @@ std::wstring DeleteMachineArguments(const std::wstring& Machine);
 
 std::wstring ListVmsCommand(const std::wstring& VBoxManagePath);
 std::wstring RunningVmsCommand(const std::wstring& VBoxManagePath);
+// VirtualBox's version, "7.1.4r165100", never translated.
+std::wstring VersionCommand(const std::wstring& VBoxManagePath);
 std::wstring SystemPropertiesCommand(const std::wstring& VBoxManagePath);
 std::wstring ImportCommand(const std::wstring& VBoxManagePath, const std::wstring& ApplianceFile);
 std::wstring PowerOffCommand(const std::wstring& VBoxManagePath, const std::wstring& Machine);

@@ -86,6 +86,9 @@ TEST_F(Assembly, StandInsAreNamedAndOvaInfoHoldsTheExactSize)
     EXPECT_NE(O.Output.find("installer/payloads/vcredist.exe"), std::string::npos);
     EXPECT_NE(O.Output.find("installer/payloads/vbox.exe"), std::string::npos);
     EXPECT_NE(O.Output.find("sample appliance"), std::string::npos);
+    EXPECT_NE(O.Output.find("vbox.exe has no version resource: the installer keeps any VirtualBox it finds"),
+              std::string::npos)
+        << O.Output;
     EXPECT_EQ(ReadAll(Root / "stage/vcredist.exe"), "vcredist stand-in");
     // With what the sample's two machines ask of the PC: 512 and 2048 MiB, 1 and 2 processors.
     EXPECT_EQ(ReadAll(Root / "stage/ovainfo.ini"), "[general]\nsize=" + std::to_string(fs::file_size(Sample)) +
@@ -153,12 +156,18 @@ TEST_F(Assembly, ReleaseRefusesStandInsAndTakesTheMakersFiles)
     EXPECT_NE(Refused.Output.find("release build refused"), std::string::npos) << Refused.Output;
 
     Write(Root / "src/installer/payloads/vcredist.exe", "real runtime installer");
-    Write(Root / "src/installer/payloads/vbox.exe", "real VirtualBox installer");
+    // A version resource's fixed part, as VirtualBox's installer carries one: 7.1.4.165100.
+    const std::string Versioned = std::string("real VirtualBox installer ") +
+                                  std::string("\xBD\x04\xEF\xFE\x00\x00\x01\x00\x01\x00\x07\x00\x6C\x85\x04\x00", 16);
+    Write(Root / "src/installer/payloads/vbox.exe", Versioned);
     fs::copy_file(Sample, Root / "src/installer/payloads/corvel.ova");
     const TOutcome Accepted = Stage(true);
     ASSERT_EQ(Accepted.Status, 0) << Accepted.Output;
     EXPECT_EQ(Accepted.Output.find("WARNING"), std::string::npos) << Accepted.Output;
-    EXPECT_EQ(ReadAll(Root / "stage/vbox.exe"), "real VirtualBox installer");
+    EXPECT_EQ(ReadAll(Root / "stage/vbox.exe"), Versioned);
+    // The version it carries goes into the record the installer decides by.
+    EXPECT_NE(ReadAll(Root / "stage/ovainfo.ini").find("\nvirtualbox_version=7.1.4\n"), std::string::npos)
+        << ReadAll(Root / "stage/ovainfo.ini");
 }
 
 TEST_F(Assembly, MachineNamesThatDoNotMatch)

@@ -60,7 +60,8 @@ enum class TProgram {
     RemovePackage,
     RunningVms,
     PowerOff,
-    DeleteMachine
+    DeleteMachine,
+    Version
 };
 
 struct TReply {
@@ -85,7 +86,8 @@ public:
     std::map<std::wstring, std::string> Payloads; // what the installer carries
     // How each program ends; VirtualBox names the user's machine folder.
     std::map<TProgram, TReply> Replies{
-        {TProgram::SystemProperties, {0, L"Default machine folder:          " + MACHINE_FOLDER + L"\r\n", false}}};
+        {TProgram::SystemProperties, {0, L"Default machine folder:          " + MACHINE_FOLDER + L"\r\n", false}},
+        {TProgram::Version, {0, L"7.1.4r165100\r\n", false}}};
     std::map<TProgram, std::vector<TReply>> Script; // replies for the next calls, before Replies
     std::set<std::wstring> Folders;                 // folders that exist
     std::vector<std::wstring> KeptLogs;             // logs of programs added to the run's log
@@ -333,6 +335,11 @@ public:
         return std::make_unique<THeldCompanion>(*CompanionFile, CompanionsOpen);
     }
     std::wstring CompanionFilePath() override { return COMPANION_PATH; }
+    std::wstring VBoxManageFileVersion = L"7.1.4"; // what VBoxManage.exe's version resource says
+    std::wstring ProgramFileVersion(const std::wstring& Path) override
+    {
+        return Path == DEFAULT_VBOXMANAGE_PATH ? VBoxManageFileVersion : L"";
+    }
     TCompanionLook LookAtCompanion(const std::wstring& Path) override
     {
         ReadTriedAsUser.push_back(ActingAsUser);
@@ -432,6 +439,7 @@ public:
             {L" list vms", TProgram::ListVms},
             {L" import ", TProgram::Import},
             {L" list systemproperties", TProgram::SystemProperties},
+            {L" --version", TProgram::Version},
             {L"msiexec", TProgram::Msiexec},
             {L".bat", TProgram::Script},
         };

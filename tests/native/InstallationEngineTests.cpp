@@ -690,7 +690,8 @@ TEST(InstallationRun, WhatIsAlreadyInstalledIsNotInstalledAgain)
     M.Programs = {DEFAULT_VBOXMANAGE_PATH, DEFAULT_CORVEL_STARTER_PATH};
     EXPECT_TRUE(RunInstallation(M, TInstallationType::Full, THyperVChoice::DoNothing));
     EXPECT_EQ(M.Steps(), (std::vector<int>{1, 6, 7, 8, 9, 14}));
-    EXPECT_EQ(M.Commands, (std::vector<std::wstring>{ListVmsCommand(DEFAULT_VBOXMANAGE_PATH),
+    EXPECT_EQ(M.Commands, (std::vector<std::wstring>{VersionCommand(DEFAULT_VBOXMANAGE_PATH),
+                                                     ListVmsCommand(DEFAULT_VBOXMANAGE_PATH),
                                                      SystemPropertiesCommand(DEFAULT_VBOXMANAGE_PATH),
                                                      ImportCommand(DEFAULT_VBOXMANAGE_PATH, UNPACK + L"corvel.ova")}));
     EXPECT_EQ(M.Files.count(UNPACK + L"vcredist.exe") + M.Files.count(UNPACK + L"vbox.exe") +
@@ -1035,3 +1036,81 @@ TEST(InstallationRun, AnEarlierRemovalsDeletesAtTheRestartAreCancelled)
 
 // What a removal does: the starter's package by its code, the machines only when asked (powered
 // off first when running, as their user), the store, the entry; VirtualBox stays.
+
+// A VirtualBox older than Corvel's machines need gets the carried one installed over it (steps 4
+// and 5; its installer upgrades in place), unless a machine of the user's runs in it: the
+// installer never stops one. The same or a newer one is kept, never downgraded. Nobody at the
+// desktop: the version VBoxManage.exe carries is read, and nothing of VirtualBox's runs.
+TEST(InstallationRun, AVirtualBoxTooOldForTheMachinesIsUpdatedAndOthersAreKept)
+{
+    struct TCase {
+        const char* Name;
+        std::wstring Version;
+        std::wstring Running;
+        bool NobodyThere;
+        bool Completes;
+        std::vector<int> Steps;
+        std::wstring Line;
+    };
+    const TCase Cases[] = {
+        {"older",
+         L"6.1.50r161033\r\n",
+         L"",
+         false,
+         true,
+         {1, 4, 5, 6, 7, 8, 14},
+         L"Info: VirtualBox 6.1.50 is older than 7.1, which Corvel's machines need: the carried VirtualBox 7.1.4 is "
+         L"installed over it."},
+        {"older, and a machine runs",
+         L"6.1.50r161033\r\n",
+         L"\"Old Windows\" {9}\r\n",
+         false,
+         false,
+         {1, -1},
+         L"Error: VirtualBox is to be updated, but Old Windows runs in it. Close it (shut down its system), then run "
+         L"the installer again."},
+        {"the same",
+         L"7.1.4r165100\r\n",
+         L"",
+         false,
+         true,
+         {1, 6, 7, 8, 14},
+         L"Info: VirtualBox 7.1.4 is installed; Corvel's machines need 7.1 or newer, so it is kept (the installer "
+         L"carries 7.1.4)."},
+        {"newer",
+         L"7.2.0r170000\r\n",
+         L"",
+         false,
+         true,
+         {1, 6, 7, 8, 14},
+         L"Info: VirtualBox 7.2.0 is installed; Corvel's machines need 7.1 or newer, so it is kept (the installer "
+         L"never installs its older VirtualBox 7.1.4 over a newer one)."},
+        {"nobody at the desktop, an older file",
+         L"6.1.50",
+         L"",
+         true,
+         true,
+         {1, 4, 5, 6, 7, 14},
+         L"Info: VirtualBox 6.1.50 is older than 7.1, which Corvel's machines need: the carried VirtualBox 7.1.4 is "
+         L"installed over it."},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TFakeMachine M;
+        M.Programs.insert(DEFAULT_VBOXMANAGE_PATH);
+        M.Payloads[L"OVAINFO"] += VirtualBoxRecordText("7.1.4", "");
+        M.Replies[TProgram::Version].Output = C.Version;
+        M.VBoxManageFileVersion = C.Version;
+        M.Replies[TProgram::RunningVms].Output = C.Running;
+        if (C.NobodyThere)
+            M.Desktop = TDesktopFacts{};
+        EXPECT_EQ(RunInstallation(M, TInstallationType::Minimal, THyperVChoice::DoNothing), C.Completes);
+        EXPECT_EQ(M.Steps(), C.Steps);
+        EXPECT_TRUE(M.Logged(C.Line));
+        EXPECT_EQ(M.Ran(TProgram::VBoxInstaller), C.Steps.size() > 2 && C.Steps[1] == 4);
+        EXPECT_FALSE(M.Ran(TProgram::VcRedist)) << "the runtime VirtualBox had is kept";
+        EXPECT_FALSE(M.Ran(TProgram::PowerOff)) << "no machine is stopped";
+        if (C.NobodyThere)
+            EXPECT_FALSE(M.Ran(TProgram::Version)) << "nothing of VirtualBox's runs with the installer's rights";
+    }
+}

@@ -1,5 +1,6 @@
 // Whether this PC can run Corvel's machines, from the facts the installer gathers at start-up.
 #include "Readiness.h"
+#include "VirtualBoxVersion.h"
 
 #include "ApplianceRoom.h"
 #include "InstallerFile.h"
@@ -283,4 +284,74 @@ TEST(Readiness, WhatTheMachinesNeedFromTheDescriptor)
     EXPECT_EQ(Odd.MachinesMemoryBytes, 0u);
     EXPECT_EQ(Odd.MachinesProcessors, 0u);
     EXPECT_TRUE(Odd.Problem.empty());
+}
+
+// VirtualBox's version as VBoxManage --version prints it, never translated, and what the
+// installer does with the VirtualBox it finds: older than the machines need, the carried one is
+// installed over it; the same or newer, kept, never downgraded; unreadable, kept as it is.
+TEST(VirtualBoxVersion, ReadAndDecided)
+{
+    using V = TVirtualBoxVersion;
+    struct TParse {
+        std::wstring Text;
+        std::optional<V> Version;
+    };
+    const TParse Parses[] = {
+        {L"7.1.4r165100", V{7, 1, 4}},
+        {L"7.1.4r165100\r\n", V{7, 1, 4}},
+        {L"  6.1.50r161033", V{6, 1, 50}},
+        {L"7.0.20_BETA1r163906", V{7, 0, 20}},
+        {L"7.1", V{7, 1, 0}},
+        {L"7.1.4", V{7, 1, 4}},
+        {L"7", std::nullopt},
+        {L"", std::nullopt},
+        {L">>>>>>>>", std::nullopt},
+        {L"Execute: \"VBoxManage.exe\" --version", std::nullopt},
+        {L"7.1.4.5", std::nullopt},
+        {L"VBoxManage: error: Failed to create the VirtualBox object!", std::nullopt},
+    };
+    for (const auto& P : Parses)
+        EXPECT_EQ(ParseVirtualBoxVersion(P.Text), P.Version) << CorvelUtils::WideToUtf8(P.Text);
+
+    const V Carried{7, 1, 4};
+    struct TCase {
+        const char* Name;
+        std::wstring Found;
+        std::optional<V> Carried, Least;
+        TVirtualBoxAction Action;
+        std::wstring Line;
+    };
+    const TCase Cases[] = {
+        {"older than the least", L"6.1.50r161033", Carried, std::nullopt, TVirtualBoxAction::InstallOver,
+         L"Info: VirtualBox 6.1.50 is older than 7.1, which Corvel's machines need: the carried VirtualBox 7.1.4 is "
+         L"installed over it."},
+        {"older than a least set by the build", L"7.1.2r164945", Carried, V{7, 1, 3}, TVirtualBoxAction::InstallOver,
+         L"Info: VirtualBox 7.1.2 is older than 7.1.3, which Corvel's machines need: the carried VirtualBox 7.1.4 is "
+         L"installed over it."},
+        {"between the least and the carried", L"7.1.2r164945", Carried, std::nullopt, TVirtualBoxAction::Keep,
+         L"Info: VirtualBox 7.1.2 is installed; Corvel's machines need 7.1 or newer, so it is kept (the installer "
+         L"carries 7.1.4)."},
+        {"the same", L"7.1.4r165100", Carried, std::nullopt, TVirtualBoxAction::Keep,
+         L"Info: VirtualBox 7.1.4 is installed; Corvel's machines need 7.1 or newer, so it is kept (the installer "
+         L"carries 7.1.4)."},
+        {"newer: never downgraded", L"7.2.0r170000", Carried, std::nullopt, TVirtualBoxAction::Keep,
+         L"Info: VirtualBox 7.2.0 is installed; Corvel's machines need 7.1 or newer, so it is kept (the installer "
+         L"never installs its older VirtualBox 7.1.4 over a newer one)."},
+        {"unreadable output", L"VBoxManage: error: Failed\r\n", Carried, std::nullopt, TVirtualBoxAction::Keep,
+         L"Info: the version of the VirtualBox found could not be read (VBoxManage --version said \"VBoxManage: error: "
+         L"Failed\"); it is kept as it is."},
+        {"no record of the carried version", L"6.1.50r161033", std::nullopt, std::nullopt, TVirtualBoxAction::Keep,
+         L"Info: VirtualBox 6.1.50 is installed; the installer does not know the version it carries, so it is kept."},
+    };
+    for (const auto& C : Cases) {
+        const TVirtualBoxDecision D = DecideOnVirtualBox(C.Found, C.Carried, C.Least);
+        EXPECT_EQ(D.Action, C.Action) << C.Name;
+        EXPECT_EQ(D.LogLine, C.Line) << C.Name;
+    }
+    // The build's record of the carried VirtualBox, read back.
+    const TApplianceRecord R =
+        ReadApplianceRecord(OvaInfoText(1024, std::string(64, 'a')) + VirtualBoxRecordText("7.1.4", "7.1"));
+    EXPECT_EQ(R.VirtualBoxVersion, L"7.1.4");
+    EXPECT_EQ(R.VirtualBoxLeast, L"7.1");
+    EXPECT_EQ(VirtualBoxRecordText("7.1.4", ""), "virtualbox_version=7.1.4\n");
 }

@@ -7,6 +7,7 @@
 #include "SystemTool.h"
 #include "TextConv.h"
 #include "VBoxManageCommands.h"
+#include "VirtualBoxSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -308,4 +309,44 @@ TEST(MachineList, TheDefaultMachineFolderAsVBoxManageNamesIt)
     EXPECT_EQ(CorvelUtils::DefaultMachineFolder(L"Default machine folder:\r\n"), L"");
     EXPECT_EQ(CorvelUtils::DefaultMachineFolder(L"VBoxManage: error: Failed to create the VirtualBox object!\r\n"),
               L"");
+}
+
+// The machine folder from VirtualBox's own settings, never from VBoxManage's translated labels.
+TEST(VirtualBoxSettings, TheMachineFolderFromVirtualBoxXml)
+{
+    using CorvelUtils::MachineFolderFromSettings;
+    using CorvelUtils::TSettingsRead;
+    using TState = TSettingsRead::TState;
+    const std::wstring Profile = L"C:\\Users\\Zoë Müller";
+    const auto Xml = [](const std::string& SystemProperties) {
+        return TSettingsRead{TState::Read, "<?xml version=\"1.0\"?>\n<VirtualBox xmlns=\"http://www.virtualbox.org/\" "
+                                           "version=\"1.12-windows\">\n  <Global>\n    <MachineRegistry/>\n    " +
+                                               SystemProperties + "\n  </Global>\n</VirtualBox>\n"};
+    };
+    struct TCase {
+        const char* Name;
+        TSettingsRead Settings;
+        std::wstring Folder;
+    };
+    const TCase Cases[] = {
+        {"named", Xml(R"(<SystemProperties defaultMachineFolder="D:\VMs" defaultHardDiskFormat="VDI"/>)"), L"D:\\VMs"},
+        {"with spaces and letters beyond ASCII, escaped too",
+         Xml("<SystemProperties defaultHardDiskFormat=\"VDI\" defaultMachineFolder=\"E:\\Zo\xC3\xAB's &amp; "
+             "&#x6A5F;&#26800; VMs\\\"/>"),
+         L"E:\\Zoë's & 機械 VMs"},
+        {"on a share", Xml(R"(<SystemProperties defaultMachineFolder="\\host\share\VMs"/>)"), L"\\\\host\\share\\VMs"},
+        {"no attribute: VirtualBox's default", Xml(R"(<SystemProperties defaultHardDiskFormat="VDI"/>)"),
+         Profile + L"\\VirtualBox VMs"},
+        {"no element", Xml(""), Profile + L"\\VirtualBox VMs"},
+        {"another element's attribute of that name",
+         Xml(R"(<SystemPropertiesX defaultMachineFolder="X:\no"/><SystemProperties/>)"), Profile + L"\\VirtualBox VMs"},
+        {"not a whole path", Xml(R"(<SystemProperties defaultMachineFolder="VMs"/>)"), Profile + L"\\VirtualBox VMs"},
+        {"no settings file yet", TSettingsRead{TState::Missing, ""}, Profile + L"\\VirtualBox VMs"},
+        {"a settings file that cannot be read", TSettingsRead{TState::Unreadable, ""}, L""},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(MachineFolderFromSettings(C.Settings, Profile), C.Folder) << C.Name;
+    // Where the file is: VBOX_USER_HOME when it is set.
+    EXPECT_EQ(CorvelUtils::VirtualBoxSettingsFile(L"", Profile), Profile + L"\\.VirtualBox\\VirtualBox.xml");
+    EXPECT_EQ(CorvelUtils::VirtualBoxSettingsFile(L"D:\\Box Home\\", Profile), L"D:\\Box Home\\VirtualBox.xml");
 }

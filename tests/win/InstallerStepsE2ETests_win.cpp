@@ -51,6 +51,41 @@ TEST_F(InstallerSteps, MinimalInstallationSkipsTheStarter)
     EXPECT_EQ(StepNumbers(R.Log), (std::vector<int>{1, 6, 7, 8, 12, 13, 14}));
 }
 
+// A VirtualBox too old for Corvel's machines gets the carried one installed over it (steps 4 and
+// 5); one as new as the carried is kept. Both versions and the decision are in the log.
+TEST_F(InstallerSteps, AnOldVirtualBoxIsUpdatedAndANewOneKept)
+{
+    struct TCase {
+        const wchar_t* Version;
+        std::vector<int> Steps;
+        const char* Line;
+    };
+    const TCase Cases[] = {
+        {L"6.1.50r161033",
+         {1, 4, 5, 6, 7, 8, 14},
+         "Info: VirtualBox 6.1.50 is older than 7.1, which Corvel's machines need: the carried VirtualBox 7.1.4 is "
+         "installed over it."},
+        {L"7.2.0r170000",
+         {1, 6, 7, 8, 14},
+         "Info: VirtualBox 7.2.0 is installed; Corvel's machines need 7.1 or newer, so it is kept (the installer never "
+         "installs its older VirtualBox 7.1.4 over a newer one)."},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(CorvelUtils::WideToUtf8(C.Version));
+        InstallVirtualBox("");
+        const TStandinSetting Version(L"VBOXMANAGE_VERSION", C.Version);
+        const std::size_t Before = JournalOf(*Journal, "vbox-installer").size();
+        TUnattended Q(L"CorvelOldVirtualBox", L"/quiet /acceptlicense /type=minimal");
+        EXPECT_EQ(Q.Program->WaitForExit(120000), 0);
+        std::vector<int> Steps;
+        for (const auto& Line : Q.StatusLines())
+            Steps.push_back(Line.rfind("Step ", 0) == 0 ? std::stoi(Line.substr(5)) : -1);
+        EXPECT_EQ(Steps, C.Steps);
+        EXPECT_TRUE(Has(Q.LogLines(), C.Line));
+        EXPECT_EQ(JournalOf(*Journal, "vbox-installer").size() > Before, C.Steps[1] == 4);
+    }
+}
+
 TEST_F(InstallerSteps, NoInstallationWithReEnableRunsOnlyTheScript)
 {
     TInstaller I(L"CorvelSteps-ReEnable");
@@ -850,7 +885,7 @@ TEST_F(InstallerSteps, AChangedByteInTheApplianceFailsItsUnpackingAndNothingIsIm
     EXPECT_TRUE(LogMentions(R.Log, L"Error: the appliance in the installer file is damaged: its SHA-256 is "));
     EXPECT_FALSE(FileExists(I.WorkingFolder + L"\\corvel.ova")) << "the damaged copy is removed";
     EXPECT_EQ(JournalOf(*Journal, "VBoxManage"),
-              (std::vector<std::string>{"args list vms", "args list systemproperties"}))
+              (std::vector<std::string>{"args --version", "args list vms", "args list systemproperties"}))
         << "no import";
     DeleteTree(I.WorkingFolder);
 }
@@ -888,7 +923,7 @@ TEST_F(InstallerSteps, ADriveThatFillsUpDuringTheCopyEndsTheStepCleanly)
                                        L" bytes"));
     EXPECT_FALSE(FileExists(Copy)) << "the part copied is removed";
     EXPECT_EQ(JournalOf(*Journal, "VBoxManage"),
-              (std::vector<std::string>{"args list vms", "args list systemproperties"}))
+              (std::vector<std::string>{"args --version", "args list vms", "args list systemproperties"}))
         << "no import";
     DeleteTree(I.WorkingFolder);
 }

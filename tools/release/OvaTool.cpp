@@ -173,6 +173,26 @@ int main(int Argc, char** Argv)
             std::cout << CorvelInstaller::INSTALLER_WALL << "\n";
             return 0;
         }
+        if (Command == "pe-version" && Argc == 3) {
+            // A program's file version, from its version resource's fixed part (VS_FIXEDFILEINFO,
+            // found by its signature): "7.1.4". Nothing, and exit code 1, without one.
+            const std::string Image = ReadFile(Argv[2]);
+            const std::string Signature("\xBD\x04\xEF\xFE", 4);
+            const auto At = Image.find(Signature);
+            if (At == std::string::npos || At + 16 > Image.size())
+                return 1;
+            const auto Word = [&](std::size_t Offset) {
+                return static_cast<unsigned>(static_cast<unsigned char>(Image[At + Offset])) |
+                       static_cast<unsigned>(static_cast<unsigned char>(Image[At + Offset + 1])) << 8;
+            };
+            // dwFileVersionMS holds major and minor, dwFileVersionLS the build and revision.
+            std::cout << Word(10) << "." << Word(8) << "." << Word(14) << "\n";
+            return 0;
+        }
+        if (Command == "virtualbox-record" && (Argc == 3 || Argc == 4)) {
+            std::cout << CorvelInstaller::VirtualBoxRecordText(Argv[2], Argc == 4 ? Argv[3] : "");
+            return 0;
+        }
         if (Command == "ovainfo" && (Argc == 5 || (Argc == 6 && std::string(Argv[5]) == "companion"))) {
             const auto Size = std::filesystem::file_size(Argv[2]);
             // What the machines ask of the PC, from the descriptor at the archive's start (the
@@ -233,11 +253,12 @@ int main(int Argc, char** Argv)
             WriteFile(Argv[4], PayloadScript(Argv[2], Argv[3]));
             return 0;
         }
-        std::cerr
-            << "usage: ova_tool sample DESCRIPTOR.ovf OUTPUT.ova | names APPLIANCE.ova | expected-names |\n"
-               "       layout PAYLOAD_BYTES APPLIANCE_BYTES LIMIT | installer-wall\n"
-               "       ovainfo APPLIANCE.ova OUTPUT.ini SHA256 [companion] | payload-script STAGE PAYLOADS OUTPUT.rc\n"
-               "       image-end PROGRAM.exe | name-uuid NAMESPACE NAME | payload-file RESOURCE|APPLIANCE\n";
+        std::cerr << "usage: ova_tool sample DESCRIPTOR.ovf OUTPUT.ova | names APPLIANCE.ova | expected-names |\n"
+                     "       layout PAYLOAD_BYTES APPLIANCE_BYTES LIMIT | installer-wall\n"
+                     "       ovainfo APPLIANCE.ova OUTPUT.ini SHA256 [companion] | payload-script STAGE PAYLOADS "
+                     "OUTPUT.rc |\n"
+                     "       pe-version PROGRAM.exe | virtualbox-record VERSION [LEAST]\n"
+                     "       image-end PROGRAM.exe | name-uuid NAMESPACE NAME | payload-file RESOURCE|APPLIANCE\n";
         return 2;
     } catch (const std::exception& E) {
         std::cerr << "ova_tool: " << E.what() << "\n";

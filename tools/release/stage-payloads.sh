@@ -7,10 +7,13 @@
 # It also decides where the appliance goes (layout.txt): appended while the installer with it stays
 # at or below APPEND_LIMIT bytes, otherwise a companion file beside the installer.
 #   stage-payloads.sh STAGE SOURCE_DIR VCREDIST_STANDIN VBOX_STANDIN STARTER_MSI SAMPLE_OVA OVA_TOOL RELEASE
-#                     [APPEND_LIMIT]
+#                     [APPEND_LIMIT] [VIRTUALBOX_LEAST]
+# The VirtualBox installer's version (from its version resource) and the least version Corvel's
+# machines need go into OVAINFO too, for the installer's decision on a VirtualBox it finds.
 set -euo pipefail
 stage=$1 src=$2 vcredist_standin=$3 vbox_standin=$4 starter_msi=$5 sample_ova=$6 ova_tool=$7 release=$8
 append_limit=${9:-2147483648}
+virtualbox_least=${10:-}
 payloads="$src/installer/payloads"
 mkdir -p "$stage"
 problems=()
@@ -73,6 +76,11 @@ if [ "$layout" = companion ]; then
          "the appliance goes beside it as a companion file"
 else
     "$ova_tool" ovainfo "$appliance" "$stage/$ovainfo" "$sha"
+fi
+if vbox_version=$("$ova_tool" pe-version "$stage/$vbox"); then
+    "$ova_tool" virtualbox-record "$vbox_version" "$virtualbox_least" >> "$stage/$ovainfo"
+else
+    warn "$vbox has no version resource: the installer keeps any VirtualBox it finds, whatever its version"
 fi
 "$ova_tool" payload-script "$stage" "$payloads" "$stage/Payloads.rc"
 echo "stage-payloads: appliance of $(stat -c %s "$appliance") bytes, machines: $(echo $names)"

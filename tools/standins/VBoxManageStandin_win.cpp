@@ -2,6 +2,7 @@
 // beside itself and answers the commands Corvel uses, the way the real tool does:
 //   list vms                                       "name" {uuid} per machine
 //   list runningvms                                the same for the running machines
+//   --version                                      "7.1.4r165100", or what VBOXMANAGE_VERSION says
 //   list systemproperties                          the user's machine folder
 //   startvm NAME                                   fails for an unknown or running machine
 //   controlvm NAME poweroff                        fails for an unknown or stopped machine
@@ -178,6 +179,9 @@ int wmain(int Argc, wchar_t** Argv)
     const std::string Failure = CorvelUtils::WideToUtf8(StandinSetting(L"VBOXMANAGE_FAIL"));
     if (const auto Bar = Failure.find('|'); Bar != std::string::npos && Failure.substr(0, Bar) == Joined) {
         Code = Fail(Failure.substr(Bar + 1));
+    } else if (Args.size() == 1 && Args[0] == "--version") {
+        const std::wstring Version = StandinSetting(L"VBOXMANAGE_VERSION");
+        std::printf("%s\n", Version.empty() ? "7.1.4r165100" : CorvelUtils::WideToUtf8(Version).c_str());
     } else if (Args.size() == 2 && Args[0] == "list" && (Args[1] == "vms" || Args[1] == "runningvms")) {
         for (auto& M : Machines)
             if (Running(M) || Args[1] == "vms")

@@ -32,12 +32,18 @@ std::wstring CorvelFolder(TMachineHost& Host)
 
 std::wstring ApplianceStoreFolder(TMachineHost& Host) { return ApplianceStoreFolderIn(Host.ProgramFilesFolder()); }
 
-std::wstring UsersMachineFolder(TMachineHost& Host, const std::wstring& VBoxManagePath)
+std::wstring UsersMachineFolder(TMachineHost& Host)
 {
-    TStringList Output;
-    std::uint32_t ExitCode = 1;
-    Host.RunAsUser(SystemPropertiesCommand(VBoxManagePath), Output, ExitCode);
-    return ExitCode == 0 ? CorvelUtils::DefaultMachineFolder(CorvelUtils::JoinedLines(Output)) : L"";
+    const auto Home = Host.DesktopUsersVirtualBoxHome();
+    if (!Home || Home->UserProfile.empty())
+        return L"";
+    CorvelUtils::TSettingsRead Settings;
+    if (!Host.AsDesktopUser([&] {
+            Settings =
+                Host.ReadVirtualBoxSettings(CorvelUtils::VirtualBoxSettingsFile(Home->VBoxUserHome, Home->UserProfile));
+        }))
+        return L"";
+    return CorvelUtils::MachineFolderFromSettings(Settings, Home->UserProfile);
 }
 
 } // namespace CorvelInstaller

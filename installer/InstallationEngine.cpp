@@ -192,7 +192,7 @@ bool TInstallationEngine::InstallationBuildInVBox()
     // it fails inside VBoxManage. Nothing of the user's is deleted: the user is told what to do.
     std::wstring Folder, InTheWay;
     if (!RunStage(FIND_LEFTOVERS, [&] {
-            Folder = MachineFolder(VBoxManagePath);
+            Folder = MachineFolder();
             // The folder is the user's to name (a share, a folder of theirs): it is read as them.
             if (CorvelUtils::IsNetworkPath(Folder))
                 Host.Log().Add(L"Info: the machine folder " + Folder + L" is on another computer: it is read as " +
@@ -412,12 +412,13 @@ bool TInstallationEngine::RunInstaller(const std::wstring& Program, const std::w
     return true;
 }
 
-std::wstring TInstallationEngine::MachineFolder(const std::wstring& VBoxManagePath)
+std::wstring TInstallationEngine::MachineFolder()
 {
-    const std::wstring Folder = UsersMachineFolder(Host, VBoxManagePath);
+    const std::wstring Folder = UsersMachineFolder(Host);
     if (Folder.empty()) {
-        Host.Log().Add(L"Info: VirtualBox did not name its machine folder; it is not checked for what an earlier "
-                       L"import left, nor for room.");
+        Host.Log().Add(L"Info: the machine folder is named in " + Host.DesktopFacts().UserName +
+                       L"'s VirtualBox settings (VirtualBox.xml), and the installer could not read them as that user: "
+                       L"it is not checked for what an earlier import left, nor for room.");
         return L"";
     }
     return Folder;

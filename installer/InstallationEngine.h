@@ -184,7 +184,7 @@ private:
     bool KeepInStore();
     // The user's default machine folder as VirtualBox names it; empty, and said in the log, when
     // it does not.
-    std::wstring MachineFolder(const std::wstring& VBoxManagePath);
+    std::wstring MachineFolder();
     // What an interrupted import left in the machine folder, VirtualBox not knowing it: the
     // folder in the way, or empty.
     std::wstring LeftoverMachineFolder(const std::wstring& Folder);

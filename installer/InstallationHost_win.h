@@ -47,6 +47,14 @@ public:
     }
     bool AsDesktopUser(const std::function<void()>& Look) override { return Machine.AsDesktopUser(Look); }
     void KeepLogText(const std::wstring& FileName) override { Machine.KeepLogText(FileName); }
+    std::optional<TVirtualBoxHome> DesktopUsersVirtualBoxHome() override
+    {
+        return Machine.DesktopUsersVirtualBoxHome();
+    }
+    CorvelUtils::TSettingsRead ReadVirtualBoxSettings(const std::wstring& Path) override
+    {
+        return Machine.ReadVirtualBoxSettings(Path);
+    }
     void Pause(unsigned Milliseconds) override { Machine.Pause(Milliseconds); }
     std::optional<std::wstring> RegisteredStarterProductCode() override
     {

@@ -26,7 +26,6 @@ using CorvelUtils::ImportCommand;
 using CorvelUtils::ListVmsCommand;
 using CorvelUtils::PowerOffCommand;
 using CorvelUtils::RunningVmsCommand;
-using CorvelUtils::SystemPropertiesCommand;
 using CorvelUtils::VersionCommand;
 std::wstring StarterPackageCommand(const std::wstring& UnpackPath);
 // The same without the package's dialogs (/qn), logging everything into PackageLog.

@@ -168,15 +168,6 @@ void TLogFile::WriteHeader(const std::wstring& CommandLine)
     Add(L"Command line: " + CommandLine);
 }
 
-std::wstring DefaultLogFolder()
-{
-    // ProgramData as the system records it for the machine (not a variable anyone may set).
-    PWSTR Data = nullptr;
-    if (FAILED(SHGetKnownFolderPath(FOLDERID_ProgramData, KF_FLAG_DONT_VERIFY, nullptr, &Data)))
-        return L"";
-    const std::wstring Folder = std::wstring(Data) + L"\\Corvel\\Logs";
-    CoTaskMemFree(Data);
-    return MakeProtectedFolders(Folder).empty() ? Folder : L"";
-}
+std::wstring DefaultLogFolder() { return CorvelProgramDataFolder(L"Logs"); }
 
 } // namespace CorvelInstaller

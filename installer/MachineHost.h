@@ -6,6 +6,7 @@
 #include "ExecuteCore.h"
 #include "MachineOwner.h"
 #include "StageRunner.h"
+#include "VirtualBoxSettings.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,6 +19,10 @@ namespace CorvelInstaller {
 enum class TRemoved { Now, AtRestart, Failed };
 
 // Operations that raise are turned into the stage's failure text by the engine that calls them.
+struct TVirtualBoxHome {
+    std::wstring VBoxUserHome, UserProfile;
+};
+
 class TMachineHost : public TRunHost {
 public:
     // What the elevated programs may trust on this machine: the 64-bit Program Files folder and
@@ -41,6 +46,12 @@ public:
     // rights, and a network share with the user's credentials, never with the program's own
     // token. False, without running Look, when the program cannot act as them.
     virtual bool AsDesktopUser(const std::function<void()>& Look) = 0;
+    // The desktop user's VirtualBox home (VBOX_USER_HOME, often empty) and profile folder, from
+    // that user's own environment; nothing when nobody is signed in at the desktop.
+    virtual std::optional<TVirtualBoxHome> DesktopUsersVirtualBoxHome() = 0;
+    // VirtualBox's settings file at Path, read as whoever this program acts as now (the desktop
+    // user, inside AsDesktopUser).
+    virtual CorvelUtils::TSettingsRead ReadVirtualBoxSettings(const std::wstring& Path) = 0;
     // Adds the text of a log that a program wrote to the run's log; says so when there is none.
     virtual void KeepLogText(const std::wstring& FileName) = 0;
     // Waits, keeping the window alive.
@@ -67,8 +78,8 @@ std::wstring TrustedVBoxManage(TMachineHost& Host);
 // Corvel's own folder and the appliance store below Program Files, each with its delimiter.
 std::wstring CorvelFolder(TMachineHost& Host);
 std::wstring ApplianceStoreFolder(TMachineHost& Host);
-// The signed-in user's default machine folder, as VirtualBox tells that user; empty when it does
-// not say. Raises when VBoxManage cannot be started as the user.
-std::wstring UsersMachineFolder(TMachineHost& Host, const std::wstring& VBoxManagePath);
+// The signed-in user's machine folder, from their VirtualBox's own settings file, read as them
+// (VBoxManage's labels are translated into the user's language); empty when it cannot be learnt.
+std::wstring UsersMachineFolder(TMachineHost& Host);
 
 } // namespace CorvelInstaller

@@ -134,6 +134,42 @@ bool TMachineHostWin::AsDesktopUser(const std::function<void()>& Look)
     return true;
 }
 
+std::optional<TVirtualBoxHome> TMachineHostWin::DesktopUsersVirtualBoxHome()
+{
+    const HANDLE Token = DesktopUser().Token();
+    if (!Token)
+        return std::nullopt;
+    // The user's own environment, as Windows makes it for their programs (their HKCU\Environment
+    // included): where VBoxManage, started as them, finds VBOX_USER_HOME.
+    TVirtualBoxHome Home;
+    using TCreate = BOOL(WINAPI*)(LPVOID*, HANDLE, BOOL);
+    using TDestroy = BOOL(WINAPI*)(LPVOID);
+    void* Block = nullptr;
+    try {
+        static const auto Create = CorvelUtils::SystemFunction<TCreate>(L"userenv.dll", "CreateEnvironmentBlock");
+        static const auto Destroy = CorvelUtils::SystemFunction<TDestroy>(L"userenv.dll", "DestroyEnvironmentBlock");
+        if (Create(&Block, Token, FALSE) && Block) {
+            for (const wchar_t* Entry = static_cast<const wchar_t*>(Block); *Entry; Entry += wcslen(Entry) + 1) {
+                const std::wstring Variable(Entry);
+                const auto Equals = Variable.find(L'=', 1);
+                if (Equals == std::wstring::npos)
+                    continue;
+                const std::wstring Name = CorvelUtils::LowerCase(Variable.substr(0, Equals));
+                if (Name == L"vbox_user_home")
+                    Home.VBoxUserHome = Variable.substr(Equals + 1);
+                else if (Name == L"userprofile")
+                    Home.UserProfile = Variable.substr(Equals + 1);
+            }
+            Destroy(Block);
+        }
+    } catch (const std::exception&) {
+        // No environment of theirs: their profile alone, and VirtualBox's default place in it.
+    }
+    if (Home.UserProfile.empty())
+        Home.UserProfile = CorvelUtils::ProfileFolder(Token);
+    return Home;
+}
+
 void TMachineHostWin::KeepLogText(const std::wstring& FileName)
 {
     std::string Bytes;
@@ -256,24 +292,6 @@ bool TMachineHostWin::RemoveStore(const std::wstring& Folder)
     return GetFileAttributesW(Path.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
-namespace {
-
-// Where the running removal program's file is moved before Windows deletes it at the restart:
-// a folder of Corvel's own below ProgramData, made as the working folder is (owned by
-// Administrators, changed by administrators alone) and judged, where no cleaner empties anything
-// and no other account can put a link in its place before the restart. Empty when there is none.
-std::wstring AsideFolder()
-{
-    PWSTR Data = nullptr;
-    if (FAILED(SHGetKnownFolderPath(FOLDERID_ProgramData, KF_FLAG_DONT_VERIFY, nullptr, &Data)))
-        return L"";
-    const std::wstring Folder = std::wstring(Data) + L"\\Corvel\\Removal";
-    CoTaskMemFree(Data);
-    return MakeProtectedFolders(Folder).empty() ? Folder : L"";
-}
-
-} // namespace
-
 TRemoved TMachineHostWin::RemoveFile(const std::wstring& Path)
 {
     if (!MayDeleteIn(ParentOf(Path), StatusLog))
@@ -293,7 +311,9 @@ TRemoved TMachineHostWin::RemoveFile(const std::wstring& Path)
     // administrators create anything, it goes from Corvel's folder now, and what Windows deletes
     // at the restart lies outside that folder: a new installation before the restart keeps its
     // own removal program.
-    if (const std::wstring Folder = AsideFolder(); !Folder.empty()) {
+    // Below ProgramData, in a folder of Corvel's where no cleaner empties anything and no other
+    // account can put a link in the file's place before the restart.
+    if (const std::wstring Folder = CorvelProgramDataFolder(L"Removal"); !Folder.empty()) {
         const std::wstring Aside = Folder + L"\\CorvelUninstall-" + RandomHex() + L".tmp";
         if (RenameThroughHandle(Running.Handle.Get(), Aside)) {
             Running.Handle.Reset();

@@ -41,6 +41,11 @@ public:
                    const CorvelUtils::TOutputSeen& OutputSeen = {}) override;
     bool AsDesktopUser(const std::function<void()>& Look) override;
     void KeepLogText(const std::wstring& FileName) override;
+    std::optional<TVirtualBoxHome> DesktopUsersVirtualBoxHome() override;
+    CorvelUtils::TSettingsRead ReadVirtualBoxSettings(const std::wstring& Path) override
+    {
+        return CorvelUtils::ReadVirtualBoxSettingsFile(Path);
+    }
     void Pause(unsigned Milliseconds) override;
     std::optional<std::wstring> RegisteredStarterProductCode() override;
     bool RemoveStore(const std::wstring& Folder) override;

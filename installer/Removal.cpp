@@ -199,8 +199,10 @@ bool TRemovalEngine::DeleteMachine(const std::wstring& VBoxManagePath, const std
             Deleted.push_back(Name);
             return true;
         }
-        // Right after a power-off VirtualBox holds the machine for a few seconds.
-        if (CorvelUtils::JoinedLines(Output).find(L"locked") == std::wstring::npos || Attempt == UNLOCK_ATTEMPTS)
+        // Right after a power-off VirtualBox holds the machine for a few seconds. It says so in the
+        // person's language; its code is the same in every one.
+        if (CorvelUtils::JoinedLines(Output).find(L"VBOX_E_INVALID_OBJECT_STATE") == std::wstring::npos ||
+            Attempt == UNLOCK_ATTEMPTS)
             break;
         Host.Pause(UNLOCK_PAUSE_MS);
     }

@@ -75,7 +75,7 @@ protected:
         if (!VBoxManage.empty() && Host.DesktopFacts().ShellFound) {
             try {
                 // Read as the user whose folder it is, never with the removal's own token.
-                const std::wstring Folder = UsersMachineFolder(Host, VBoxManage);
+                const std::wstring Folder = UsersMachineFolder(Host);
                 if (!Folder.empty())
                     Host.AsDesktopUser([&] {
                         for (const wchar_t* Machine : {CorvelFacts::GATEWAY_MACHINE, CorvelFacts::WORKSTATION_MACHINE})

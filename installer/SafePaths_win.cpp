@@ -14,6 +14,7 @@
 #include <aclapi.h>
 #include <bcrypt.h>
 #include <sddl.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <vector>
@@ -28,6 +29,25 @@ TFileHandle OpenEntry(const std::wstring& Path, DWORD Access)
     return TFileHandle(CreateFileW(Path.c_str(), Access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
+
+namespace {
+
+// A function of ntdll, which every process has loaded from the start; null when it lacks it.
+template <typename TFunction>
+TFunction NtdllFunction(const char* Name)
+{
+    return reinterpret_cast<TFunction>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), Name)));
+}
+
+// The system's error for an NTSTATUS.
+DWORD ErrorOfStatus(LONG Status)
+{
+    using TToDosError = ULONG(NTAPI*)(LONG);
+    static const auto ToDosError = NtdllFunction<TToDosError>("RtlNtStatusToDosError");
+    return ToDosError ? ToDosError(Status) : ERROR_GEN_FAILURE;
+}
+
+} // namespace
 
 TNoWaitOpen OpenEntryWithoutWaiting(const std::wstring& Path, DWORD Access, unsigned long Disposition,
                                     bool NonDirectory, DWORD Share)
@@ -50,17 +70,12 @@ TNoWaitOpen OpenEntryWithoutWaiting(const std::wstring& Path, DWORD Access, unsi
     };
     using TNtCreateFile = LONG(NTAPI*)(HANDLE*, ACCESS_MASK, TObjectAttributes*, TIoStatus*, LARGE_INTEGER*, ULONG,
                                        ULONG, ULONG, ULONG, void*, ULONG);
-    using TToDosError = ULONG(NTAPI*)(LONG);
-    static const HMODULE Ntdll = GetModuleHandleW(L"ntdll.dll");
-    static const auto Create =
-        reinterpret_cast<TNtCreateFile>(reinterpret_cast<void*>(GetProcAddress(Ntdll, "NtCreateFile")));
-    static const auto ToDosError =
-        reinterpret_cast<TToDosError>(reinterpret_cast<void*>(GetProcAddress(Ntdll, "RtlNtStatusToDosError")));
+    static const auto Create = NtdllFunction<TNtCreateFile>("NtCreateFile");
     constexpr ULONG OBJ_CASE_INSENSITIVE_NAME = 0x40, SYNCHRONOUS_IO_NONALERT = 0x20, NON_DIRECTORY = 0x40,
                     COMPLETE_IF_OPLOCKED = 0x100, BACKUP_INTENT = 0x4000, OPEN_REPARSE_POINT = 0x200000;
     constexpr LONG OPLOCK_BREAK_IN_PROGRESS = 0x108, SHARING_VIOLATION = static_cast<LONG>(0xC0000043);
     TNoWaitOpen Result;
-    if (!Create || !ToDosError) {
+    if (!Create) {
         Result.Error = ERROR_PROC_NOT_FOUND;
         return Result;
     }
@@ -87,7 +102,7 @@ TNoWaitOpen OpenEntryWithoutWaiting(const std::wstring& Path, DWORD Access, unsi
     }
     if (Status < 0) {
         Result.How = Status == SHARING_VIOLATION ? TOpenedHow::InUse : TOpenedHow::Failed;
-        Result.Error = ToDosError(Status);
+        Result.Error = ErrorOfStatus(Status);
         return Result;
     }
     Result.Handle = CorvelUtils::TFileHandle(H);
@@ -135,16 +150,11 @@ LONG DeleteOpenKeyTree(HKEY Key)
     }
     // Through the handle: a name given again would be followed if it were a link.
     using TNtDeleteKey = LONG(NTAPI*)(HANDLE);
-    using TToDosError = ULONG(NTAPI*)(LONG);
-    static const HMODULE Ntdll = GetModuleHandleW(L"ntdll.dll");
-    static const auto Delete =
-        reinterpret_cast<TNtDeleteKey>(reinterpret_cast<void*>(GetProcAddress(Ntdll, "NtDeleteKey")));
-    static const auto ToDosError =
-        reinterpret_cast<TToDosError>(reinterpret_cast<void*>(GetProcAddress(Ntdll, "RtlNtStatusToDosError")));
-    if (!Delete || !ToDosError)
+    static const auto Delete = NtdllFunction<TNtDeleteKey>("NtDeleteKey");
+    if (!Delete)
         return ERROR_PROC_NOT_FOUND;
     const LONG Status = Delete(Key);
-    return Status < 0 ? static_cast<LONG>(ToDosError(Status)) : ERROR_SUCCESS;
+    return Status < 0 ? static_cast<LONG>(ErrorOfStatus(Status)) : ERROR_SUCCESS;
 }
 
 } // namespace
@@ -286,8 +296,7 @@ bool IsOnNetworkDevice(HANDLE H)
     } Status{};
     constexpr ULONG FILE_FS_DEVICE_INFORMATION_CLASS = 4, REMOTE_DEVICE = 0x10;
     using TQueryVolume = LONG(NTAPI*)(HANDLE, TIoStatus*, void*, ULONG, ULONG);
-    static const auto Query = reinterpret_cast<TQueryVolume>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryVolumeInformationFile")));
+    static const auto Query = NtdllFunction<TQueryVolume>("NtQueryVolumeInformationFile");
     if (Query && Query(H, &Status, &Device, sizeof Device, FILE_FS_DEVICE_INFORMATION_CLASS) >= 0 &&
         (Device.Characteristics & REMOTE_DEVICE))
         return true;
@@ -399,6 +408,15 @@ std::wstring RandomHex()
         Text += Digits[B & 15];
     }
     return Text;
+}
+
+std::wstring CorvelProgramDataFolder(const wchar_t* Name)
+{
+    CorvelUtils::TCoTaskMemory<PWSTR> Data;
+    if (FAILED(SHGetKnownFolderPath(FOLDERID_ProgramData, KF_FLAG_DONT_VERIFY, nullptr, Data.Put())) || !Data)
+        return L"";
+    const std::wstring Folder = std::wstring(Data.Get()) + L"\\Corvel\\" + Name;
+    return MakeProtectedFolders(Folder).empty() ? Folder : L"";
 }
 
 std::wstring WindowsTempFolder()

@@ -77,6 +77,10 @@ using CorvelUtils::FullPath;
 using CorvelUtils::SamePath;
 // Where the file or folder open as Handle really is, in the ordinary form ("C:\...").
 std::wstring FinalPathOf(void* Handle);
+// A folder of Corvel's below ProgramData (found through the system, never through a variable
+// anyone may set), "C:\ProgramData\Corvel\<Name>", made as the working folder is and judged;
+// empty when it cannot be had so.
+std::wstring CorvelProgramDataFolder(const wchar_t* Name);
 // The Windows folder's Temp, found through the system, never through a variable the user can set.
 std::wstring WindowsTempFolder();
 // Sixteen hex digits from the system's random number generator; raises when it fails.

@@ -9,6 +9,7 @@
 #include "ImportProgress.h"
 #include "MachineList.h"
 #include "PathText.h"
+#include "Processes_win.h"
 #include "ProductFacts.h"
 #include "SetUpOffer.h"
 #include "Sha256_win.h"
@@ -75,10 +76,13 @@ bool SetUpWhenNeeded()
     } catch (const std::exception&) {
         // An unreadable copy is refused by the check, with its reason.
     }
-    if (const TCommandOutcome Properties =
-            RunCommandHidden(CorvelUtils::SystemPropertiesCommand(AppConfig.VBoxManagePath));
-        Properties.Started && Properties.ExitCode == 0)
-        Facts.MachineFolder = CorvelUtils::DefaultMachineFolder(Properties.Output);
+    // From VirtualBox's own settings: VBoxManage's labels are in the person's language.
+    const std::wstring Profile = CorvelUtils::ProfileFolder();
+    if (!Profile.empty())
+        Facts.MachineFolder = CorvelUtils::MachineFolderFromSettings(
+            CorvelUtils::ReadVirtualBoxSettingsFile(
+                CorvelUtils::VirtualBoxSettingsFile(CorvelUtils::EnvironmentVariable(L"VBOX_USER_HOME"), Profile)),
+            Profile);
     if (!Facts.MachineFolder.empty())
         Facts.FreeBytes = CorvelUtils::FreeBytesAt(Facts.MachineFolder);
 

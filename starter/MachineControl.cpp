@@ -39,15 +39,7 @@ std::vector<std::wstring> ActionArguments(TMachineAction Action)
     return {For(WORKSTATION_MACHINE), For(GATEWAY_MACHINE)};
 }
 
-bool CountsAsDone(TMachineAction Action, const TCommandOutcome& Outcome)
-{
-    if (!Outcome.Started)
-        return false;
-    if (Outcome.ExitCode == 0)
-        return true;
-    // VBoxManage refuses to power off a machine that is off: stopped is what was wanted.
-    return Action == TMachineAction::Stop && Outcome.Output.find(L"is not currently running") != std::wstring::npos;
-}
+bool CountsAsDone(const TCommandOutcome& Outcome) { return Outcome.Started && Outcome.ExitCode == 0; }
 
 bool ShowsVirtualizationUnavailable(const std::wstring& Output)
 {
@@ -73,9 +65,9 @@ std::wstring FailureMessage(TMachineAction Action, const TCommandOutcome& Outcom
 
 bool RefusedAsAlreadyRunning(const TCommandOutcome& Outcome)
 {
+    // VirtualBox words its refusal in the person's language; its code is the same everywhere.
     return Outcome.Started && Outcome.ExitCode != 0 &&
-           (Outcome.Output.find(L"is already locked") != std::wstring::npos ||
-            Outcome.Output.find(L"is already running") != std::wstring::npos);
+           Outcome.Output.find(L"VBOX_E_INVALID_OBJECT_STATE") != std::wstring::npos;
 }
 
 TActionResult RunAction(TMachineAction Action, const std::function<TCommandOutcome(const std::wstring&)>& Run)
@@ -85,7 +77,7 @@ TActionResult RunAction(TMachineAction Action, const std::function<TCommandOutco
     const std::vector<std::wstring> Commands = ActionArguments(Action);
     for (std::size_t I = 0; I < Commands.size(); ++I) {
         const TCommandOutcome Outcome = Run(Commands[I]);
-        if (CountsAsDone(Action, Outcome))
+        if (CountsAsDone(Outcome))
             continue;
         // A machine started outside the starter since the last poll: running is what was wanted,
         // once VirtualBox's own list confirms it.
@@ -128,11 +120,14 @@ TActionResult StopMachines(const TStopWatch& W)
         const std::wstring& Machine = Machines[I];
         if (!RunningNow(Machine))
             continue;
-        if (const TCommandOutcome Asked = W.Run(Requests[I]); !CountsAsDone(TMachineAction::Stop, Asked)) {
-            Fail(Asked);
-            // The gateway stays up while the workstation that needs it runs.
-            if (RunningNow(Machine))
+        if (const TCommandOutcome Asked = W.Run(Requests[I]); !CountsAsDone(Asked)) {
+            // A machine that went off meanwhile is refused in the person's language: off is
+            // what was wanted, whatever VirtualBox said. One that still runs is a failure, and
+            // the gateway stays up while the workstation that needs it runs.
+            if (RunningNow(Machine)) {
+                Fail(Asked);
                 break;
+            }
             continue;
         }
         for (unsigned long long Until = W.Now() + W.WaitMs;;) {
@@ -145,8 +140,9 @@ TActionResult StopMachines(const TStopWatch& W)
                 Until = W.Now() + W.WaitMs;
                 continue;
             }
+            // Off just before the yes, it is refused: off is what was wanted.
             if (const TCommandOutcome Off = W.Run(CorvelUtils::PowerOffArguments(Machine));
-                !CountsAsDone(TMachineAction::Stop, Off))
+                !CountsAsDone(Off) && RunningNow(Machine))
                 Fail(Off);
             break;
         }

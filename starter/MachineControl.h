@@ -43,13 +43,15 @@ struct TCommandOutcome {
     std::wstring Output; // as VBoxManage printed it, standard error included
 };
 
-// Done: exit code 0, or a stop of a machine that was already off.
-bool CountsAsDone(TMachineAction Action, const TCommandOutcome& Outcome);
+// Done: VBoxManage started and ended with exit code 0. Whatever else it says is in the person's
+// language: a refusal is judged by its code or by what VirtualBox's lists show afterwards.
+bool CountsAsDone(const TCommandOutcome& Outcome);
 
 // VBoxManage's words show that hardware virtualization is switched off or held by Hyper-V.
 bool ShowsVirtualizationUnavailable(const std::wstring& Output);
 
-// VBoxManage refused a start because the machine is running or held by a session.
+// VBoxManage refused a start because the machine is running or held by a session (its code
+// VBOX_E_INVALID_OBJECT_STATE, which VirtualBox never translates).
 bool RefusedAsAlreadyRunning(const TCommandOutcome& Outcome);
 
 // What the user reads when an action failed: what failed, VBoxManage's first lines, and for a

@@ -32,18 +32,4 @@ bool ListsCorvelMachine(const std::wstring& MachineList)
            ListsMachine(MachineList, CorvelFacts::WORKSTATION_MACHINE);
 }
 
-std::wstring DefaultMachineFolder(const std::wstring& SystemProperties)
-{
-    const std::wstring Label = L"Default machine folder:";
-    for (std::wstring Line : CorvelUtils::SplitText(SystemProperties, L'\n')) {
-        if (Line.compare(0, Label.size(), Label) != 0)
-            continue;
-        if (!Line.empty() && Line.back() == L'\r')
-            Line.pop_back();
-        const auto Start = Line.find_first_not_of(L" \t", Label.size());
-        return Start == std::wstring::npos ? L"" : Line.substr(Start);
-    }
-    return L"";
-}
-
 } // namespace CorvelUtils

@@ -12,8 +12,4 @@ std::vector<std::wstring> ListedMachines(const std::wstring& MachineList);
 // Either Corvel machine (letter case counts).
 bool ListsCorvelMachine(const std::wstring& MachineList);
 
-// The folder VirtualBox makes new machines in, from "VBoxManage list systemproperties"
-// ("Default machine folder:   C:\Users\me\VirtualBox VMs"); empty when it does not say.
-std::wstring DefaultMachineFolder(const std::wstring& SystemProperties);
-
 } // namespace CorvelUtils

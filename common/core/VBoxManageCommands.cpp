@@ -44,11 +44,6 @@ std::wstring VersionCommand(const std::wstring& VBoxManagePath)
     return VBoxManageCommand(VBoxManagePath, L" --version");
 }
 
-std::wstring SystemPropertiesCommand(const std::wstring& VBoxManagePath)
-{
-    return VBoxManageCommand(VBoxManagePath, SYSTEM_PROPERTIES_ARGUMENTS);
-}
-
 std::wstring ImportCommand(const std::wstring& VBoxManagePath, const std::wstring& ApplianceFile)
 {
     return VBoxManageCommand(VBoxManagePath, ImportArguments(ApplianceFile));

@@ -10,7 +10,6 @@ std::wstring VBoxManageCommand(const std::wstring& VBoxManagePath, const std::ws
 
 inline const std::wstring LIST_VMS_ARGUMENTS = L" list vms";
 inline const std::wstring LIST_RUNNING_ARGUMENTS = L" list runningvms";
-inline const std::wstring SYSTEM_PROPERTIES_ARGUMENTS = L" list systemproperties";
 std::wstring StartVmArguments(const std::wstring& Machine);
 // Pulling the plug: only where the person asked for it.
 std::wstring PowerOffArguments(const std::wstring& Machine);
@@ -29,7 +28,6 @@ std::wstring ListVmsCommand(const std::wstring& VBoxManagePath);
 std::wstring RunningVmsCommand(const std::wstring& VBoxManagePath);
 // VirtualBox's version, "7.1.4r165100", never translated.
 std::wstring VersionCommand(const std::wstring& VBoxManagePath);
-std::wstring SystemPropertiesCommand(const std::wstring& VBoxManagePath);
 std::wstring ImportCommand(const std::wstring& VBoxManagePath, const std::wstring& ApplianceFile);
 std::wstring PowerOffCommand(const std::wstring& VBoxManagePath, const std::wstring& Machine);
 std::wstring DeleteMachineCommand(const std::wstring& VBoxManagePath, const std::wstring& Machine);

@@ -89,7 +89,8 @@ std::wstring VirtualBoxSettingsFile(const std::wstring& VBoxUserHome, const std:
 std::wstring MachineFolderFromSettings(const TSettingsRead& Settings, const std::wstring& UserProfile)
 {
     using TState = TSettingsRead::TState;
-    const std::wstring Default = UserProfile.empty() ? L"" : IncludeTrailingPathDelimiter(UserProfile) + L"VirtualBox VMs";
+    const std::wstring Default =
+        UserProfile.empty() ? L"" : IncludeTrailingPathDelimiter(UserProfile) + L"VirtualBox VMs";
     if (Settings.State == TState::Unreadable)
         return L"";
     if (Settings.State == TState::Missing)

@@ -162,6 +162,42 @@ bool StreamSaveToFile(TStream& Stream, const std::wstring& FileName, TStrings& O
         InstalledPump());
 }
 
+TSettingsRead ReadVirtualBoxSettingsFile(const std::wstring& Path)
+{
+    TSettingsRead Read;
+    const TFileHandle File(CreateFileW(Path.c_str(), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr));
+    if (!File) {
+        const DWORD Error = GetLastError();
+        if (Error == ERROR_FILE_NOT_FOUND || Error == ERROR_PATH_NOT_FOUND)
+            Read.State = TSettingsRead::TState::Missing;
+        return Read;
+    }
+    LARGE_INTEGER Size{};
+    // VirtualBox's settings are kilobytes; a file far larger is none of its.
+    if (!GetFileSizeEx(File.Get(), &Size) || Size.QuadPart > (16 << 20) || GetFileType(File.Get()) != FILE_TYPE_DISK)
+        return Read;
+    std::string Text(static_cast<std::size_t>(Size.QuadPart), '\0');
+    DWORD Got = 0;
+    if (!Text.empty() &&
+        (!ReadFile(File.Get(), Text.data(), static_cast<DWORD>(Text.size()), &Got, nullptr) || Got != Text.size()))
+        return Read;
+    Read.State = TSettingsRead::TState::Read;
+    Read.Text = std::move(Text);
+    return Read;
+}
+
+std::wstring ProfileFolder(void* Token)
+{
+    PWSTR Path = nullptr;
+    std::wstring Folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Profile, 0, static_cast<HANDLE>(Token), &Path)) && Path)
+        Folder = Path;
+    CoTaskMemFree(Path);
+    return Folder;
+}
+
 TFileStream::TFileStream(const std::wstring& FileName, bool KeepWritersOut)
     : TFileStream(
           TFileHandle(CreateFileW(FileName.c_str(), GENERIC_READ,

@@ -4,6 +4,7 @@
 #include "CorvelErrors.h"
 #include "CorvelStream.h"
 #include "CorvelStrings.h"
+#include "VirtualBoxSettings.h"
 #include "Win32Handle_win.h"
 
 #include <cstdint>
@@ -41,6 +42,12 @@ bool ForceDirectories(const std::wstring& Path, TLinkAtPath Link = TLinkAtPath::
 std::wstring LocalAppDataFolder();
 // The 64-bit Program Files folder; empty when the system cannot name it.
 std::wstring ProgramFilesFolder();
+
+// VirtualBox's settings file at Path, as whoever this program acts as now reads it: missing, not
+// readable (or larger than any settings file), or its text.
+TSettingsRead ReadVirtualBoxSettingsFile(const std::wstring& Path);
+// The folder of the account Token (null: this program's) profile, from the system.
+std::wstring ProfileFolder(void* Token = nullptr);
 
 // A read stream over a file, for the installer's own executable and for tests.
 class TFileStream final : public TStream {

@@ -335,6 +335,22 @@ public:
         return std::make_unique<THeldCompanion>(*CompanionFile, CompanionsOpen);
     }
     std::wstring CompanionFilePath() override { return COMPANION_PATH; }
+    // The desktop user's VirtualBox home and its settings, which name the machine folder.
+    std::optional<TVirtualBoxHome> VirtualBoxHome = TVirtualBoxHome{L"", L"C:\\Users\\u"};
+    CorvelUtils::TSettingsRead VirtualBoxSettings{CorvelUtils::TSettingsRead::TState::Read,
+                                                  "<VirtualBox><Global><SystemProperties defaultMachineFolder=\"" +
+                                                      CorvelUtils::WideToUtf8(MACHINE_FOLDER) +
+                                                      "\"/></Global></VirtualBox>"};
+    std::vector<std::pair<std::wstring, bool>> SettingsReads; // each read of the settings, and whether as the user
+    std::optional<TVirtualBoxHome> DesktopUsersVirtualBoxHome() override
+    {
+        return Desktop.ShellFound ? VirtualBoxHome : std::nullopt;
+    }
+    CorvelUtils::TSettingsRead ReadVirtualBoxSettings(const std::wstring& Path) override
+    {
+        SettingsReads.emplace_back(Path, ActingAsUser);
+        return VirtualBoxSettings;
+    }
     std::wstring VBoxManageFileVersion = L"7.1.4"; // what VBoxManage.exe's version resource says
     std::wstring ProgramFileVersion(const std::wstring& Path) override
     {

@@ -33,7 +33,6 @@ TEST(InstallationRun, TypicalFullInstallationWithDisableOnAMachineWithoutVirtual
                               VcRedistCommand(UNPACK),
                               VirtualBoxInstallerCommand(UNPACK),
                               ListVmsCommand(DEFAULT_VBOXMANAGE_PATH),
-                              SystemPropertiesCommand(DEFAULT_VBOXMANAGE_PATH),
                               ImportCommand(DEFAULT_VBOXMANAGE_PATH, UNPACK + L"corvel.ova"),
                               StarterPackageCommand(UNPACK),
                               HyperVScriptCommand(UNPACK, L"DisableHyperV.bat"),
@@ -51,8 +50,11 @@ TEST(InstallationRun, TypicalFullInstallationWithDisableOnAMachineWithoutVirtual
     // VirtualBox belongs to the signed-in user: its commands run with that user's rights; the
     // installers and the script need the installer's.
     EXPECT_EQ(M.AsUser, (std::vector<std::wstring>{ListVmsCommand(DEFAULT_VBOXMANAGE_PATH),
-                                                   SystemPropertiesCommand(DEFAULT_VBOXMANAGE_PATH),
                                                    ImportCommand(DEFAULT_VBOXMANAGE_PATH, UNPACK + L"corvel.ova")}));
+    // The machine folder from VirtualBox's own settings, read as the user: VBoxManage's labels are
+    // in the user's language.
+    EXPECT_EQ(M.SettingsReads,
+              (std::vector<std::pair<std::wstring, bool>>{{L"C:\\Users\\u\\.VirtualBox\\VirtualBox.xml", true}}));
     EXPECT_TRUE(M.Logged(L"Info: the VC++ Redistributable installer ended with exit code 0: installed."));
     EXPECT_TRUE(M.Logged(L"\"Someone-Else\" {0d1e}\r\n")) << "the machine list goes into the status log";
     EXPECT_FALSE(M.CancelEnabled);
@@ -255,8 +257,8 @@ TEST(InstallationRun, TheImportReportsItsProgress)
 }
 
 // What an interrupted import left in the machine folder stops the run before anything is
-// unpacked, naming the folder; nothing is deleted. A machine folder VirtualBox does not name
-// is not checked.
+// unpacked, naming the folder; nothing is deleted. A machine folder that cannot be learnt from
+// the user's VirtualBox settings is not checked.
 TEST(InstallationRun, LeftoversOfAnInterruptedImport)
 {
     const std::wstring Gateway = MACHINE_FOLDER + L"\\Corvel-Gateway-Xfce";
@@ -265,15 +267,15 @@ TEST(InstallationRun, LeftoversOfAnInterruptedImport)
         const char* Name;
         std::set<std::wstring> Folders;
         std::set<std::wstring> Files;
-        std::wstring Properties; // empty: VirtualBox's answer as the fake gives it
-        std::wstring InTheWay;   // empty: the import runs
+        bool Unreadable;       // the user's VirtualBox settings cannot be read
+        std::wstring InTheWay; // empty: the import runs
     };
     const TCase Cases[] = {
-        {"nothing left", {}, {}, L"", L""},
-        {"the gateway's folder", {Gateway}, {}, L"", Gateway},
-        {"the workstation's settings file alone", {}, {Workstation + L".vbox"}, L"", Workstation},
-        {"another machine's folder", {MACHINE_FOLDER + L"\\Corvel-Gateway-Xfce-backup"}, {}, L"", L""},
-        {"no machine folder named", {Gateway}, {}, L"Home folder: C:\\x\r\n", L""},
+        {"nothing left", {}, {}, false, L""},
+        {"the gateway's folder", {Gateway}, {}, false, Gateway},
+        {"the workstation's settings file alone", {}, {Workstation + L".vbox"}, false, Workstation},
+        {"another machine's folder", {MACHINE_FOLDER + L"\\Corvel-Gateway-Xfce-backup"}, {}, false, L""},
+        {"the user's VirtualBox settings cannot be read", {Gateway}, {}, true, L""},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -282,8 +284,8 @@ TEST(InstallationRun, LeftoversOfAnInterruptedImport)
         M.Folders = C.Folders;
         for (const auto& F : C.Files)
             M.Programs.insert(F);
-        if (!C.Properties.empty())
-            M.Replies[TProgram::SystemProperties].Output = C.Properties;
+        if (C.Unreadable)
+            M.VirtualBoxSettings = {CorvelUtils::TSettingsRead::TState::Unreadable, ""};
         TInstallationEngine Engine(M, {TInstallationType::Minimal, THyperVChoice::DoNothing, false}, UNPACK);
         const bool Completed = Engine.Run();
         EXPECT_EQ(Completed, C.InTheWay.empty());
@@ -319,14 +321,15 @@ TEST(InstallationRun, TheUsersMachineFolderIsReadOnlyAsTheUser)
             EXPECT_TRUE(Completed);
             EXPECT_TRUE(M.MachineFolderReads.empty());
             EXPECT_TRUE(M.Ran(TProgram::Import));
-            EXPECT_TRUE(M.Logged(L"Info: the machine folder " + MACHINE_FOLDER +
-                                 L" is read only as PC\\me, and the installer could not act as them: it is not "
-                                 L"checked for what an earlier import left, nor for room."));
+            EXPECT_TRUE(M.Logged(L"Info: the machine folder is named in PC\\me's VirtualBox settings (VirtualBox.xml), "
+                                 L"and the installer could not read them as that user: it is not checked for what an "
+                                 L"earlier import left, nor for room."));
         }
     }
     TFakeMachine M;
     M.Programs.insert(DEFAULT_VBOXMANAGE_PATH);
-    M.Replies[TProgram::SystemProperties].Output = L"Default machine folder:          \\\\host\\share\\VMs\r\n";
+    M.VirtualBoxSettings.Text =
+        R"(<VirtualBox><Global><SystemProperties defaultMachineFolder="\\host\share\VMs"/></Global></VirtualBox>)";
     EXPECT_TRUE(RunInstallation(M, TInstallationType::Minimal, THyperVChoice::DoNothing));
     EXPECT_TRUE(M.Logged(L"Info: the machine folder \\\\host\\share\\VMs is on another computer: it is read as "
                          L"PC\\me, with their credentials, and never with the installer's own."));
@@ -412,10 +415,6 @@ TEST(InstallationRun, EachFailureReportsItsTextAndEndsTheRun)
          {1, 2, 3, 4, 5, -1},
          L"VirtualBox could not be installed."},
         // (A list that cannot be started as the user leaves the machines to each user's starter.)
-        {"VirtualBox's properties cannot be asked",
-         CannotStart(TProgram::SystemProperties),
-         {1, 2, 3, 4, 5, 6, -1},
-         L"A critical error occurred while getting a list of VMs from VirtualBox."},
         {"no OVAINFO", Missing(L"OVAINFO"), {1, 2, 3, 4, 5, 6, 7, -1}, L"Failed to unpack Corvel ova."},
         {"the installer file cannot be read",
          [](TFakeMachine& M) { M.InstallerFileUnreadable = true; },
@@ -692,7 +691,6 @@ TEST(InstallationRun, WhatIsAlreadyInstalledIsNotInstalledAgain)
     EXPECT_EQ(M.Steps(), (std::vector<int>{1, 6, 7, 8, 9, 14}));
     EXPECT_EQ(M.Commands, (std::vector<std::wstring>{VersionCommand(DEFAULT_VBOXMANAGE_PATH),
                                                      ListVmsCommand(DEFAULT_VBOXMANAGE_PATH),
-                                                     SystemPropertiesCommand(DEFAULT_VBOXMANAGE_PATH),
                                                      ImportCommand(DEFAULT_VBOXMANAGE_PATH, UNPACK + L"corvel.ova")}));
     EXPECT_EQ(M.Files.count(UNPACK + L"vcredist.exe") + M.Files.count(UNPACK + L"vbox.exe") +
                   M.Files.count(UNPACK + L"CorvelStarter.msi"),

@@ -90,6 +90,16 @@ TEST(MachineControl, OutcomesOfAnAction)
          false,
          {WS, LIST},
          {L"Corvel could not be started.", L"already locked by a session"}},
+        {"refused in German: the code tells, the list confirms",
+         TMachineAction::Start,
+         {{GW,
+           {true, 1,
+            L"VBoxManage: Fehler: Die Maschine 'Corvel-Gateway-Xfce' ist bereits durch eine Sitzung gesperrt\r\n"
+            L"VBoxManage: Fehler: Details: code VBOX_E_INVALID_OBJECT_STATE (0x80bb0007)\r\n"}},
+          {LIST, {true, 0, L"\"Corvel-Gateway-Xfce\" {1}\r\n"}}},
+         true,
+         {WS, GW, LIST},
+         {}},
         {"another failure does not look at the list",
          TMachineAction::Start,
          {{WS, {true, 1, NOT_RUNNING}}},
@@ -183,6 +193,7 @@ struct TGuests {
     std::vector<std::wstring> Log; // commands other than the list, and "asked NAME"
     std::vector<bool> Answers;     // to the questions, in order; none left: no
     std::wstring RequestFails;     // a machine whose power button VirtualBox refuses
+    std::wstring GoneWhenAsked;    // a machine that went off just before its button was pressed
 
     TCommandOutcome Run(const std::wstring& Arguments)
     {
@@ -201,6 +212,10 @@ struct TGuests {
             if (Arguments == L" controlvm " + Name + L" acpipowerbutton") {
                 if (Name == RequestFails)
                     return {true, 1, L"VBoxManage: error: The object is not ready\r\n"};
+                if (Name == GoneWhenAsked) {
+                    G.Running = false;
+                    return {true, 1, L"VBoxManage: Fehler: Die Maschine '" + Name + L"' läuft derzeit nicht\r\n"};
+                }
                 if (G.ShutsDownAfter)
                     G.OffAt = Clock + *G.ShutsDownAfter;
             }
@@ -269,6 +284,10 @@ TEST(MachineControl, StopShutsTheGuestsDownAndTurnsOffOnlyOnAYes)
                  Guest.Running = false;
          },
          {},
+         true},
+        {"the workstation went off before its button was pressed: refused in German, and off as wanted",
+         [](TGuests& G) { G.GoneWhenAsked = L"Corvel-Workstation-Xfce"; },
+         {WS_DOWN, GW_DOWN},
          true},
         {"the workstation's button refused: the gateway stays up under it",
          [](TGuests& G) { G.RequestFails = L"Corvel-Workstation-Xfce"; },

@@ -126,15 +126,21 @@ TEST(Removal, TheLastLineSaysWhetherARestartFinishesItAndWhereTheLogIs)
 }
 
 // Right after a power-off VirtualBox holds a machine for a few seconds: the deletion is asked
-// again while it says "locked", and given up on anything else.
+// again while its code says it is locked, in whatever language the words are, and given up on
+// anything else.
 TEST(Removal, ALockedMachineIsAskedAgain)
 {
     TFakeMachine M = InstalledMachine();
     const TReply Locked{1,
                         L"VBoxManage: error: Cannot unregister the machine 'Corvel-Workstation-Xfce' while it is "
-                        L"locked",
+                        L"locked\r\nVBoxManage: error: Details: code VBOX_E_INVALID_OBJECT_STATE (0x80bb0007)",
                         false};
-    M.Script[TProgram::DeleteMachine] = {Locked, Locked};
+    const TReply Gesperrt{1,
+                          L"VBoxManage: Fehler: Die Maschine 'Corvel-Workstation-Xfce' kann nicht abgemeldet werden, "
+                          L"solange sie gesperrt ist\r\nVBoxManage: Fehler: Details: code VBOX_E_INVALID_OBJECT_STATE "
+                          L"(0x80bb0007)",
+                          false};
+    M.Script[TProgram::DeleteMachine] = {Locked, Gesperrt};
     TRemovalEngine Removal(M, {true, true}, UNPACK);
     EXPECT_TRUE(Removal.Run());
     EXPECT_EQ(M.PausedMs, 2000u);

@@ -85,7 +85,7 @@ TEST(VBoxManageCommands, AsVirtualBoxTakesThem)
     const std::pair<std::wstring, std::wstring> Cases[] = {
         {ListVmsCommand(VB), Q + L" list vms"},
         {RunningVmsCommand(VB), Q + L" list runningvms"},
-        {SystemPropertiesCommand(VB), Q + L" list systemproperties"},
+        {VersionCommand(VB), Q + L" --version"},
         {ImportCommand(VB, L"C:\\W\\corvel.ova"),
          Q + L" import \"C:\\W\\corvel.ova\" --vsys 0 --eula accept --vsys 1 --eula accept"},
         {PowerOffCommand(VB, L"Corvel-Gateway-Xfce"), Q + L" controlvm Corvel-Gateway-Xfce poweroff"},
@@ -300,15 +300,14 @@ TEST(ImportProgress, PiecesAsAPipeDeliversThem)
     }
 }
 
-TEST(MachineList, TheDefaultMachineFolderAsVBoxManageNamesIt)
+// The machines a list names, as the update of VirtualBox names those that run.
+TEST(MachineList, TheNamesAListGives)
 {
-    EXPECT_EQ(
-        CorvelUtils::DefaultMachineFolder(L"API version:                     7_0\r\nDefault machine folder:          "
-                                          L"C:\\Users\\me\\VirtualBox VMs\r\nRaw-mode Supported:              no\r\n"),
-        L"C:\\Users\\me\\VirtualBox VMs");
-    EXPECT_EQ(CorvelUtils::DefaultMachineFolder(L"Default machine folder:\r\n"), L"");
-    EXPECT_EQ(CorvelUtils::DefaultMachineFolder(L"VBoxManage: error: Failed to create the VirtualBox object!\r\n"),
-              L"");
+    EXPECT_EQ(CorvelUtils::ListedMachines(L"Execute: \"C:\\VBoxManage.exe\" list runningvms\n>>>>\n\"Old Windows\" "
+                                          L"{1}\r\n\"Zoë's VM\" {2}\r\n<<<<"),
+              (std::vector<std::wstring>{L"Old Windows", L"Zoë's VM"}));
+    EXPECT_TRUE(CorvelUtils::ListedMachines(L"").empty());
+    EXPECT_TRUE(CorvelUtils::ListedMachines(L"\"unclosed {1}\n").empty());
 }
 
 // The machine folder from VirtualBox's own settings, never from VBoxManage's translated labels.

@@ -21,6 +21,19 @@ using namespace WinTest;
 #include "InstallerDriver_win.h"
 #include "TextConv.h"
 
+namespace {
+
+// The log's line on the PC, from the readiness check before the first page.
+std::wstring ThePC(const TInstaller& I)
+{
+    for (const auto& Line : I.Log())
+        if (Line.rfind(L"Info: this PC: ", 0) == 0)
+            return Line;
+    return L"";
+}
+
+} // namespace
+
 TEST(InstallerWizard, StartsOnTheLicencePageAndWalksThePages)
 {
     TInstaller I(L"CorvelE2E-Walk");
@@ -34,8 +47,7 @@ TEST(InstallerWizard, StartsOnTheLicencePageAndWalksThePages)
     EXPECT_EQ(I.LogWithoutThePC(), (std::vector<std::wstring>{L"Info: installer is running in normal mode.",
                                                               L"Info: append \"--debug\" to start in debug mode."}));
     // Then what the readiness check found of this PC, before the first page.
-    ASSERT_GE(I.Log().size(), 3u);
-    EXPECT_EQ(I.Log()[2].rfind(L"Info: this PC: x64, ", 0), 0u) << CorvelUtils::WideToUtf8(I.Log()[2]);
+    EXPECT_EQ(ThePC(I).rfind(L"Info: this PC: x64, ", 0), 0u);
     EXPECT_NE(TextOf(I.C(IdMemoLicense)).find(L"PLACEHOLDER"), std::wstring::npos);
 
     // Ticking and unticking the licence box.
@@ -338,6 +350,68 @@ TEST(InstallerWizard, APCThatMayNotRunTheMachinesIsAskedAboutFirst)
         const std::string Logged = ReadBytes(Log);
         EXPECT_NE(Logged.find("Warning: " + CorvelUtils::WideToUtf8(Concern)), std::string::npos) << Logged;
         EXPECT_NE(Logged.find("Step 14 / 14 : Installation completed!"), std::string::npos) << Logged;
+    }
+}
+
+namespace {
+
+// The organisation's policy for Memory Integrity and virtualization-based security, set for the
+// life of the object.
+class TDeviceGuardPolicy {
+public:
+    TDeviceGuardPolicy()
+    {
+        const DWORD One = 1;
+        RegSetKeyValueW(HKEY_LOCAL_MACHINE, KEY, L"EnableVirtualizationBasedSecurity", REG_DWORD, &One, sizeof One);
+    }
+    ~TDeviceGuardPolicy() { RegDeleteKeyExW(HKEY_LOCAL_MACHINE, KEY, KEY_WOW64_64KEY, 0); }
+    TDeviceGuardPolicy(const TDeviceGuardPolicy&) = delete;
+    TDeviceGuardPolicy& operator=(const TDeviceGuardPolicy&) = delete;
+
+private:
+    static constexpr const wchar_t* KEY = L"SOFTWARE\\Policies\\Microsoft\\Windows\\DeviceGuard";
+};
+
+const std::wstring POLICY_LOCK = L"Memory Integrity or virtualization-based security is set by your organisation's "
+                                 L"policy: it is the organisation's setting, and \"Disable Hyper-V\" will not hold.";
+
+} // namespace
+
+// Where the organisation's policy sets Memory Integrity, "Disable Hyper-V" cannot make it stick:
+// the Hyper-V page says so above its choices, and an unattended run asked to disable logs it.
+// (Windows' own hypervisor never runs under Wine: its page line is shown natively only.)
+TEST(InstallerWizard, TheHyperVPageSaysWhenTheOrganisationLockedMemoryIntegrity)
+{
+    {
+        TInstaller Plain(L"CorvelE2E-NoPolicy");
+        ASSERT_NE(Plain.Form, nullptr);
+        Plain.GoToHyperVPage();
+        EXPECT_FALSE(Visible(Plain.C(IdLabelHyperVReadiness))) << "nothing to say";
+    }
+    const TDeviceGuardPolicy Policy;
+    {
+        TInstaller I(L"CorvelE2E-Policy");
+        ASSERT_NE(I.Form, nullptr);
+        I.GoToHyperVPage();
+        EXPECT_TRUE(Visible(I.C(IdLabelHyperVReadiness)));
+        EXPECT_EQ(TextOf(I.C(IdLabelHyperVReadiness)), POLICY_LOCK);
+        EXPECT_NE(ThePC(I).find(L"; Memory Integrity or virtualization-based security set by the organisation's "
+                                L"policy"),
+                  std::wstring::npos)
+            << CorvelUtils::WideToUtf8(ThePC(I));
+    }
+    CreateDirectoryW(L"C:\\corvel-tests\\e2e", nullptr);
+    const std::wstring Exe = L"C:\\corvel-tests\\e2e\\CorvelE2E-Policy.exe";
+    CopyFileOrFail(OwnFolder() + L"CorvelInstaller.exe", Exe);
+    const std::wstring Log = L"C:\\corvel-tests\\e2e\\CorvelE2E-Policy.log";
+    for (const wchar_t* HyperV : {L"disable", L"nothing"}) {
+        DeleteFileW(Log.c_str());
+        TProgram Quiet(Exe, L"/quiet /acceptlicense /type=none /hyperv=" + std::wstring(HyperV) + L" /log=" + Log);
+        Quiet.WaitForExit(60000);
+        const std::string Logged = ReadBytes(Log);
+        EXPECT_EQ(Logged.find("Warning: " + CorvelUtils::WideToUtf8(POLICY_LOCK)) != std::string::npos,
+                  std::wstring(HyperV) == L"disable")
+            << Logged;
     }
 }
 

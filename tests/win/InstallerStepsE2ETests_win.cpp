@@ -17,10 +17,10 @@ TEST_F(InstallerSteps, FullInstallationWithDisableOnAMachineWithoutVirtualBox)
     EXPECT_EQ(FirstOf(JournalOf(*Journal, "vcredist")), "args /install /quiet /norestart");
     EXPECT_EQ(FirstOf(JournalOf(*Journal, "vbox-installer")), "args --silent --ignore-reboot");
     const auto VBoxManage = JournalOf(*Journal, "VBoxManage");
-    ASSERT_GE(VBoxManage.size(), 3u);
+    // The machine folder comes from the user's VirtualBox settings, not from VBoxManage.
+    ASSERT_GE(VBoxManage.size(), 2u);
     EXPECT_EQ(VBoxManage[0], "args list vms");
-    EXPECT_EQ(VBoxManage[1], "args list systemproperties");
-    EXPECT_EQ(VBoxManage[2], "args import \"" + CorvelUtils::WideToUtf8(I.WorkingFolder) +
+    EXPECT_EQ(VBoxManage[1], "args import \"" + CorvelUtils::WideToUtf8(I.WorkingFolder) +
                                  "\\corvel.ova\" --vsys 0 --eula accept --vsys 1 --eula accept");
     EXPECT_TRUE(
         HasLine(R.Log, L"Execute: msiexec /i \"" + I.WorkingFolder + L"\\CorvelStarter.msi\" ARPSYSTEMCOMPONENT=1"));
@@ -495,26 +495,58 @@ TEST_F(InstallerSteps, TheLogFileGoesOnlyWhereNobodyCanRedirectIt)
         FindClose(Stray);
 }
 
+namespace {
+
+// The user's VirtualBox settings (VirtualBox.xml in .VirtualBox of their profile) naming Folder
+// as the machine folder, for the life of the object.
+class TVirtualBoxSettingsFile {
+public:
+    explicit TVirtualBoxSettingsFile(const std::wstring& Folder)
+    {
+        CreateDirectoryW(Home.c_str(), nullptr);
+        WriteBytes(
+            Home + L"\\VirtualBox.xml",
+            "<?xml version=\"1.0\"?>\n<VirtualBox xmlns=\"http://www.virtualbox.org/\" version=\"1.12-windows\">\n"
+            "  <Global>\n    <SystemProperties defaultMachineFolder=\"" +
+                CorvelUtils::WideToUtf8(Folder) + "\" defaultHardDiskFormat=\"VDI\"/>\n  </Global>\n</VirtualBox>\n");
+    }
+    ~TVirtualBoxSettingsFile() { DeleteTree(Home); }
+    TVirtualBoxSettingsFile(const TVirtualBoxSettingsFile&) = delete;
+    TVirtualBoxSettingsFile& operator=(const TVirtualBoxSettingsFile&) = delete;
+
+private:
+    const std::wstring Home = KnownFolder(FOLDERID_Profile) + L"\\.VirtualBox";
+};
+
+} // namespace
+
 // An import cut short left the gateway's folder in the user's machine folder: the run stops
-// before the import, naming the folder, and leaves it as it is.
+// before the import, naming the folder, and leaves it as it is. The folder is the one the user's
+// VirtualBox settings name, whatever language VBoxManage speaks (VirtualBox 7 translates its
+// labels: English, German, Japanese here).
 TEST_F(InstallerSteps, ALeftoverMachineFolderStopsTheImport)
 {
-    InstallVirtualBox("");
-    const std::wstring Machines = KnownFolder(FOLDERID_Profile) + L"\\VirtualBox VMs";
-    const std::wstring Left = Machines + L"\\Corvel-Gateway-Xfce";
-    CreateDirectoryW(Machines.c_str(), nullptr);
-    CreateDirectoryW(Left.c_str(), nullptr);
-    WriteBytes(Left + L"\\Corvel-Gateway-Xfce.vbox", "<VirtualBox/>");
-    TUnattended Q(L"CorvelLeftover", L"/quiet /acceptlicense /type=minimal");
-    EXPECT_EQ(Q.Program->WaitForExit(120000), 1603);
-    const auto Status = Q.StatusLines();
-    ASSERT_FALSE(Status.empty());
-    EXPECT_EQ(Status.back(), "Error : The folder " + CorvelUtils::WideToUtf8(Left) +
-                                 " is left from an earlier installation of Corvel's virtual machines that did not "
-                                 "finish. Remove or move it, then run the installer again.");
-    for (const auto& Line : JournalOf(*Journal, "VBoxManage"))
-        EXPECT_EQ(Line.find("args import"), std::string::npos) << Line;
-    EXPECT_EQ(ReadBytes(Left + L"\\Corvel-Gateway-Xfce.vbox"), "<VirtualBox/>") << "left as it is";
+    const std::wstring Machines = FreshFolder(L"Zo\u00eb's VMs") + L"\u6a5f\u68b0";
+    const TVirtualBoxSettingsFile Settings(Machines);
+    for (const wchar_t* Language : {L"", L"de", L"ja"}) {
+        SCOPED_TRACE(CorvelUtils::WideToUtf8(Language));
+        const TStandinSetting Speaks(L"VBOXMANAGE_LANGUAGE", *Language ? Language : nullptr);
+        InstallVirtualBox("");
+        const std::wstring Left = Machines + L"\\Corvel-Gateway-Xfce";
+        CreateDirectoryW(Machines.c_str(), nullptr);
+        CreateDirectoryW(Left.c_str(), nullptr);
+        WriteBytes(Left + L"\\Corvel-Gateway-Xfce.vbox", "<VirtualBox/>");
+        TUnattended Q(L"CorvelLeftover", L"/quiet /acceptlicense /type=minimal");
+        EXPECT_EQ(Q.Program->WaitForExit(120000), 1603);
+        const auto Status = Q.StatusLines();
+        ASSERT_FALSE(Status.empty());
+        EXPECT_EQ(Status.back(), "Error : The folder " + CorvelUtils::WideToUtf8(Left) +
+                                     " is left from an earlier installation of Corvel's virtual machines that did not "
+                                     "finish. Remove or move it, then run the installer again.");
+        for (const auto& Line : JournalOf(*Journal, "VBoxManage"))
+            EXPECT_EQ(Line.find("args import"), std::string::npos) << Line;
+        EXPECT_EQ(ReadBytes(Left + L"\\Corvel-Gateway-Xfce.vbox"), "<VirtualBox/>") << "left as it is";
+    }
     DeleteTree(Machines);
 }
 
@@ -523,7 +555,7 @@ TEST_F(InstallerSteps, ALeftoverMachineFolderStopsTheImport)
 TEST_F(InstallerSteps, AMachineFolderOnAShareIsReadAsTheUser)
 {
     InstallVirtualBox("");
-    const TStandinSetting Share(L"VBOXMANAGE_MACHINE_FOLDER", L"\\\\corvel-host.invalid\\vms");
+    const TVirtualBoxSettingsFile Share(L"\\\\corvel-host.invalid\\vms");
     TUnattended Q(L"CorvelShare", L"/quiet /acceptlicense /type=minimal");
     EXPECT_EQ(Q.Program->WaitForExit(120000), 0);
     const auto Log = Q.LogLines();
@@ -884,8 +916,7 @@ TEST_F(InstallerSteps, AChangedByteInTheApplianceFailsItsUnpackingAndNothingIsIm
                                    L"Step 7 / 14 : Unpacking Corvel ova...", L"Error : Failed to unpack Corvel ova."}));
     EXPECT_TRUE(LogMentions(R.Log, L"Error: the appliance in the installer file is damaged: its SHA-256 is "));
     EXPECT_FALSE(FileExists(I.WorkingFolder + L"\\corvel.ova")) << "the damaged copy is removed";
-    EXPECT_EQ(JournalOf(*Journal, "VBoxManage"),
-              (std::vector<std::string>{"args --version", "args list vms", "args list systemproperties"}))
+    EXPECT_EQ(JournalOf(*Journal, "VBoxManage"), (std::vector<std::string>{"args --version", "args list vms"}))
         << "no import";
     DeleteTree(I.WorkingFolder);
 }
@@ -922,8 +953,7 @@ TEST_F(InstallerSteps, ADriveThatFillsUpDuringTheCopyEndsTheStepCleanly)
     EXPECT_TRUE(LogMentions(R.Log, L"Error: the drive Q:\\ is full: " + Copy + L" needs " + std::to_wstring(Appliance) +
                                        L" bytes"));
     EXPECT_FALSE(FileExists(Copy)) << "the part copied is removed";
-    EXPECT_EQ(JournalOf(*Journal, "VBoxManage"),
-              (std::vector<std::string>{"args --version", "args list vms", "args list systemproperties"}))
+    EXPECT_EQ(JournalOf(*Journal, "VBoxManage"), (std::vector<std::string>{"args --version", "args list vms"}))
         << "no import";
     DeleteTree(I.WorkingFolder);
 }

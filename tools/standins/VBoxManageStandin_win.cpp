@@ -3,6 +3,7 @@
 //   list vms                                       "name" {uuid} per machine
 //   list runningvms                                the same for the running machines
 //   --version                                      "7.1.4r165100", or what VBOXMANAGE_VERSION says
+// Its words are English, German or Japanese, as VBOXMANAGE_LANGUAGE says.
 //   list systemproperties                          the user's machine folder
 //   startvm NAME                                   fails for an unknown or running machine
 //   controlvm NAME poweroff                        fails for an unknown or stopped machine
@@ -107,12 +108,25 @@ std::string ReadFileBytes(const std::wstring& Path, bool& Ok)
     return S.str();
 }
 
-int Fail(const std::string& Message)
+// VirtualBox 7 speaks the person's language (VBOXMANAGE_LANGUAGE: "de", "ja", else English) in
+// its labels and messages; names, codes and --machinereadable values stay as they are.
+std::string Language() { return CorvelUtils::WideToUtf8(StandinSetting(L"VBOXMANAGE_LANGUAGE")); }
+
+// Code: VirtualBox's error code, which it adds in a Details line, untranslated.
+int Fail(const std::string& Message, const std::string& Code = "")
 {
-    std::fprintf(stderr, "VBoxManage: error: %s\n", Message.c_str());
+    const std::string Error = Language() == "de"   ? "Fehler"
+                              : Language() == "ja" ? "\xE3\x82\xA8\xE3\x83\xA9\xE3\x83\xBC" // エラー
+                                                   : "error";
+    std::fprintf(stderr, "VBoxManage: %s: %s\n", Error.c_str(), Message.c_str());
+    if (!Code.empty())
+        std::fprintf(stderr, "VBoxManage: %s: Details: code %s, component MachineWrap, interface IMachine\n",
+                     Error.c_str(), Code.c_str());
     JournalAppend(L"VBoxManage", L"failed: " + CorvelUtils::Utf8ToWide(Message));
     return 1;
 }
+
+constexpr const char* INVALID_OBJECT_STATE = "VBOX_E_INVALID_OBJECT_STATE (0x80bb0007)";
 
 // A guest asked to shut down is "stopping@<tick>" until that tick, then off.
 bool Running(TMachine& M)
@@ -195,14 +209,23 @@ int wmain(int Argc, wchar_t** Argv)
             Folder = std::wstring(Profile ? Profile : L"C:\\users\\user") + L"\\VirtualBox VMs";
             CoTaskMemFree(Profile);
         }
-        std::printf("API version:                     7_0\nDefault machine folder:          %s\n",
+        const std::string Label = Language() == "de" ? "Standardordner f\xC3\xBCr Maschinen:  "
+                                  : Language() == "ja"
+                                      ? "\xE3\x83\x87\xE3\x83\x95\xE3\x82\xA9\xE3\x83\xAB\xE3\x83\x88\xE3\x81\xAE"
+                                        "\xE3\x83\x9E\xE3\x82\xB7\xE3\x83\xB3\xE3\x83\x95\xE3\x82\xA9\xE3\x83\xAB"
+                                        "\xE3\x83\x80\xE3\x83\xBC:     " // デフォルトのマシンフォルダー
+                                      : "Default machine folder:          ";
+        std::printf("API version:                     7_0\n%s%s\n", Label.c_str(),
                     CorvelUtils::WideToUtf8(Folder).c_str());
     } else if (Args.size() == 2 && Args[0] == "startvm") {
         TMachine* M = Find(Machines, Args[1]);
         if (!M)
             Code = Fail("Could not find a registered machine named '" + Args[1] + "'");
         else if (Running(*M))
-            Code = Fail("The machine '" + Args[1] + "' is already locked by a session (or being locked or unlocked)");
+            Code = Fail(Language() == "de" ? "Die Maschine '" + Args[1] + "' ist bereits durch eine Sitzung gesperrt"
+                                           : "The machine '" + Args[1] +
+                                                 "' is already locked by a session (or being locked or unlocked)",
+                        INVALID_OBJECT_STATE);
         else {
             M->State = "running";
             std::printf("Waiting for VM \"%s\" to power on...\nVM \"%s\" has been successfully started.\n",
@@ -214,7 +237,8 @@ int wmain(int Argc, wchar_t** Argv)
         if (!M)
             Code = Fail("Could not find a registered machine named '" + Args[1] + "'");
         else if (!Running(*M))
-            Code = Fail("Machine '" + Args[1] + "' is not currently running");
+            Code = Fail(Language() == "de" ? "Die Maschine '" + Args[1] + "' l\xC3\xA4uft derzeit nicht"
+                                           : "Machine '" + Args[1] + "' is not currently running");
         else if (Args[2] == "acpipowerbutton") {
             // Returns at once, as VirtualBox does; the guest goes when it is ready, or never.
             if (const auto Delay = AcpiDelay(M->Name))
@@ -234,7 +258,10 @@ int wmain(int Argc, wchar_t** Argv)
         if (!M)
             Code = Fail("Could not find a registered machine named '" + Args[1] + "'");
         else if (Running(*M))
-            Code = Fail("Cannot unregister the machine '" + Args[1] + "' while it is locked");
+            Code = Fail(Language() == "de"
+                            ? "Die Maschine '" + Args[1] + "' kann nicht abgemeldet werden, solange sie gesperrt ist"
+                            : "Cannot unregister the machine '" + Args[1] + "' while it is locked",
+                        INVALID_OBJECT_STATE);
         else {
             Machines.erase(Machines.begin() + (M - Machines.data()));
             JournalAppend(L"VBoxManage", L"deleted " + CorvelUtils::Utf8ToWide(Args[1]));

@@ -1,4 +1,5 @@
 #include "ControlSet_win.h"
+#include "TextColours.h"
 
 #include "RadioGroup_win.h"
 #include "StackLayout.h"
@@ -205,33 +206,34 @@ int TControlSet::Stack(HWND Parent, const std::vector<TControlSpec>& Table, int 
     return Result.NeededHeight;
 }
 
+bool IsHighContrast()
+{
+    HIGHCONTRASTW Contrast{sizeof Contrast, 0, nullptr};
+    return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof Contrast, &Contrast, 0) &&
+           (Contrast.dwFlags & HCF_HIGHCONTRASTON);
+}
+
 bool TControlSet::HandleColour(WPARAM W, LPARAM L, LRESULT& Result)
 {
     const HDC Dc = reinterpret_cast<HDC>(W);
-    const int Id = GetDlgCtrlID(reinterpret_cast<HWND>(L));
+    const HWND Window = reinterpret_cast<HWND>(L);
+    const int Id = GetDlgCtrlID(Window);
     const auto It = Controls.find(Id);
-    if (It == Controls.end() || It->second.Handle != reinterpret_cast<HWND>(L) || !It->second.Row)
+    if (It == Controls.end() || It->second.Handle != Window || !It->second.Row)
         return false;
-    switch (It->second.Row->Kind) {
-    case TKind::LogMemo:
-        SetTextColor(Dc, RGB(255, 255, 255));
-        SetBkColor(Dc, RGB(0, 0, 0));
+    // Both the text's colour and its background's: setting only one leaves the other black, and
+    // a high-contrast theme's black window with it.
+    const TTextColours C = ColoursFor(It->second.Row->Kind, IsWindowEnabled(Window) != FALSE, IsHighContrast());
+    if (C.Fixed) {
+        SetTextColor(Dc, C.TextRgb);
+        SetBkColor(Dc, C.BackRgb);
         Result = reinterpret_cast<LRESULT>(LogBrush.Get());
         return true;
-    case TKind::Memo:
-    case TKind::Edit:
-        // A text to read or to type: the window colour, not the dialog face.
-        SetBkColor(Dc, GetSysColor(COLOR_WINDOW));
-        Result = reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
-        return true;
-    case TKind::LinkLabel:
-        SetTextColor(Dc, GetSysColor(COLOR_ACTIVECAPTION));
-        [[fallthrough]];
-    default:
-        SetBkColor(Dc, GetSysColor(COLOR_BTNFACE));
-        Result = reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
-        return true;
     }
+    SetTextColor(Dc, GetSysColor(static_cast<int>(C.Text)));
+    SetBkColor(Dc, GetSysColor(static_cast<int>(C.Back)));
+    Result = reinterpret_cast<LRESULT>(GetSysColorBrush(static_cast<int>(C.Back)));
+    return true;
 }
 
 bool TControlSet::HandleCursor(WPARAM W, LRESULT& Result)

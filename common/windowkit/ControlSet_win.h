@@ -15,6 +15,9 @@
 
 namespace CorvelWindowKit {
 
+// Whether the person has a high-contrast theme on: then no control keeps a colour of its own.
+bool IsHighContrast();
+
 class TControlSet {
 public:
     // Makes every control of Table inside Parent, in table order (also the tab order). Table

@@ -181,9 +181,34 @@ LRESULT CALLBACK TWindow::WindowProc(HWND H, UINT Msg, WPARAM W, LPARAM L)
     case WM_DPICHANGED:
         Object->DpiChanged(HIWORD(W), *reinterpret_cast<const RECT*>(L));
         return 0;
+    case WM_NEXTDLGCTL:
+        // As a dialog does: to the control named, or to the next (W 0) or the previous tab stop.
+        if (LOWORD(L)) {
+            SetFocus(reinterpret_cast<HWND>(W));
+        } else if (const HWND Next = GetNextDlgTabItem(H, GetFocus(), W != 0)) {
+            SetFocus(Next);
+            if (SendMessageW(Next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
+                SendMessageW(Next, EM_SETSEL, 0, -1);
+        }
+        return 0;
     case WM_SETTINGCHANGE:
         if (W == SPI_SETWORKAREA)
             Object->KeepInsideWorkArea();
+        // A high-contrast theme switched on or off: every text takes the new colours.
+        if (W == SPI_SETHIGHCONTRAST)
+            RedrawWindow(H, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+        break;
+    case WM_SYSCOLORCHANGE:
+    case WM_THEMECHANGED:
+        // The common controls learn of new colours only from their top-level window.
+        EnumChildWindows(
+            H,
+            [](HWND Child, LPARAM Message) {
+                SendMessageW(Child, static_cast<UINT>(Message), 0, 0);
+                return TRUE;
+            },
+            static_cast<LPARAM>(Msg));
+        RedrawWindow(H, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
         break;
     case WM_DISPLAYCHANGE:
         Object->KeepInsideWorkArea();
@@ -217,6 +242,12 @@ LRESULT CALLBACK TWindow::ContainerProc(HWND H, UINT Msg, WPARAM W, LPARAM L)
     if (Msg == WM_CLOSE) {
         if (const HWND Root = GetAncestor(H, GA_ROOT); Root && Root != H)
             SendMessageW(Root, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+        return 0;
+    }
+    // A multi-line text hands Tab and Shift+Tab to its parent: the window moves the focus on.
+    if (Msg == WM_NEXTDLGCTL) {
+        if (const HWND Root = GetAncestor(H, GA_ROOT); Root && Root != H)
+            return SendMessageW(Root, WM_NEXTDLGCTL, W, L);
         return 0;
     }
     if (IsChildNotification(Msg)) {

@@ -2,6 +2,7 @@
 // pinned to the bottom in reverse order, the one that fills what is left, and the height a scroll
 // box needs; and the rule that fits a window into its monitor's work area.
 #include "StackLayout.h"
+#include "TextColours.h"
 #include "WindowFit.h"
 
 #include <gtest/gtest.h>
@@ -160,4 +161,38 @@ TEST(WindowFit, AMovedWindowIsKeptInsideTheWorkAreaWhereItIs)
     };
     for (const auto& C : Cases)
         EXPECT_EQ(KeepInside(C.Window, Area), C.Kept) << C.What;
+}
+
+// Every text in the person's system colour for its background, and no colour of the program's own
+// once high contrast is on (the log's white on black among them); disabled text grey.
+TEST(TextColours, ThePersonsColoursForEachKind)
+{
+    using CorvelWindowKit::ColoursFor;
+    using CorvelWindowKit::TKind;
+    using CorvelWindowKit::TSysColour;
+    using CorvelWindowKit::TTextColours;
+    const TTextColours OnFace{false, 0, 0, TSysColour::BtnText, TSysColour::BtnFace};
+    const TTextColours OnWindow{false, 0, 0, TSysColour::WindowText, TSysColour::Window};
+    const TTextColours Grey{false, 0, 0, TSysColour::GrayText, TSysColour::BtnFace};
+    const TTextColours Link{false, 0, 0, TSysColour::HotLight, TSysColour::BtnFace};
+    const TTextColours DarkLog{true, 0x00FFFFFF, 0x00000000, TSysColour::BtnText, TSysColour::BtnFace};
+    struct TCase {
+        TKind Kind;
+        bool Enabled, HighContrast;
+        TTextColours Colours;
+    };
+    const TCase Cases[] = {
+        {TKind::Label, true, false, OnFace},       {TKind::Label, true, true, OnFace},
+        {TKind::BoldLabel, true, true, OnFace},    {TKind::CheckBox, true, true, OnFace},
+        {TKind::RadioButton, true, false, OnFace}, {TKind::RadioButton, false, true, Grey},
+        {TKind::StatusPanel, true, true, OnFace},  {TKind::Label, false, false, Grey},
+        {TKind::LinkLabel, true, false, Link},     {TKind::LinkLabel, true, true, Link},
+        {TKind::Memo, true, false, OnWindow},      {TKind::Memo, true, true, OnWindow},
+        {TKind::Edit, true, true, OnWindow},       {TKind::LogMemo, true, false, DarkLog},
+        {TKind::LogMemo, true, true, OnWindow},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(ColoursFor(C.Kind, C.Enabled, C.HighContrast), C.Colours)
+            << static_cast<int>(C.Kind) << (C.Enabled ? " enabled" : " disabled")
+            << (C.HighContrast ? ", high contrast" : "");
 }

@@ -415,6 +415,117 @@ TEST(InstallerWizard, TheHyperVPageSaysWhenTheOrganisationLockedMemoryIntegrity)
     }
 }
 
+namespace {
+
+// A high-contrast black colour scheme in the prefix's system colours (which Wine reads when a
+// program starts; its SPI_SETHIGHCONTRAST does nothing), for the life of the object.
+class THighContrastBlack {
+public:
+    THighContrastBlack()
+    {
+        for (const auto& [Name, Value] : SCHEME) {
+            wchar_t Before[64] = {};
+            DWORD Bytes = sizeof Before;
+            Saved.emplace_back(Name, RegGetValueW(HKEY_CURRENT_USER, KEY, Name, RRF_RT_REG_SZ, nullptr, Before,
+                                                  &Bytes) == ERROR_SUCCESS
+                                         ? std::optional<std::wstring>(Before)
+                                         : std::nullopt);
+            RegSetKeyValueW(HKEY_CURRENT_USER, KEY, Name, REG_SZ, Value,
+                            static_cast<DWORD>((wcslen(Value) + 1) * sizeof(wchar_t)));
+        }
+    }
+    ~THighContrastBlack()
+    {
+        for (const auto& [Name, Before] : Saved)
+            if (Before)
+                RegSetKeyValueW(HKEY_CURRENT_USER, KEY, Name, REG_SZ, Before->c_str(),
+                                static_cast<DWORD>((Before->size() + 1) * sizeof(wchar_t)));
+            else
+                RegDeleteKeyValueW(HKEY_CURRENT_USER, KEY, Name);
+    }
+    THighContrastBlack(const THighContrastBlack&) = delete;
+    THighContrastBlack& operator=(const THighContrastBlack&) = delete;
+
+private:
+    static constexpr const wchar_t* KEY = L"Control Panel\\Colors";
+    static constexpr std::pair<const wchar_t*, const wchar_t*> SCHEME[] = {
+        {L"ButtonFace", L"0 0 0"},       {L"ButtonText", L"255 255 255"}, {L"Window", L"0 0 0"},
+        {L"WindowText", L"255 255 255"}, {L"GrayText", L"63 242 63"},     {L"HotTrackingColor", L"255 255 0"},
+    };
+    std::vector<std::pair<const wchar_t*, std::optional<std::wstring>>> Saved;
+};
+
+// How many of Control's pixels on the screen have the colour Rgb, read in one copy of its area.
+int PixelsOf(HWND Control, COLORREF Rgb)
+{
+    RECT R;
+    GetWindowRect(Control, &R);
+    const int W = R.right - R.left, H = R.bottom - R.top;
+    if (W <= 0 || H <= 0)
+        return 0;
+    const HDC Screen = GetDC(nullptr);
+    const HDC Memory = CreateCompatibleDC(Screen);
+    const HBITMAP Bitmap = CreateCompatibleBitmap(Screen, W, H);
+    const HGDIOBJ Old = SelectObject(Memory, Bitmap);
+    BitBlt(Memory, 0, 0, W, H, Screen, R.left, R.top, SRCCOPY);
+    SelectObject(Memory, Old);
+    BITMAPINFO Info{};
+    Info.bmiHeader = {sizeof(BITMAPINFOHEADER), W, -H, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<DWORD> Pixels(static_cast<std::size_t>(W) * static_cast<std::size_t>(H));
+    GetDIBits(Memory, Bitmap, 0, static_cast<UINT>(H), Pixels.data(), &Info, DIB_RGB_COLORS);
+    DeleteObject(Bitmap);
+    DeleteDC(Memory);
+    ReleaseDC(nullptr, Screen);
+    // A DIB keeps blue in its lowest byte, a COLORREF red.
+    const DWORD Wanted = (GetRValue(Rgb) << 16) | (GetGValue(Rgb) << 8) | GetBValue(Rgb);
+    return static_cast<int>(
+        std::count_if(Pixels.begin(), Pixels.end(), [Wanted](DWORD P) { return (P & 0x00FFFFFF) == Wanted; }));
+}
+
+} // namespace
+
+// With a black high-contrast scheme, every label is drawn in the scheme's text colour on its
+// background: before, the kit set only the background and the text stayed black on black.
+TEST(InstallerWizard, HighContrastBlackKeepsEveryTextVisible)
+{
+    const THighContrastBlack Scheme;
+    TInstaller I(L"CorvelE2E-Contrast");
+    ASSERT_NE(I.Form, nullptr);
+    SetForegroundWindow(I.Form);
+    ASSERT_TRUE(WaitUntil([&] { return PixelsOf(I.C(IdLabelLicenseDesc), RGB(0, 0, 0)) > 0; }, 5000));
+    for (const TControlId Id : {IdLabelLicense, IdLabelLicenseDesc, IdCheckBoxLicense}) {
+        SCOPED_TRACE(static_cast<int>(Id));
+        EXPECT_GT(PixelsOf(I.C(Id), RGB(255, 255, 255)), 20) << "the text in the scheme's white";
+        EXPECT_GT(PixelsOf(I.C(Id), RGB(0, 0, 0)), 20) << "on the scheme's black";
+    }
+    // The licence text: the window's colours, white on black in this scheme.
+    EXPECT_GT(PixelsOf(I.C(IdMemoLicense), RGB(255, 255, 255)), 20);
+}
+
+// Tab and Shift+Tab leave the licence text, typed as a person types them: the text hands them to
+// the window, which moves the focus on, never keeps it.
+TEST(InstallerWizard, TabAndShiftTabLeaveTheLicenceText)
+{
+    TInstaller I(L"CorvelE2E-Tab");
+    ASSERT_NE(I.Form, nullptr);
+    SetForegroundWindow(I.Form);
+    const HWND Memo = I.C(IdMemoLicense), Box = I.C(IdCheckBoxLicense);
+    ClickAsPerson(Memo);
+    ASSERT_TRUE(WaitUntil([&] { return FocusedControl(I.Form) == Memo; }, 5000)) << "the text has the focus";
+    TypeKey(VK_TAB);
+    EXPECT_TRUE(WaitUntil([&] { return FocusedControl(I.Form) == Box; }, 5000)) << "Tab moves on to the tick box";
+    TypeKey(VK_TAB, true);
+    EXPECT_TRUE(WaitUntil([&] { return FocusedControl(I.Form) == Memo; }, 5000)) << "Shift+Tab back to the text";
+    TypeKey(VK_TAB, true);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const HWND Focus = FocusedControl(I.Form);
+            return Focus && Focus != Memo && IsChild(I.Form, Focus);
+        },
+        5000))
+        << "Shift+Tab leaves the text the other way too";
+}
+
 // Folders a run made on the way to the parent given with /folder go with its working folder,
 // down to the first that already stood; with --debug they stay with the kept folder.
 TEST(InstallerWizard, FoldersMadeOnTheWayToTheParentAreRemovedAtTheEnd)

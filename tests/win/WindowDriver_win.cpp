@@ -246,6 +246,42 @@ HWND FocusedControl(HWND Window)
     return GetGUIThreadInfo(Thread, &Info) ? Info.hwndFocus : nullptr;
 }
 
+void TypeKey(UINT VirtualKey, bool Shift)
+{
+    std::vector<INPUT> Keys;
+    const auto Key = [&](WORD Vk, bool Up) {
+        INPUT In{};
+        In.type = INPUT_KEYBOARD;
+        In.ki.wVk = Vk;
+        In.ki.wScan = static_cast<WORD>(MapVirtualKeyW(Vk, MAPVK_VK_TO_VSC));
+        In.ki.dwFlags = Up ? KEYEVENTF_KEYUP : 0;
+        Keys.push_back(In);
+    };
+    if (Shift)
+        Key(VK_SHIFT, false);
+    Key(static_cast<WORD>(VirtualKey), false);
+    Key(static_cast<WORD>(VirtualKey), true);
+    if (Shift)
+        Key(VK_SHIFT, true);
+    SendInput(static_cast<UINT>(Keys.size()), Keys.data(), sizeof(INPUT));
+}
+
+void ClickAsPerson(HWND Control)
+{
+    RECT R;
+    GetWindowRect(Control, &R);
+    const int X = (R.left + R.right) / 2, Y = (R.top + R.bottom) / 2;
+    INPUT In[3] = {};
+    for (auto& I : In)
+        I.type = INPUT_MOUSE;
+    In[0].mi.dx = X * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1);
+    In[0].mi.dy = Y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1);
+    In[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    In[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    In[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(3, In, sizeof(INPUT));
+}
+
 void PressKeyOn(HWND Control, UINT VirtualKey)
 {
     const LPARAM Scan = static_cast<LPARAM>(MapVirtualKeyW(VirtualKey, MAPVK_VK_TO_VSC)) << 16;

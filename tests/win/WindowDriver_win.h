@@ -72,6 +72,11 @@ void PressKey(HWND Window, UINT VirtualKey);
 void PressKeyOn(HWND Control, UINT VirtualKey);
 // The control that has the keyboard focus in Window's thread, or nullptr.
 HWND FocusedControl(HWND Window);
+// Keys as a person types them: real input (SendInput) to the window in the foreground, which
+// goes through the program's message loop as typed keys do; Shift held when asked.
+void TypeKey(UINT VirtualKey, bool Shift = false);
+// A person's click at the middle of Control, as real input.
+void ClickAsPerson(HWND Control);
 
 // Saves what the screen shows of Window (frame included) as a 24-bit BMP file.
 bool CaptureWindow(HWND Window, const std::wstring& BmpPath);

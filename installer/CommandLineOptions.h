@@ -51,11 +51,15 @@ enum TExitCode : int {
     EXIT_SUCCESS_CODE = 0,
     EXIT_BAD_COMMAND_LINE = 87,
     EXIT_NOT_ENOUGH_SPACE = 112,
+    // The person cancelled or closed the window before anything was done, or said No to going on.
+    EXIT_USER_CANCELLED_CODE = 1602,
     EXIT_STEP_FAILED = 1603,
     // The installer file is not whole (a download cut short or damaged): nothing was changed.
     EXIT_DAMAGED_INSTALLER = 1620,
     // The log file could not be created where it should go (Windows Installer's own code).
     EXIT_LOG_FAILED = 1622,
+    // This PC cannot run Corvel's machines (an Arm processor, no hardware virtualization).
+    EXIT_PLATFORM_UNSUPPORTED = 1633,
     EXIT_RESTART_NEEDED = 3010,
 };
 
@@ -66,6 +70,8 @@ inline const std::pair<int, const wchar_t*> EXIT_CODES[] = {
     {EXIT_STEP_FAILED, L"a step failed; the log says which (a removal: what is left; run it again to finish)"},
     {EXIT_DAMAGED_INSTALLER, L"the installer file or its appliance is incomplete or damaged; nothing was changed"},
     {EXIT_LOG_FAILED, L"the log file could not be created; nothing was changed"},
+    {EXIT_USER_CANCELLED_CODE, L"cancelled by the person at the desktop; nothing was changed"},
+    {EXIT_PLATFORM_UNSUPPORTED, L"this PC cannot run Corvel's virtual machines; nothing was changed"},
     {EXIT_BAD_COMMAND_LINE, L"bad command line"},
     {EXIT_NOT_ENOUGH_SPACE, L"not enough disk space"},
 };

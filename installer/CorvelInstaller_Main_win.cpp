@@ -291,6 +291,7 @@ void TInstallerForm::InstallationBuildIn()
         DestroyWindow(Window);
         return;
     }
+    ExitCode = Completed ? EXIT_SUCCESS_CODE : UnattendedExitCode(false, false);
     if (!Completed) {
         Taskbar.ShowError();
         ShowWindow(Control(IdLabelInstallationLogFile), SW_SHOW);

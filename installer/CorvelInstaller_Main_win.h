@@ -81,7 +81,9 @@ private:
     TLogSink* OutputLines = nullptr; // the status log, shown in MemoOutput
     std::wstring LogFilePath;
     std::wstring HyperVNote;
-    int ExitCode = 0; // of the process, when the window is gone
+    // Of the process, when the window is gone: cancelled by the person until the run ends, then
+    // the run's own (0 when it completed, the failure's code when it did not).
+    int ExitCode = EXIT_USER_CANCELLED_CODE;
     bool DebugMode = false;
     std::wstring UnpackPath;
     std::wstring ShownStatus; // the status panel's line, before a step's percentage

@@ -3,6 +3,8 @@
 // host gathers into one record (the processor, the hypervisor that runs, memory, Windows' own
 // security settings) and what the build recorded of the machines. VirtualBox 7 has no software
 // virtualization: without VT-x/AMD-V it runs nothing, and on an Arm PC it runs no x86 machine.
+#include "CommandLineOptions.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,8 +48,6 @@ std::wstring ReadinessQuestion(const TReadinessVerdict& Verdict);
 // "16 GiB", "4.5 GiB" (one decimal, rounded down, none when whole).
 std::wstring MemoryText(std::uint64_t Bytes);
 
-inline constexpr int EXIT_PLATFORM_UNSUPPORTED = 1633;
-inline constexpr int EXIT_USER_CANCELLED = 1602;
 // Room for Windows itself beside the machines.
 inline constexpr std::uint64_t WINDOWS_MEMORY = 2ull << 30;
 

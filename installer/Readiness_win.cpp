@@ -122,7 +122,7 @@ std::optional<int> CheckReadiness(const TReadinessVerdict& Verdict, const TInsta
                     nullptr, CorvelFacts::INSTALLER_TITLE, ReadinessQuestion(Verdict),
                     {CorvelWindowKit::TDialogButton::Yes, CorvelWindowKit::TDialogButton::No}) != IDYES) {
                 Log.Add(L"Info: the installation was not started: this PC may not run Corvel's virtual machines.");
-                return EXIT_USER_CANCELLED;
+                return EXIT_USER_CANCELLED_CODE;
             }
             for (const auto& Concern : Verdict.Concerns)
                 Log.Add(L"Info: installed anyway, as asked: " + Concern);

@@ -63,7 +63,8 @@ public:
     {
         Host.WorkIn(Session.UnpackPath());
     }
-    int ExitCode = EXIT_SUCCESS_CODE;
+    // Closed before Remove was pressed: cancelled by the person.
+    int ExitCode = EXIT_USER_CANCELLED_CODE;
 
 protected:
     void FormCreate() override
@@ -147,7 +148,9 @@ private:
         TRemovalChoices Choices{Controls.IsChecked(IdCheckBoxDeleteMachines), false, nullptr};
         // A running machine is turned off only on the person's yes.
         Choices.TurnOffRunning = [Target = Window](const std::wstring& Machine) {
-            return CorvelWindowKit::AskYesNoFromWork(Target, L"Remove Corvel", TurnOffToDeleteQuestion(Machine));
+            // Yes deletes the machine with its disks: Enter answers No.
+            return CorvelWindowKit::AskYesNoFromWork(Target, L"Remove Corvel", TurnOffToDeleteQuestion(Machine),
+                                                     CorvelWindowKit::TDialogButton::No);
         };
         // The removal runs beside the window, which stays responsive and shows each step.
         const bool Started = CorvelUtils::RunDetached([this, Choices] {

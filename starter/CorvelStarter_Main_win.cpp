@@ -110,26 +110,27 @@ void TMainForm::StartAction(TMachineAction Action)
     EnableWindow(Button, FALSE);
     if (Action == TMachineAction::Stop)
         SetWindowTextW(Button, STOPPING_CAPTION.c_str());
-    const bool Started =
-        CorvelUtils::RunDetached([this, Target = Window, VBoxManage = AppConfig.VBoxManagePath, Action] {
-            auto Run = [&](const std::wstring& Arguments) { return RunVBoxManage(VBoxManage, Arguments); };
-            TActionResult Result;
-            if (Action == TMachineAction::Start) {
-                Result = RunAction(Action, Run);
-            } else {
-                TStopWatch Watch;
-                Watch.Run = Run;
-                Watch.Sleep = [](unsigned Ms) { Sleep(Ms); };
-                Watch.Now = [] { return GetTickCount64(); };
-                Watch.WaitMs = ShutdownWaitMs();
-                Watch.TurnOffNow = [Target](const std::wstring& Machine) {
-                    return CorvelWindowKit::AskYesNoFromWork(Target, L"" CORVEL_STARTER_TITLE,
-                                                             NotShutDownQuestion(Machine));
-                };
-                Result = StopMachines(Watch);
-            }
-            PostToWindow(Target, [this, Result, Action] { ActionDone(Result, Action); });
-        });
+    const bool Started = CorvelUtils::RunDetached([this, Target = Window, VBoxManage = AppConfig.VBoxManagePath,
+                                                   Action] {
+        auto Run = [&](const std::wstring& Arguments) { return RunVBoxManage(VBoxManage, Arguments); };
+        TActionResult Result;
+        if (Action == TMachineAction::Start) {
+            Result = RunAction(Action, Run);
+        } else {
+            TStopWatch Watch;
+            Watch.Run = Run;
+            Watch.Sleep = [](unsigned Ms) { Sleep(Ms); };
+            Watch.Now = [] { return GetTickCount64(); };
+            Watch.WaitMs = ShutdownWaitMs();
+            Watch.TurnOffNow = [Target](const std::wstring& Machine) {
+                // Yes pulls the plug on the guest: Enter answers No, which waits longer.
+                return CorvelWindowKit::AskYesNoFromWork(Target, L"" CORVEL_STARTER_TITLE, NotShutDownQuestion(Machine),
+                                                         CorvelWindowKit::TDialogButton::No);
+            };
+            Result = StopMachines(Watch);
+        }
+        PostToWindow(Target, [this, Result, Action] { ActionDone(Result, Action); });
+    });
     if (!Started)
         ActionDone(TActionResult{false, CorvelUtils::DescribeWin32Failure("CreateThread", GetLastError(),
                                                                           L"The command could not be started.")},
@@ -142,6 +143,10 @@ void TMainForm::ActionDone(const TActionResult& Result, TMachineAction Action)
     ++Generation;
     const HWND Button = Control(IdButtonStartStop);
     EnableWindow(Button, TRUE);
+    // The button had the keyboard until it was disabled: it gets it back, or Tab, Space, Enter
+    // and Esc would do nothing until the mouse is used.
+    if (GetActiveWindow() == Window && (!GetFocus() || !IsWindowEnabled(GetFocus())))
+        SetFocus(Button);
     if (Result.Done) {
         SetWindowTextW(Button, CaptionAfter(Action).c_str());
         // Started (a saved machine resumed), or shut down as asked: nothing more to say of them.

@@ -87,7 +87,7 @@ const wchar_t* Caption(TDialogButton B)
     return L"";
 }
 
-INT_PTR CALLBACK DialogProc(HWND Dialog, UINT Msg, WPARAM W, LPARAM)
+INT_PTR CALLBACK DialogProc(HWND Dialog, UINT Msg, WPARAM W, LPARAM L)
 {
     switch (Msg) {
     case WM_INITDIALOG: {
@@ -100,7 +100,9 @@ INT_PTR CALLBACK DialogProc(HWND Dialog, UINT Msg, WPARAM W, LPARAM)
         SendDlgItemMessageW(Dialog, ID_ICON, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconW(nullptr, IDI_QUESTION)),
                             0);
         MessageBeep(MB_ICONQUESTION);
-        return TRUE;
+        // The focus on the default button, which Enter presses.
+        SetFocus(GetDlgItem(Dialog, static_cast<int>(L)));
+        return FALSE;
     }
     case WM_COMMAND: {
         const WORD Id = LOWORD(W);
@@ -125,8 +127,9 @@ INT_PTR CALLBACK DialogProc(HWND Dialog, UINT Msg, WPARAM W, LPARAM)
 } // namespace
 
 int MessageDlg(HWND Owner, const std::wstring& Title, const std::wstring& Text,
-               const std::vector<TDialogButton>& Buttons)
+               const std::vector<TDialogButton>& Buttons, std::optional<TDialogButton> Default)
 {
+    const TDialogButton Chosen = Default ? *Default : Buttons.front();
     // Sizes in dialog units: the text wraps in a column sized to its length.
     const short ButtonW = 50, ButtonH = 14, Gap = 6, Margin = 8, IconSize = 21;
     const short TextW = static_cast<short>(std::clamp<int>(static_cast<int>(Text.size()) * 4, 120, 240));
@@ -152,12 +155,14 @@ int MessageDlg(HWND Owner, const std::wstring& Title, const std::wstring& Text,
            static_cast<short>(Margin + (BodyH - TextH) / 2), TextW, TextH, ID_TEXT, 0x0082, Text);
     short X = static_cast<short>(W - Margin - RowW);
     for (std::size_t I = 0; I < Buttons.size(); ++I) {
-        const DWORD Style = WS_TABSTOP | (I == 0 ? BS_DEFPUSHBUTTON | WS_GROUP : BS_PUSHBUTTON);
+        const DWORD Style =
+            WS_TABSTOP | (I == 0 ? WS_GROUP : 0) | (Buttons[I] == Chosen ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
         T.Item(Style, X, static_cast<short>(H - Margin - ButtonH), ButtonW, ButtonH, static_cast<WORD>(Buttons[I]),
                0x0080, Caption(Buttons[I]));
         X = static_cast<short>(X + ButtonW + Gap);
     }
-    const INT_PTR Result = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), T.Get(), Owner, DialogProc, 0);
+    const INT_PTR Result =
+        DialogBoxIndirectParamW(GetModuleHandleW(nullptr), T.Get(), Owner, DialogProc, static_cast<LPARAM>(Chosen));
     return Result < 0 ? 0 : static_cast<int>(Result);
 }
 
@@ -166,15 +171,15 @@ void ShowMessage(HWND Owner, const std::wstring& Title, const std::wstring& Text
     MessageBoxW(Owner, Text.c_str(), Title.c_str(), MB_OK);
 }
 
-bool AskYesNoFromWork(HWND Owner, const std::wstring& Title, const std::wstring& Text)
+bool AskYesNoFromWork(HWND Owner, const std::wstring& Title, const std::wstring& Text, TDialogButton Default)
 {
     struct TQuestion {
         CorvelUtils::THandle Answered{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
         bool Yes = false;
     };
     auto Question = std::make_shared<TQuestion>();
-    if (!Question->Answered || !TWindow::PostToWindow(Owner, [Question, Owner, Title, Text] {
-            Question->Yes = MessageDlg(Owner, Title, Text, {TDialogButton::Yes, TDialogButton::No}) == IDYES;
+    if (!Question->Answered || !TWindow::PostToWindow(Owner, [Question, Owner, Title, Text, Default] {
+            Question->Yes = MessageDlg(Owner, Title, Text, {TDialogButton::Yes, TDialogButton::No}, Default) == IDYES;
             SetEvent(Question->Answered.Get());
         }))
         return false;

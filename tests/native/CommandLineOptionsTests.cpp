@@ -116,8 +116,9 @@ TEST(CommandLineOptions, HelpTextListsEveryOptionAndExitCodeOnItsOwnLine)
     for (const wchar_t* Line :
          {L"\r\n/quiet: ", L"\r\n/passive: ", L"\r\n/acceptlicense: ", L"\r\n/norestart: ", L"\r\n/keepappliance: ",
           L"\r\n/log=<file> or /log <file>: ", L"\r\n/folder=<folder>: ", L"\r\n--debug: ", L"\r\n0: ", L"\r\n3010: ",
-          L"\r\n1603: ", L"\r\n1620: ", L"\r\n1622: ", L"\r\n87: ", L"\r\n112: "})
+          L"\r\n1603: ", L"\r\n1620: ", L"\r\n1622: ", L"\r\n87: ", L"\r\n112: ", L"\r\n1602: ", L"\r\n1633: "})
         EXPECT_NE(Help.find(Line), std::wstring::npos) << std::string(Line, Line + std::wcslen(Line));
-    EXPECT_EQ(Help.find(L"1602"), std::wstring::npos) << "nothing ends a run with 1602";
+    // A cancel, and a PC that cannot run the machines, end runs too now.
+    EXPECT_EQ(Help.find(L"1618"), std::wstring::npos) << "nothing ends a run with 1618";
     EXPECT_EQ(Help.find(L"licence"), std::wstring::npos);
 }

@@ -86,7 +86,7 @@ TEST(InstallerWizard, StartsOnTheLicencePageAndWalksThePages)
     const HWND Question = I.WaitForQuestion(L"Exit Installer");
     ASSERT_NE(Question, nullptr);
     Click(FindControl(Question, IDYES));
-    EXPECT_EQ(I.Program->WaitForExit(), 0);
+    EXPECT_EQ(I.Program->WaitForExit(), 1602) << "cancelled before anything was done";
 }
 
 TEST(InstallerWizard, CloseQuestionNoKeepsThePageYesEndsTheProgram)
@@ -110,7 +110,7 @@ TEST(InstallerWizard, CloseQuestionNoKeepsThePageYesEndsTheProgram)
     Question = I.WaitForQuestion(L"Exit Installer");
     ASSERT_NE(Question, nullptr);
     Click(FindControl(Question, IDYES));
-    EXPECT_EQ(I.Program->WaitForExit(), 0);
+    EXPECT_EQ(I.Program->WaitForExit(), 1602) << "cancelled before anything was done";
     EXPECT_FALSE(FolderExists(I.WorkingFolder));
 }
 
@@ -141,7 +141,7 @@ TEST(InstallerWizard, EnterPressesTheDefaultButtonAndNothingWhileItIsDisabled)
     Question = I.WaitForQuestion(L"Exit Installer");
     ASSERT_NE(Question, nullptr);
     Click(FindControl(Question, IDYES));
-    EXPECT_EQ(I.Program->WaitForExit(), 0);
+    EXPECT_EQ(I.Program->WaitForExit(), 1602) << "cancelled before anything was done";
 }
 
 // The one whole run on the product's own pause: the other tests ask for none.
@@ -228,7 +228,7 @@ TEST(InstallerWizard, DebugOptionsThatDoNotSwitchDebugMode)
     HWND Question = I.WaitForQuestion(L"Exit Installer");
     ASSERT_NE(Question, nullptr);
     Click(FindControl(Question, IDYES));
-    EXPECT_EQ(I.Program->WaitForExit(), 0);
+    EXPECT_EQ(I.Program->WaitForExit(), 1602) << "cancelled before anything was done";
 }
 
 // Closes the wizard through its close question.
@@ -238,7 +238,7 @@ void CloseWizard(TInstaller& I)
     HWND Question = I.WaitForQuestion(L"Exit Installer");
     ASSERT_NE(Question, nullptr);
     Click(FindControl(Question, IDYES));
-    EXPECT_EQ(I.Program->WaitForExit(), 0);
+    EXPECT_EQ(I.Program->WaitForExit(), 1602) << "cancelled before anything was done";
 }
 
 bool HasLogLine(const TInstaller& I, const std::wstring& Line)

@@ -86,7 +86,7 @@ TEST(InstallerFreeSpace, QuestionTypedFolderCancelledAndClose)
     RequestClose(Wizard);
     if (const HWND Exit = P.WaitForWindow(L"#32770", L"Exit Installer"))
         Click(FindControl(Exit, IDYES));
-    EXPECT_EQ(P.WaitForExit(), 0);
+    EXPECT_EQ(P.WaitForExit(), 1602) << "cancelled before anything was done";
 }
 
 TEST(InstallerFreeSpace, AFolderIsMeasuredOnTheVolumeThatHoldsIt)

@@ -136,7 +136,8 @@ TRunResult RunInstallation(TInstaller& I, TControlId Type, TControlId HyperV)
         if (HWND Q = I.WaitForQuestion(L"Exit Installer"))
             Click(FindControl(Q, IDYES));
     }
-    EXPECT_EQ(I.Program->WaitForExit(), 0);
+    // Finish ends with 0; a window closed after a failure keeps the failure's code.
+    EXPECT_EQ(I.Program->WaitForExit(), R.Completed ? 0 : 1603);
     return R;
 }
 

@@ -498,7 +498,11 @@ TEST_F(InstallerSteps, TheRemovalWindowAsksBeforeTurningOffARunningMachine)
               std::wstring::npos);
     for (const auto& Call : JournalOf(*Journal, "VBoxManage"))
         EXPECT_EQ(Call.find("poweroff"), std::string::npos) << "nothing turned off before the answer: " << Call;
-    Click(FindControl(Question, IDNO));
+    // Yes deletes the machine with its disks: No is the default, and Enter, typed, answers it.
+    EXPECT_TRUE(WaitUntil([&] { return FocusedControl(Question) == FindControl(Question, IDNO); }, 5000));
+    EXPECT_TRUE(GetWindowLongPtrW(FindControl(Question, IDNO), GWL_STYLE) & BS_DEFPUSHBUTTON);
+    SetForegroundWindow(Question);
+    TypeKey(VK_RETURN);
     EXPECT_TRUE(WaitUntil([&] { return TextOf(C(IdLabelRemovalStatus)).rfind(L"Corvel has been removed.", 0) == 0; }))
         << CorvelUtils::WideToUtf8(TextOf(C(IdLabelRemovalStatus)));
     const std::wstring Last = TextOf(C(IdLabelRemovalStatus));
@@ -550,7 +554,7 @@ TEST_F(InstallerSteps, TheRemovalProgramOpensItsWindowWithoutArguments)
               ReadBytes(OwnFolder() + L"installer_without_payloads.exe").size())
         << "the removal program carries none of the installer's pages and steps";
     PressKey(Form, VK_ESCAPE);
-    EXPECT_EQ(Removal.WaitForExit(), 0);
+    EXPECT_EQ(Removal.WaitForExit(), 1602) << "cancelled before anything was done";
 }
 
 TEST_F(InstallerSteps, TheRemovalWindowRemovesCorvelAndKeepsTheMachinesUnlessTicked)

@@ -211,7 +211,7 @@ TEST(Screens, TheRemovalWindowFitsAndEscClosesIt)
     const HWND Window = Removal.WaitForWindow(L"TRemovalForm");
     ExpectFits(Window, "the removal window");
     PressKey(Window, VK_ESCAPE);
-    EXPECT_EQ(Removal.WaitForExit(), 0);
+    EXPECT_EQ(Removal.WaitForExit(), 1602) << "cancelled before anything was done";
 }
 
 // The main window, then its error window for a VBoxManage that is missing; Esc in the error's

@@ -253,7 +253,15 @@ TEST(Starter, StartThenStopShutsTheGuestsDownWorkstationFirst)
         << "FILETIME ticks: the workstation's 1.5 s to shut down came first";
     EXPECT_EQ(StateOf("Corvel-Workstation-Xfce"), "poweroff");
     EXPECT_EQ(StateOf("Corvel-Gateway-Xfce"), "poweroff");
+    // The keyboard goes on working: the button has the focus again, and Space, typed, presses it.
+    EXPECT_TRUE(WaitUntil([&] { return FocusedControl(S.Form) == S.C(IdButtonStartStop); }, 5000));
+    SetForegroundWindow(S.Form);
+    TypeKey(VK_SPACE);
+    EXPECT_TRUE(WaitUntil([&] { return TextOf(S.C(IdButtonStartStop)) == L"Stop Corvel"; }));
+    EXPECT_TRUE(WaitUntil([&] { return FocusedControl(S.Form) == S.C(IdButtonStartStop); }, 5000));
 
+    Click(S.C(IdButtonStartStop));
+    ASSERT_TRUE(WaitUntil([&] { return TextOf(S.C(IdButtonStartStop)) == L"Start Corvel"; }));
     RequestClose(S.Form);
     EXPECT_EQ(S.Program->WaitForExit(), 0);
 }

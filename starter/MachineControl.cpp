@@ -1,6 +1,8 @@
 #include "MachineControl.h"
 
+#include "ApplianceRoom.h"
 #include "MachineList.h"
+#include "SetUpOffer.h"
 #include "ProductFacts.h"
 #include "TextConv.h"
 
@@ -41,25 +43,92 @@ std::vector<std::wstring> ActionArguments(TMachineAction Action)
 
 bool CountsAsDone(const TCommandOutcome& Outcome) { return Outcome.Started && Outcome.ExitCode == 0; }
 
-bool ShowsVirtualizationUnavailable(const std::wstring& Output)
+TStartTrouble StartTroubleFrom(const std::wstring& Output)
 {
-    for (const wchar_t* Mark : {L"VT-x", L"AMD-V", L"Hyper-V", L"VERR_VMX_", L"VERR_SVM_", L"VERR_NEM_"})
-        if (Output.find(Mark) != std::wstring::npos)
-            return true;
-    return false;
+    const auto Says = [&Output](std::initializer_list<const wchar_t*> Codes) {
+        return std::any_of(Codes.begin(), Codes.end(),
+                           [&](const wchar_t* Code) { return Output.find(Code) != std::wstring::npos; });
+    };
+    if (Says({L"VBOX_E_PLATFORM_ARCH_NOT_SUPPORTED"}))
+        return TStartTrouble::ArmPc;
+    if (Says({L"VERR_VMX_MSR_ALL_VMX_DISABLED", L"VERR_VMX_MSR_VMX_DISABLED", L"VERR_SVM_DISABLED"}))
+        return TStartTrouble::FirmwareOff;
+    if (Says({L"VERR_VMX_NO_VMX", L"VERR_SVM_NO_SVM"}))
+        return TStartTrouble::NoVirtualization;
+    if (Says({L"VERR_VMX_IN_VMX_ROOT_MODE", L"VERR_SVM_IN_USE", L"VERR_NEM_INIT_FAILED", L"VERR_NEM_VM_CREATE_FAILED"}))
+        return TStartTrouble::HeldByHypervisor;
+    if (Says({L"VERR_VM_DRIVER_NOT_INSTALLED", L"VERR_VM_DRIVER_NOT_ACCESSIBLE", L"VERR_VM_DRIVER_OPEN_ERROR",
+              L"VERR_SUP_"}))
+        return TStartTrouble::DriverMissing;
+    if (Says({L"VERR_NO_MEMORY", L"VERR_NO_PHYS_MEMORY", L"NS_ERROR_OUT_OF_MEMORY"}))
+        return TStartTrouble::NoMemory;
+    if (Says({L"VBOX_E_OBJECT_NOT_FOUND"}))
+        return TStartTrouble::MachineMissing;
+    return TStartTrouble::Other;
 }
 
-std::wstring FailureMessage(TMachineAction Action, const TCommandOutcome& Outcome)
+std::wstring StartAdvice(TStartTrouble Trouble, std::optional<std::uint64_t> MemoryBytes)
+{
+    switch (Trouble) {
+    case TStartTrouble::FirmwareOff:
+        return L"Hardware virtualization is switched off in this PC's firmware. Switch it on in the PC's UEFI/BIOS "
+               L"settings (on Intel processors it is called Intel Virtualization Technology, VT-x; on AMD processors "
+               L"SVM Mode, AMD-V), then start Corvel again.";
+    case TStartTrouble::NoVirtualization:
+        return L"VirtualBox finds no hardware virtualization (VT-x or AMD-V) in this PC's processor. If the PC's "
+               L"UEFI/BIOS settings offer it (Intel VT-x, or AMD-V/SVM), switch it on there; a processor without it "
+               L"cannot run Corvel's machines.";
+    case TStartTrouble::HeldByHypervisor:
+        return L"Windows' own hypervisor (Hyper-V, WSL 2 or Memory Integrity) holds the processor's virtualization, "
+               L"so VirtualBox cannot use it. Run the Corvel installer again and choose \"Disable Hyper-V\", then "
+               L"restart the PC.";
+    case TStartTrouble::ArmPc:
+        return L"This PC's processor cannot run Corvel's machines: they need a PC with an Intel or AMD (x64) "
+               L"processor.";
+    case TStartTrouble::DriverMissing:
+        return L"VirtualBox's driver is not running. Restart the PC and start Corvel again; if that does not help, "
+               L"run the Corvel installer again to repair VirtualBox.";
+    case TStartTrouble::NoMemory:
+        return L"There is not enough free memory to start Corvel. Close other programs, then start Corvel again." +
+               (MemoryBytes ? L" Corvel's machines need " + CorvelUtils::SizeText(*MemoryBytes) + L"." : L"");
+    case TStartTrouble::MachineMissing:
+        return NotSetUpHereText(L"you");
+    case TStartTrouble::Other:
+        break;
+    }
+    return L"";
+}
+
+std::optional<std::uint64_t> MachineMemoryFrom(const std::wstring& MachineReadable)
+{
+    for (std::wstring Line : CorvelUtils::SplitText(MachineReadable, L'\n')) {
+        if (!Line.empty() && Line.back() == L'\r')
+            Line.pop_back();
+        if (Line.rfind(L"memory=", 0) != 0 || Line.size() == 7 || Line.size() > 14)
+            continue;
+        std::uint64_t MiB = 0;
+        for (std::size_t I = 7; I < Line.size(); ++I) {
+            if (!std::iswdigit(Line[I]))
+                return std::nullopt;
+            MiB = MiB * 10 + static_cast<std::uint64_t>(Line[I] - L'0');
+        }
+        return MiB << 20;
+    }
+    return std::nullopt;
+}
+
+std::wstring FailureMessage(TMachineAction Action, const TCommandOutcome& Outcome,
+                            std::optional<std::uint64_t> MemoryBytes)
 {
     std::wstring Text =
         Action == TMachineAction::Start ? L"Corvel could not be started." : L"Corvel could not be stopped.";
+    if (Action == TMachineAction::Start && Outcome.Started)
+        if (const std::wstring Advice = StartAdvice(StartTroubleFrom(Outcome.Output), MemoryBytes); !Advice.empty())
+            Text += L"\r\n\r\n" + Advice;
+    // VirtualBox's own message stays below the advice, for whoever helps.
     const std::wstring Said = FirstLines(Outcome.Output);
     if (!Said.empty())
         Text += (Outcome.Started ? L"\r\n\r\nVBoxManage says:\r\n" : L"\r\n\r\n") + Said;
-    if (Action == TMachineAction::Start && ShowsVirtualizationUnavailable(Outcome.Output))
-        Text += L"\r\n\r\nHardware virtualization is not available to VirtualBox. Run the Corvel installer again and "
-                L"choose \"Disable Hyper-V\", or enable virtualization (VT-x or AMD-V) in your computer's firmware "
-                L"settings.";
     return Text;
 }
 
@@ -84,8 +153,15 @@ TActionResult RunAction(TMachineAction Action, const std::function<TCommandOutco
         if (Action == TMachineAction::Start && RefusedAsAlreadyRunning(Outcome) &&
             CorvelUtils::ListsMachine(Run(LIST_RUNNING_ARGUMENTS).Output, Machines[I]))
             continue;
-        if (Result.Done)
-            Result = {false, FailureMessage(Action, Outcome)};
+        if (Result.Done) {
+            // Not memory enough: how much the machines need, as their settings say.
+            std::optional<std::uint64_t> Memory;
+            if (Action == TMachineAction::Start && StartTroubleFrom(Outcome.Output) == TStartTrouble::NoMemory)
+                for (const std::wstring& Machine : Machines)
+                    if (const auto Bytes = MachineMemoryFrom(Run(CorvelUtils::MachineInfoArguments(Machine)).Output))
+                        Memory = Memory.value_or(0) + *Bytes;
+            Result = {false, FailureMessage(Action, Outcome, Memory)};
+        }
         // The gateway is not started without its workstation.
         if (Action == TMachineAction::Start)
             break;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,16 +48,33 @@ struct TCommandOutcome {
 // language: a refusal is judged by its code or by what VirtualBox's lists show afterwards.
 bool CountsAsDone(const TCommandOutcome& Outcome);
 
-// VBoxManage's words show that hardware virtualization is switched off or held by Hyper-V.
-bool ShowsVirtualizationUnavailable(const std::wstring& Output);
+// Why VirtualBox refused a start, from its error codes alone: its words are in the person's
+// language, its codes the same in every one, wherever in the message they stand.
+enum class TStartTrouble {
+    Other,            // a code of no known meaning, or none: VirtualBox's message alone
+    FirmwareOff,      // VERR_VMX_MSR_ALL_VMX_DISABLED, VERR_VMX_MSR_VMX_DISABLED, VERR_SVM_DISABLED
+    NoVirtualization, // VERR_VMX_NO_VMX, VERR_SVM_NO_SVM (with or without VERR_NEM_NOT_AVAILABLE)
+    HeldByHypervisor, // VERR_VMX_IN_VMX_ROOT_MODE, VERR_SVM_IN_USE, VERR_NEM_INIT_FAILED, VERR_NEM_VM_CREATE_FAILED
+    ArmPc,            // VBOX_E_PLATFORM_ARCH_NOT_SUPPORTED
+    DriverMissing,    // VERR_VM_DRIVER_NOT_INSTALLED, _NOT_ACCESSIBLE, _OPEN_ERROR, a VERR_SUP_ failure
+    NoMemory,         // VERR_NO_MEMORY, VERR_NO_PHYS_MEMORY, NS_ERROR_OUT_OF_MEMORY
+    MachineMissing,   // VBOX_E_OBJECT_NOT_FOUND
+};
+TStartTrouble StartTroubleFrom(const std::wstring& Output);
+// The plain advice for a refused start; MemoryBytes: what the machines need, when known.
+std::wstring StartAdvice(TStartTrouble Trouble, std::optional<std::uint64_t> MemoryBytes = std::nullopt);
+// The machine's memory from "showvminfo --machinereadable" ("memory=2048", in MiB); nothing when
+// it does not say.
+std::optional<std::uint64_t> MachineMemoryFrom(const std::wstring& MachineReadable);
 
 // VBoxManage refused a start because the machine is running or held by a session (its code
 // VBOX_E_INVALID_OBJECT_STATE, which VirtualBox never translates).
 bool RefusedAsAlreadyRunning(const TCommandOutcome& Outcome);
 
-// What the user reads when an action failed: what failed, VBoxManage's first lines, and for a
-// start that lacks hardware virtualization, what to do about it.
-std::wstring FailureMessage(TMachineAction Action, const TCommandOutcome& Outcome);
+// What the user reads when an action failed: what failed, for a refused start what to do about
+// it (StartAdvice), then VBoxManage's first lines for a support person.
+std::wstring FailureMessage(TMachineAction Action, const TCommandOutcome& Outcome,
+                            std::optional<std::uint64_t> MemoryBytes = std::nullopt);
 
 struct TActionResult {
     bool Done = true;

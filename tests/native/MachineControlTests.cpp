@@ -64,7 +64,16 @@ TEST(MachineControl, OutcomesOfAnAction)
          false,
          {WS},
          {L"Corvel could not be started.", L"VT-x is disabled in the BIOS", L"Details: code E_FAIL",
-          L"choose \"Disable Hyper-V\"", L"enable virtualization (VT-x or AMD-V)", L"firmware settings"}},
+          L"switched off in this PC's firmware"}},
+        {"not memory enough: the machines' settings say how much they need",
+         TMachineAction::Start,
+         {{WS, {true, 1, L"VBoxManage: error: VERR_NO_MEMORY\r\n"}},
+          {L" showvminfo Corvel-Workstation-Xfce --machinereadable", {true, 0, L"memory=2048\r\n"}},
+          {L" showvminfo Corvel-Gateway-Xfce --machinereadable", {true, 0, L"memory=512\r\n"}}},
+         false,
+         {WS, L" showvminfo Corvel-Workstation-Xfce --machinereadable",
+          L" showvminfo Corvel-Gateway-Xfce --machinereadable"},
+         {L"Corvel's machines need 2.5 GB."}},
         {"the gateway fails without a virtualization cause",
          TMachineAction::Start,
          {{GW, {true, 1, L"VBoxManage: error: Could not find a registered machine named 'Corvel-Gateway-Xfce'\r\n"}}},
@@ -121,15 +130,100 @@ TEST(MachineControl, OutcomesOfAnAction)
     }
 }
 
-TEST(MachineControl, TheHintOnlyForAStartThatLacksVirtualisation)
+// Advice follows VirtualBox's error code, wherever in the message it stands and in whatever
+// language the words are; VirtualBox's own message stays below it; any other code: the message
+// alone.
+TEST(MachineControl, AdviceFromTheErrorCode)
 {
-    for (const wchar_t* Output :
-         {L"VT-x is not available (VERR_VMX_NO_VMX)", L"AMD-V is disabled in the BIOS (VERR_SVM_DISABLED)",
-          L"Call to NEMR0InitVMPart2 failed: VERR_NEM_INIT_FAILED", L"Hyper-V is holding VT-x"})
-        EXPECT_TRUE(ShowsVirtualizationUnavailable(Output)) << Output;
-    EXPECT_FALSE(ShowsVirtualizationUnavailable(L"The machine is already locked for a session"));
-    EXPECT_EQ(FailureMessage(TMachineAction::Start, {true, 1, L"locked\r\n"}).find(L"firmware"), std::wstring::npos);
+    const std::wstring HyperV = L"choose \"Disable Hyper-V\"";
+    const std::wstring Firmware = L"UEFI/BIOS";
+    struct TCase {
+        const char* Name;
+        std::wstring Output;
+        TStartTrouble Trouble;
+        std::vector<std::wstring> Holds, Lacks;
+    };
+    const TCase Cases[] = {
+        {"VT-x off in the firmware",
+         VTX,
+         TStartTrouble::FirmwareOff,
+         {L"switched off in this PC's firmware", L"Intel Virtualization Technology, VT-x", L"SVM Mode, AMD-V",
+          L"VBoxManage says:\r\nVBoxManage: error: VT-x is disabled in the BIOS"},
+         {L"Hyper-V"}},
+        {"AMD-V off, said in German",
+         L"VBoxManage: Fehler: AMD-V ist im BIOS deaktiviert (VERR_SVM_DISABLED)\r\n",
+         TStartTrouble::FirmwareOff,
+         {L"switched off in this PC's firmware", L"AMD-V ist im BIOS deaktiviert"},
+         {L"Hyper-V"}},
+        {"no VT-x in the processor, and no Windows hypervisor to fall back on",
+         L"VT-x is not available (VERR_VMX_NO_VMX)\r\nNEM: VERR_NEM_NOT_AVAILABLE\r\n",
+         TStartTrouble::NoVirtualization,
+         {L"no hardware virtualization (VT-x or AMD-V) in this PC's processor", Firmware},
+         {L"Hyper-V"}},
+        {"held by Windows' hypervisor",
+         L"Call to NEMR0InitVMPart2 failed: VERR_NEM_INIT_FAILED (-7808)",
+         TStartTrouble::HeldByHypervisor,
+         {HyperV, L"restart the PC"},
+         {}},
+        {"held by another hypervisor", L"VERR_VMX_IN_VMX_ROOT_MODE", TStartTrouble::HeldByHypervisor, {HyperV}, {}},
+        {"an Arm PC",
+         L"Details: code VBOX_E_PLATFORM_ARCH_NOT_SUPPORTED (0x80bb0012)",
+         TStartTrouble::ArmPc,
+         {L"Intel or AMD (x64)"},
+         {L"Hyper-V", Firmware}},
+        {"the driver not loaded",
+         L"VERR_VM_DRIVER_NOT_INSTALLED (-1908)",
+         TStartTrouble::DriverMissing,
+         {L"Restart the PC", L"repair VirtualBox"},
+         {L"Hyper-V"}},
+        {"the support library",
+         L"VERR_SUP_VP_THREAD_NOT_ALONE",
+         TStartTrouble::DriverMissing,
+         {L"repair VirtualBox"},
+         {}},
+        {"memory",
+         L"VERR_NO_MEMORY",
+         TStartTrouble::NoMemory,
+         {L"not enough free memory", L"Close other programs"},
+         {}},
+        {"a machine VirtualBox cannot find",
+         L"Details: code VBOX_E_OBJECT_NOT_FOUND (0x80bb0001)",
+         TStartTrouble::MachineMissing,
+         {L"not set up for you on this PC"},
+         {}},
+        {"another code",
+         L"VBoxManage: error: The object is not ready\r\nDetails: code E_FAIL",
+         TStartTrouble::Other,
+         {L"The object is not ready"},
+         {L"Hyper-V", Firmware, L"memory"}},
+        {"words without a code are not read",
+         L"VT-x is busy; Hyper-V is on",
+         TStartTrouble::Other,
+         {},
+         {HyperV, Firmware}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        EXPECT_EQ(StartTroubleFrom(C.Output), C.Trouble);
+        const std::wstring M = FailureMessage(TMachineAction::Start, {true, 1, C.Output});
+        EXPECT_EQ(M.rfind(L"Corvel could not be started.", 0), 0u);
+        for (const auto& Part : C.Holds)
+            EXPECT_NE(M.find(Part), std::wstring::npos) << CorvelUtils::WideToUtf8(Part) << "\n"
+                                                        << CorvelUtils::WideToUtf8(M);
+        for (const auto& Part : C.Lacks)
+            EXPECT_EQ(M.find(Part), std::wstring::npos) << CorvelUtils::WideToUtf8(Part) << "\n"
+                                                        << CorvelUtils::WideToUtf8(M);
+        if (C.Trouble != TStartTrouble::Other)
+            EXPECT_LT(M.find(StartAdvice(C.Trouble)), M.find(L"VBoxManage says:")) << "the advice above the message";
+    }
+    // A stop gets no start advice.
     EXPECT_EQ(FailureMessage(TMachineAction::Stop, {true, 1, VTX}).find(L"firmware"), std::wstring::npos);
+    // Memory: what the machines need, from their settings.
+    EXPECT_EQ(MachineMemoryFrom(L"name=\"w\"\r\nmemory=2048\r\nVMState=\"poweroff\"\r\n"),
+              std::optional<std::uint64_t>(2048ull << 20));
+    EXPECT_EQ(MachineMemoryFrom(L"memory=lots\r\n"), std::nullopt);
+    EXPECT_NE(StartAdvice(TStartTrouble::NoMemory, 2560ull << 20).find(L"Corvel's machines need 2.5 GB."),
+              std::wstring::npos);
 }
 
 TEST(MachineControl, OnlyTheFirstLinesOfALongMessage)

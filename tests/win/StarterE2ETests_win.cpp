@@ -442,34 +442,55 @@ TEST(Starter, ASecondQuickPressCannotInterleaveWithTheFirst)
     S.CloseLeavingCorvelRunning();
 }
 
-TEST(Starter, AStartWithoutVTxIsReportedWithTheHintAndTheGatewayIsNotStarted)
+// A start VirtualBox refuses is told with the advice its error code calls for (VirtualBox's words
+// are in the person's language, the code the same in each), VirtualBox's message below it; the
+// gateway is not started without its workstation.
+TEST(Starter, ARefusedStartIsAdvisedByItsErrorCode)
 {
-    TVirtualBoxStandins Standins;
-    TJournal Journal(L"C:\\corvel-tests\\starter-journal.txt");
-    TStandinSetting Failure(L"VBOXMANAGE_FAIL",
-                            L"startvm Corvel-Workstation-Xfce|VT-x is disabled in the BIOS for all CPU modes "
-                            L"(VERR_VMX_MSR_ALL_VMX_DISABLED)");
-    TStarter S(L"StarterE2E-NoVTx");
-    S.Start();
-    ASSERT_NE(S.Form, nullptr);
-    Click(S.C(IdButtonStartStop));
-    HWND Box = S.Program->WaitForWindow(L"#32770", L"Corvel Starter", 10000);
-    ASSERT_NE(Box, nullptr);
-    const std::wstring Text = TextOfControls(Box);
-    for (const wchar_t* Part : {L"Corvel could not be started.",
-                                L"VBoxManage: error: VT-x is disabled in the BIOS for all CPU modes "
-                                L"(VERR_VMX_MSR_ALL_VMX_DISABLED)",
-                                L"\"Disable Hyper-V\"", L"firmware settings"})
-        EXPECT_NE(Text.find(Part), std::wstring::npos) << CorvelUtils::WideToUtf8(Part);
-    EXPECT_EQ(TextOf(S.C(IdButtonStartStop)), L"Start Corvel");
-    PostMessageW(Box, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(Box); }));
-    EXPECT_EQ(TextOf(S.C(IdButtonStartStop)), L"Start Corvel");
-    EXPECT_TRUE(Enabled(S.C(IdButtonStartStop)));
-    EXPECT_EQ(MachineCommands(Journal), std::vector<std::string>{"startvm Corvel-Workstation-Xfce"});
-    EXPECT_EQ(StateOf("Corvel-Gateway-Xfce"), "poweroff");
-    RequestClose(S.Form);
-    EXPECT_EQ(S.Program->WaitForExit(), 0);
+    struct TCase {
+        const wchar_t* Failure;
+        std::vector<const wchar_t*> Holds, Lacks;
+    };
+    const TCase Cases[] = {
+        {L"VT-x is disabled in the BIOS for all CPU modes (VERR_VMX_MSR_ALL_VMX_DISABLED)",
+         {L"switched off in this PC's firmware", L"VBoxManage says:",
+          L"VT-x is disabled in the BIOS for all CPU modes (VERR_VMX_MSR_ALL_VMX_DISABLED)"},
+         {L"Disable Hyper-V"}},
+        {L"Der Aufruf von NEMR0InitVMPart2 ist fehlgeschlagen: VERR_NEM_INIT_FAILED (-7808)",
+         {L"choose \"Disable Hyper-V\"", L"Der Aufruf von NEMR0InitVMPart2 ist fehlgeschlagen"},
+         {L"UEFI/BIOS"}},
+        {L"The platform architecture is not supported (VBOX_E_PLATFORM_ARCH_NOT_SUPPORTED)",
+         {L"Intel or AMD (x64)"},
+         {L"Disable Hyper-V"}},
+        {L"VirtualBox kernel driver not installed (VERR_VM_DRIVER_NOT_INSTALLED)", {L"repair VirtualBox"}, {}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(CorvelUtils::WideToUtf8(C.Failure));
+        TVirtualBoxStandins Standins;
+        TJournal Journal(L"C:\\corvel-tests\\starter-journal.txt");
+        TStandinSetting Failure(L"VBOXMANAGE_FAIL",
+                                (L"startvm Corvel-Workstation-Xfce|" + std::wstring(C.Failure)).c_str());
+        TStarter S(L"StarterE2E-Refused");
+        S.Start();
+        ASSERT_NE(S.Form, nullptr);
+        Click(S.C(IdButtonStartStop));
+        HWND Box = S.Program->WaitForWindow(L"#32770", L"Corvel Starter", 10000);
+        ASSERT_NE(Box, nullptr);
+        const std::wstring Text = TextOfControls(Box);
+        EXPECT_NE(Text.find(L"Corvel could not be started."), std::wstring::npos) << CorvelUtils::WideToUtf8(Text);
+        for (const wchar_t* Part : C.Holds)
+            EXPECT_NE(Text.find(Part), std::wstring::npos) << CorvelUtils::WideToUtf8(Part);
+        for (const wchar_t* Part : C.Lacks)
+            EXPECT_EQ(Text.find(Part), std::wstring::npos) << CorvelUtils::WideToUtf8(Part);
+        PostMessageW(Box, WM_COMMAND, IDOK, 0);
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(Box); }));
+        EXPECT_EQ(TextOf(S.C(IdButtonStartStop)), L"Start Corvel");
+        EXPECT_TRUE(Enabled(S.C(IdButtonStartStop)));
+        EXPECT_EQ(MachineCommands(Journal), std::vector<std::string>{"startvm Corvel-Workstation-Xfce"});
+        EXPECT_EQ(StateOf("Corvel-Gateway-Xfce"), "poweroff");
+        RequestClose(S.Form);
+        EXPECT_EQ(S.Program->WaitForExit(), 0);
+    }
 }
 
 TEST(Starter, TheCaptionFollowsTheMachinesRealState)

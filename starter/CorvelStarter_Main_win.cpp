@@ -241,18 +241,26 @@ void TMainForm::OnClose()
     }
 }
 
-bool TMainForm::QueryEndSession()
+bool TMainForm::QueryEndSession(TSessionEnd End)
 {
     // Only a session ending with machines up needs time: saving them takes a while.
-    if (CaptionOf(Control(IdButtonStartStop)) != START_CAPTION || ActionRunning) {
+    if (SavesMachinesAt(End) && (CaptionOf(Control(IdButtonStartStop)) != START_CAPTION || ActionRunning)) {
         SavingAtEnd = true;
         ShutdownBlockReasonCreate(Window, SAVING_AT_END_TEXT.c_str());
     }
     return true;
 }
 
-void TMainForm::EndSession()
+void TMainForm::EndSession(TSessionEnd End)
 {
+    if (End == TSessionEnd::CloseForUpdate) {
+        // Closed for an update of the starter: the machines run on, nothing of theirs is saved
+        // or stopped. The settings are written now, as Windows may end the program once this
+        // returns, and the starter ends; Windows starts it again after the update.
+        ConfigModuleShutDown();
+        DestroyWindow(Window);
+        return;
+    }
     if (!SavingAtEnd)
         return;
     // Windows ends the programs once this returns: each running machine is saved first, and a
@@ -285,7 +293,7 @@ void TMainForm::OnCommand(int Id)
     }
 }
 
-bool TMainForm::OnMessage(UINT Msg, WPARAM W, LPARAM, LRESULT& Result)
+bool TMainForm::OnMessage(UINT Msg, WPARAM W, LPARAM L, LRESULT& Result)
 {
     switch (Msg) {
     case WM_DESTROY:
@@ -294,11 +302,11 @@ bool TMainForm::OnMessage(UINT Msg, WPARAM W, LPARAM, LRESULT& Result)
         Result = 0;
         return true;
     case WM_QUERYENDSESSION:
-        Result = QueryEndSession() ? TRUE : FALSE;
+        Result = QueryEndSession(SessionEndOf(static_cast<std::uint32_t>(L))) ? TRUE : FALSE;
         return true;
     case WM_ENDSESSION:
         if (W)
-            EndSession();
+            EndSession(SessionEndOf(static_cast<std::uint32_t>(L)));
         Result = 0;
         return true;
     case WM_TIMER:

@@ -25,8 +25,8 @@ private:
     void ButtonStartStopClick();
     void StartAction(TMachineAction Action);
     // Windows ends the session: the running machines are saved, not lost, before the starter ends.
-    bool QueryEndSession();
-    void EndSession();
+    bool QueryEndSession(TSessionEnd End);
+    void EndSession(TSessionEnd End);
     void ButtonAdvancedClick();
     // Asks VBoxManage which machines run, off the window's thread; the answer sets the caption.
     void PollRunningMachines();

@@ -132,6 +132,14 @@ std::wstring FailureMessage(TMachineAction Action, const TCommandOutcome& Outcom
     return Text;
 }
 
+TSessionEnd SessionEndOf(std::uint32_t Flags)
+{
+    constexpr std::uint32_t CLOSE_APP = 0x00000001, LOG_OFF = 0x80000000;
+    if (Flags & CLOSE_APP)
+        return TSessionEnd::CloseForUpdate;
+    return Flags & LOG_OFF ? TSessionEnd::SignOut : TSessionEnd::ShutDown;
+}
+
 bool RefusedAsAlreadyRunning(const TCommandOutcome& Outcome)
 {
     // VirtualBox words its refusal in the person's language; its code is the same everywhere.

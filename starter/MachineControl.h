@@ -76,6 +76,18 @@ bool RefusedAsAlreadyRunning(const TCommandOutcome& Outcome);
 std::wstring FailureMessage(TMachineAction Action, const TCommandOutcome& Outcome,
                             std::optional<std::uint64_t> MemoryBytes = std::nullopt);
 
+// Why Windows asks the starter to end, from WM_QUERYENDSESSION's and WM_ENDSESSION's flags.
+enum class TSessionEnd {
+    CloseForUpdate, // ENDSESSION_CLOSEAPP: an installer (the Restart Manager) needs the starter's files
+    SignOut,        // ENDSESSION_LOGOFF
+    ShutDown,       // neither: Windows shuts down or restarts
+};
+TSessionEnd SessionEndOf(std::uint32_t Flags);
+// Whether the running machines are saved before the starter ends: a sign-out or shut-down ends
+// their VirtualBox with the session; an update closes only the starter, and the machines run on in
+// VirtualBox's own processes.
+inline bool SavesMachinesAt(TSessionEnd End) { return End != TSessionEnd::CloseForUpdate; }
+
 struct TActionResult {
     bool Done = true;
     std::wstring Message; // for an action that failed

@@ -409,3 +409,25 @@ TEST(MachineControl, StopShutsTheGuestsDownAndTurnsOffOnlyOnAYes)
     EXPECT_NE(NotShutDownQuestion(L"Corvel-Workstation-Xfce").find(L"Work not saved in it is lost"),
               std::wstring::npos);
 }
+
+// An update closes the starter (ENDSESSION_CLOSEAPP), which is no end of the session: the machines
+// run on and nothing is saved; a sign-out or a shut-down saves them.
+TEST(MachineControl, WhyWindowsAsksTheStarterToEnd)
+{
+    struct TCase {
+        std::uint32_t Flags;
+        TSessionEnd End;
+        bool Saves;
+    };
+    const TCase Cases[] = {
+        {0x00000001, TSessionEnd::CloseForUpdate, false}, // ENDSESSION_CLOSEAPP
+        {0x80000001, TSessionEnd::CloseForUpdate, false}, // with ENDSESSION_LOGOFF too: the update's
+        {0x80000000, TSessionEnd::SignOut, true},         // ENDSESSION_LOGOFF
+        {0x40000000, TSessionEnd::ShutDown, true},        // ENDSESSION_CRITICAL
+        {0, TSessionEnd::ShutDown, true},
+    };
+    for (const auto& C : Cases) {
+        EXPECT_EQ(SessionEndOf(C.Flags), C.End) << std::hex << C.Flags;
+        EXPECT_EQ(SavesMachinesAt(SessionEndOf(C.Flags)), C.Saves) << std::hex << C.Flags;
+    }
+}

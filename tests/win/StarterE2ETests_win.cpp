@@ -384,6 +384,30 @@ TEST(Starter, TheEndOfTheSessionSavesTheRunningMachines)
     Again.CloseLeavingCorvelRunning();
 }
 
+// An update of the starter's package closes the starter as Windows' Restart Manager does
+// (ENDSESSION_CLOSEAPP): the machines are left running, nothing is saved or stopped, the settings
+// are written and the starter ends.
+TEST(Starter, ClosedForAnUpdateTheMachinesRunOn)
+{
+    TVirtualBoxStandins Standins;
+    TJournal Journal(L"C:\\corvel-tests\\starter-journal.txt");
+    TStarter S(L"StarterE2E-CloseApp");
+    S.Start();
+    ASSERT_NE(S.Form, nullptr);
+    ASSERT_TRUE(S.PressAndWaitFor(L"Stop Corvel"));
+    const std::size_t Before = MachineCommands(Journal).size();
+    DeleteFileW(S.ConfigFile.c_str());
+    DWORD_PTR Answer = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(S.Form, WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP, SMTO_BLOCK, 30000, &Answer));
+    EXPECT_EQ(Answer, TRUE);
+    SendMessageTimeoutW(S.Form, WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP, SMTO_BLOCK, 30000, &Answer);
+    EXPECT_EQ(S.Program->WaitForExit(10000), 0) << "the starter ends by itself";
+    EXPECT_EQ(MachineCommands(Journal).size(), Before) << "no controlvm at all";
+    EXPECT_EQ(StateOf("Corvel-Workstation-Xfce"), "running");
+    EXPECT_EQ(StateOf("Corvel-Gateway-Xfce"), "running");
+    EXPECT_EQ(S.Config(), DEFAULT_CONFIG) << "the settings written on the way out";
+}
+
 // A machine that VirtualBox found stopped without a shut-down (the PC lost power, the machine's
 // process crashed) is named so: what was not saved in it may be lost.
 TEST(Starter, AnAbortedMachineIsSaidToHaveStoppedUnexpectedly)

@@ -149,9 +149,13 @@ void TMainForm::ActionDone(const TActionResult& Result, TMachineAction Action)
         SetFocus(Button);
     if (Result.Done) {
         SetWindowTextW(Button, CaptionAfter(Action).c_str());
-        // Started (a saved machine resumed), or shut down as asked: nothing more to say of them.
+        // Started (a saved machine resumed), or shut down as asked: nothing more to say of them,
+        // until the workstation's log says how it runs.
+        SlowModeText.clear();
         ShowStateText(L"");
         PolledCaption = CaptionAfter(Action);
+        if (Action == TMachineAction::Start)
+            LookForSlowMode();
         if (CloseWhenStopped && Action == TMachineAction::Stop)
             DestroyWindow(Window);
         return;
@@ -195,16 +199,53 @@ void TMainForm::PollAnswered(unsigned Asked, const std::wstring& Caption, const 
         return;
     SetWindowTextW(Control(IdButtonStartStop), Caption.c_str());
     PolledCaption = Caption;
-    if (Caption == STOP_CAPTION)
-        ShowStateText(L"");
-    else if (StateText)
-        ShowStateText(*StateText);
+    if (Caption == STOP_CAPTION) {
+        ShowStateText(SlowModeText);
+    } else {
+        SlowModeText.clear();
+        if (StateText)
+            ShowStateText(*StateText);
+    }
+}
+
+void TMainForm::LookForSlowMode()
+{
+    // Once for each start, never at every poll: the workstation's VBox.log, in the folder
+    // VirtualBox names for it. A log that cannot be read changes nothing.
+    CorvelUtils::RunDetached([this, Target = Window, VBoxManage = AppConfig.VBoxManagePath, Asked = Generation] {
+        const TCommandOutcome Info =
+            RunVBoxManage(VBoxManage, CorvelUtils::MachineInfoArguments(CorvelFacts::WORKSTATION_MACHINE));
+        const std::wstring Folder = Info.Started && Info.ExitCode == 0 ? LogFolderFrom(Info.Output) : L"";
+        bool Slow = false;
+        if (!Folder.empty()) {
+            const CorvelUtils::TFileHandle Log(CreateFileW((Folder + L"\\VBox.log").c_str(), GENERIC_READ,
+                                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                           nullptr, OPEN_EXISTING, 0, nullptr));
+            // VirtualBox says how it runs the machine near the log's start.
+            std::string Text(4u << 20, '\0');
+            DWORD Got = 0;
+            if (Log && ReadFile(Log.Get(), Text.data(), static_cast<DWORD>(Text.size()), &Got, nullptr)) {
+                Text.resize(Got);
+                Slow = ShowsSlowMode(Text);
+            }
+        }
+        if (Slow)
+            PostToWindow(Target, [this, Asked] {
+                if (Asked != Generation || ActionRunning)
+                    return;
+                SlowModeText = SLOW_MODE_TEXT;
+                ShowStateText(SlowModeText);
+            });
+    });
 }
 
 void TMainForm::ShowStateText(const std::wstring& Text)
 {
-    if (CaptionOf(Control(IdLabelState)) != Text)
+    if (CaptionOf(Control(IdLabelState)) != Text) {
         SetWindowTextW(Control(IdLabelState), Text.c_str());
+        // Measured again with its new text: a longer line takes the room it needs.
+        LayoutControls();
+    }
 }
 
 void TMainForm::FormCreate()

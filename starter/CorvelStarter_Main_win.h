@@ -34,6 +34,8 @@ private:
     // StateText, when the poll asked for it: what the window says of machines not running.
     void PollAnswered(unsigned Generation, const std::wstring& Caption, const std::optional<std::wstring>& StateText);
     void ShowStateText(const std::wstring& Text);
+    // After a start: whether VirtualBox runs the workstation through Windows' hypervisor.
+    void LookForSlowMode();
 
     bool ActionRunning = false;
     bool PollRunning = false;
@@ -44,6 +46,7 @@ private:
     // The caption the last poll gave: the machines' states are asked for when Corvel is found
     // not running after it ran (or at the first poll), not at every poll.
     std::wstring PolledCaption;
+    std::wstring SlowModeText; // shown under the button while Corvel runs in VirtualBox's slower mode
 };
 
 extern TMainForm* MainForm;

@@ -132,6 +132,24 @@ std::wstring FailureMessage(TMachineAction Action, const TCommandOutcome& Outcom
     return Text;
 }
 
+std::wstring LogFolderFrom(const std::wstring& MachineReadable)
+{
+    const std::wstring Key = L"LogFldr=\"";
+    for (std::wstring Line : CorvelUtils::SplitText(MachineReadable, L'\n')) {
+        if (!Line.empty() && Line.back() == L'\r')
+            Line.pop_back();
+        if (Line.rfind(Key, 0) == 0 && Line.size() > Key.size() && Line.back() == L'"')
+            return Line.substr(Key.size(), Line.size() - Key.size() - 1);
+    }
+    return L"";
+}
+
+bool ShowsSlowMode(const std::string& VBoxLog)
+{
+    return VBoxLog.find("Attempting fall back to NEM") != std::string::npos ||
+           VBoxLog.find("Snail execution mode is active") != std::string::npos;
+}
+
 TSessionEnd SessionEndOf(std::uint32_t Flags)
 {
     constexpr std::uint32_t CLOSE_APP = 0x00000001, LOG_OFF = 0x80000000;

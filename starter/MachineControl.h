@@ -24,6 +24,10 @@ inline const std::wstring SAVING_AT_END_TEXT = L"Saving Corvel's machines...";
 // where they were, as after the end of a session), or stopped unexpectedly (aborted: after a
 // crash or a power loss); nothing when both are simply off or running.
 inline const std::wstring PAUSED_TEXT = L"Corvel is paused; Start resumes it";
+// Under the button while Corvel runs through Windows' own hypervisor (VirtualBox's fall-back).
+inline const std::wstring SLOW_MODE_TEXT =
+    L"Corvel runs in a slower mode because Windows' own hypervisor is on. The Corvel installer's \"Disable "
+    L"Hyper-V\" turns it off.";
 inline const std::wstring ABORTED_TEXT = L"Corvel was stopped unexpectedly (after a crash or a power loss): what was "
                                          L"not saved in it may be lost. Start starts it again.";
 // The state VBoxManage's machine-readable information gives ("saved", "aborted", ...); empty
@@ -75,6 +79,13 @@ bool RefusedAsAlreadyRunning(const TCommandOutcome& Outcome);
 // it (StartAdvice), then VBoxManage's first lines for a support person.
 std::wstring FailureMessage(TMachineAction Action, const TCommandOutcome& Outcome,
                             std::optional<std::uint64_t> MemoryBytes = std::nullopt);
+
+// The machine's log folder from "showvminfo --machinereadable" (LogFldr="..."); empty when it
+// names none.
+std::wstring LogFolderFrom(const std::wstring& MachineReadable);
+// Whether a machine's VBox.log says VirtualBox runs it through Windows' hypervisor: "Attempting
+// fall back to NEM", or "Snail execution mode is active". VirtualBox writes its log in English.
+bool ShowsSlowMode(const std::string& VBoxLog);
 
 // Why Windows asks the starter to end, from WM_QUERYENDSESSION's and WM_ENDSESSION's flags.
 enum class TSessionEnd {

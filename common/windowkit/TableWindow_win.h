@@ -30,6 +30,8 @@ protected:
     // Returns true when it handled the message.
     virtual bool OnMessage(UINT Msg, WPARAM W, LPARAM L, LRESULT& Result);
     bool PreTranslateMessage(MSG& Msg) override;
+    // Stacks the table again, each control measured with the text it shows now.
+    void LayoutControls() override;
 
     TControlSet Controls;
 
@@ -37,7 +39,6 @@ private:
     LRESULT HandleMessage(UINT Msg, WPARAM W, LPARAM L) override;
     bool OnChildMessage(UINT Msg, WPARAM W, LPARAM L, LRESULT& Result) override;
     void CreateFonts() override;
-    void LayoutControls() override;
     void Command(int Id);
 
     const TWindowLayout& Layout;

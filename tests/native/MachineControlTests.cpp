@@ -431,3 +431,31 @@ TEST(MachineControl, WhyWindowsAsksTheStarterToEnd)
         EXPECT_EQ(SavesMachinesAt(SessionEndOf(C.Flags)), C.Saves) << std::hex << C.Flags;
     }
 }
+
+// VirtualBox's slower mode, from the workstation's own log in the folder VirtualBox names for it.
+TEST(MachineControl, TheSlowModeFromTheMachinesLog)
+{
+    EXPECT_EQ(
+        LogFolderFrom(L"name=\"w\"\r\nVMState=\"running\"\r\nLogFldr=\"C:\\Users\\Zoë\\VirtualBox VMs\\w\\Logs\"\r\n"),
+        L"C:\\Users\\Zoë\\VirtualBox VMs\\w\\Logs");
+    EXPECT_EQ(LogFolderFrom(L"name=\"w\"\r\nVMState=\"running\"\r\n"), L"");
+    EXPECT_EQ(LogFolderFrom(L"LogFldr=\"cut"), L"");
+    struct TCase {
+        const char* Name;
+        std::string Log;
+        bool Slow;
+    };
+    const TCase Cases[] = {
+        {"the fall-back", "00:00:01.234 HM: HMR3Init: Attempting fall back to NEM: VT-x is not available\n", true},
+        {"the snail",
+         "00:00:01.300 NEM: WHvCapabilityCodeHypervisorPresent is TRUE, so this might work...\n"
+         "00:00:01.301 NEM:  Snail execution mode is active!\n",
+         true},
+        {"hardware virtualization as it should be",
+         "00:00:01.234 HM: HMR3Init: VT-x w/ nested paging and unrestricted guest execution hw support\n", false},
+        {"an empty log", "", false},
+        {"cut short before the line", "00:00:01.234 HM: HMR3Init: Attempting fall ba", false},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(ShowsSlowMode(C.Log), C.Slow) << C.Name;
+}

@@ -384,6 +384,47 @@ TEST(Starter, TheEndOfTheSessionSavesTheRunningMachines)
     Again.CloseLeavingCorvelRunning();
 }
 
+// After a start the starter reads the workstation's VBox.log, in the folder VirtualBox names for
+// it: when VirtualBox fell back to Windows' hypervisor, a line under the button says that Corvel
+// runs slower and what turns that off; a log that says nothing of it, or none, changes nothing.
+TEST(Starter, TheSlowModeIsNamedUnderTheButton)
+{
+    for (const bool Slow : {true, false}) {
+        SCOPED_TRACE(Slow ? "fallen back" : "as it should");
+        TVirtualBoxStandins Standins;
+        const std::wstring Logs = VBOX_FOLDER + L"machines\\Corvel-Workstation-Xfce\\Logs";
+        CreateDirectoryW((VBOX_FOLDER + L"machines").c_str(), nullptr);
+        CreateDirectoryW((VBOX_FOLDER + L"machines\\Corvel-Workstation-Xfce").c_str(), nullptr);
+        CreateDirectoryW(Logs.c_str(), nullptr);
+        WriteBytes(Logs + L"\\VBox.log",
+                   Slow ? "00:00:01.234 HM: HMR3Init: Attempting fall back to NEM: VT-x is not available\n"
+                          "00:00:01.301 NEM:  Snail execution mode is active!\n"
+                        : "00:00:01.234 HM: HMR3Init: VT-x w/ nested paging and unrestricted guest execution\n");
+        TStarter S(L"StarterE2E-Slow");
+        S.Start();
+        ASSERT_NE(S.Form, nullptr);
+        ASSERT_TRUE(S.PressAndWaitFor(L"Stop Corvel"));
+        if (Slow) {
+            EXPECT_TRUE(WaitUntil([&] { return TextOf(S.C(IdLabelState)) == SLOW_MODE_TEXT; }))
+                << CorvelUtils::WideToUtf8(TextOf(S.C(IdLabelState)));
+            // The whole line inside the window: laid out again with the longer text.
+            RECT Label, Client;
+            GetWindowRect(S.C(IdLabelState), &Label);
+            GetClientRect(S.Form, &Client);
+            MapWindowPoints(S.Form, nullptr, reinterpret_cast<POINT*>(&Client), 2);
+            EXPECT_LE(Label.bottom, Client.bottom);
+            EXPECT_GT(Label.bottom - Label.top, 0);
+        } else {
+            EXPECT_FALSE(WaitUntil([&] { return !TextOf(S.C(IdLabelState)).empty(); }, 2000));
+        }
+        Click(S.C(IdButtonStartStop));
+        ASSERT_TRUE(WaitUntil([&] { return TextOf(S.C(IdButtonStartStop)) == L"Start Corvel"; }));
+        EXPECT_EQ(TextOf(S.C(IdLabelState)), L"") << "gone once Corvel has stopped";
+        RequestClose(S.Form);
+        EXPECT_EQ(S.Program->WaitForExit(), 0);
+    }
+}
+
 // An update of the starter's package closes the starter as Windows' Restart Manager does
 // (ENDSESSION_CLOSEAPP): the machines are left running, nothing is saved or stopped, the settings
 // are written and the starter ends.

@@ -13,7 +13,8 @@
 //                                                  gives it, at once when it names none
 //   controlvm NAME savestate                       saves and stops a running machine ("saved");
 //                                                  startvm resumes it
-//   showvminfo NAME --machinereadable              VMState="running", "saved", "poweroff"...
+//   showvminfo NAME --machinereadable              VMState="running", "saved", "poweroff"...;
+//                                                  LogFldr="<beside the registry>\machines\NAME\Logs"
 //   unregistervm NAME --delete                     fails for an unknown machine, and while it runs
 //                                                  ("locked")
 //   import FILE --vsys 0 --eula accept --vsys 1 --eula accept
@@ -127,6 +128,14 @@ int Fail(const std::string& Message, const std::string& Code = "")
 }
 
 constexpr const char* INVALID_OBJECT_STATE = "VBOX_E_INVALID_OBJECT_STATE (0x80bb0007)";
+
+// A machine's log folder, as VirtualBox keeps it: "Logs" in the machine's folder, here beside the
+// registry, "<machines>\<name>\Logs".
+std::string LogFolder(const std::string& Name)
+{
+    std::wstring Registry = RegistryPath();
+    return CorvelUtils::WideToUtf8(Registry.substr(0, Registry.find_last_of(L'\\'))) + "\\machines\\" + Name + "\\Logs";
+}
 
 // A guest asked to shut down is "stopping@<tick>" until that tick, then off.
 bool Running(TMachine& M)
@@ -252,7 +261,8 @@ int wmain(int Argc, wchar_t** Argv)
         if (!M)
             Code = Fail("Could not find a registered machine named '" + Args[1] + "'");
         else
-            std::printf("name=\"%s\"\nVMState=\"%s\"\n", M->Name.c_str(), Running(*M) ? "running" : M->State.c_str());
+            std::printf("name=\"%s\"\nVMState=\"%s\"\nLogFldr=\"%s\"\n", M->Name.c_str(),
+                        Running(*M) ? "running" : M->State.c_str(), LogFolder(M->Name).c_str());
     } else if (Args.size() == 3 && Args[0] == "unregistervm" && Args[2] == "--delete") {
         TMachine* M = Find(Machines, Args[1]);
         if (!M)

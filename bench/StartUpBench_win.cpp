@@ -60,11 +60,15 @@ bool ImageWithRecord(const std::wstring& Exe, const std::string& Record)
 
 struct TFind {
     DWORD Pid;
+    const wchar_t* Class;
+    bool Question;
     bool Found;
 };
 
-// Seconds from CreateProcess to the wizard's window being visible; negative when it never was.
-double SecondsToFirstPage(const std::wstring& Exe)
+// Seconds from CreateProcess to the first window of Class being visible (with Question, a
+// question box of the program counts too: the readiness question comes before the first page on
+// a PC that may not run the machines, this build machine among them); negative when it never was.
+double SecondsToWindow(const std::wstring& Exe, const wchar_t* Class, bool Question)
 {
     std::wstring Line = L"\"" + Exe + L"\"";
     STARTUPINFOW Si{};
@@ -75,7 +79,7 @@ double SecondsToFirstPage(const std::wstring& Exe)
         return -1;
     double Seen = -1;
     while (Bench::Now() - Start < 60 && WaitForSingleObject(Pi.hProcess, 0) == WAIT_TIMEOUT) {
-        TFind F{Pi.dwProcessId, false};
+        TFind F{Pi.dwProcessId, Class, Question, false};
         EnumWindows(
             [](HWND H, LPARAM L) -> BOOL {
                 auto* Find = reinterpret_cast<TFind*>(L);
@@ -83,7 +87,8 @@ double SecondsToFirstPage(const std::wstring& Exe)
                 GetWindowThreadProcessId(H, &Pid);
                 wchar_t Class[64] = {};
                 GetClassNameW(H, Class, 64);
-                if (Pid == Find->Pid && IsWindowVisible(H) && std::wstring(Class) == L"TInstallerForm")
+                if (Pid == Find->Pid && IsWindowVisible(H) &&
+                    (std::wstring(Class) == Find->Class || (Find->Question && std::wstring(Class) == L"#32770")))
                     Find->Found = true;
                 return !Find->Found;
             },
@@ -101,11 +106,11 @@ double SecondsToFirstPage(const std::wstring& Exe)
     return Seen;
 }
 
-double Best(const std::wstring& Exe)
+double Best(const std::wstring& Exe, const wchar_t* Class = L"TInstallerForm", bool Question = true)
 {
     double BestSeen = -1;
     for (int Round = 0; Round < 3; ++Round) {
-        const double S = SecondsToFirstPage(Exe);
+        const double S = SecondsToWindow(Exe, Class, Question);
         if (S >= 0 && (BestSeen < 0 || S < BestSeen))
             BestSeen = S;
     }
@@ -279,6 +284,47 @@ double SecondsToHash(const std::wstring& File, std::string& Hex)
 
 } // namespace
 
+// The starter's first window while VirtualBox's service answers after 5 s (as it does cold,
+// after sign-in), next to the same with answers at once: every question goes beside the window.
+void StarterRows()
+{
+    const std::wstring VBox = L"C:\\Program Files\\Oracle\\VirtualBox\\";
+    CreateDirectoryW(L"C:\\Program Files\\Oracle", nullptr);
+    CreateDirectoryW(VBox.c_str(), nullptr);
+    const std::wstring Starter = FOLDER + L"CorvelStarter.exe";
+    const bool Made = CopyFileW((OwnFolder() + L"corvel_vboxmanage_standin.exe").c_str(),
+                                (VBox + L"VBoxManage.exe").c_str(), FALSE) &&
+                      CopyFileW((OwnFolder() + L"CorvelStarter.exe").c_str(), Starter.c_str(), FALSE);
+    std::printf("\n| starter: start to its window | seconds | the same with VirtualBox answering at once | difference "
+                "| goal <= 0.3 s |\n");
+    std::printf("|---|---|---|---|---|\n");
+    if (!Made) {
+        std::printf("| VirtualBox answering after 5 s | the bench's starter could not be made | | | |\n");
+        return;
+    }
+    const auto Delay = [](const wchar_t* Ms) {
+        const HKEY Root = HKEY_LOCAL_MACHINE;
+        if (Ms)
+            RegSetKeyValueW(Root, L"SOFTWARE\\CorvelTestStandins", L"VBOXMANAGE_DELAY_MS", REG_SZ, Ms,
+                            static_cast<DWORD>((wcslen(Ms) + 1) * sizeof(wchar_t)));
+        else
+            RegDeleteKeyValueW(Root, L"SOFTWARE\\CorvelTestStandins", L"VBOXMANAGE_DELAY_MS");
+    };
+    const double AtOnce = Best(Starter, L"TCorvelStarterForm", false);
+    Delay(L"5000");
+    const double Late = Best(Starter, L"TCorvelStarterForm", false);
+    Delay(nullptr);
+    if (AtOnce < 0 || Late < 0)
+        std::printf("| VirtualBox answering after 5 s | no window | %.2f | | MISSED |\n", AtOnce);
+    else
+        std::printf("| VirtualBox answering after 5 s | %.2f | %.2f | %+.2f | %s |\n", Late, AtOnce, Late - AtOnce,
+                    Late - AtOnce <= 0.3 ? "met" : "MISSED");
+    // The stand-ins the runs left waiting end on their own; their file goes once they have.
+    for (int Tries = 0; Tries < 400 && !DeleteFileW((VBox + L"VBoxManage.exe").c_str()); ++Tries)
+        Sleep(50);
+    DeleteFileW(Starter.c_str());
+}
+
 int wmain()
 {
     CreateDirectoryW(FOLDER.c_str(), nullptr);
@@ -333,6 +379,7 @@ int wmain()
     else
         std::printf("| import of a 1 GiB companion file | the bench installer could not be made | | | | |\n");
     RemoveWorkingFolders(Before);
+    StarterRows();
     for (const wchar_t* File :
          {L"small-image.exe", L"SmallAppliance.exe", L"gib-image.exe", L"AppendedGiB.exe", L"CompanionGiB.exe",
           L"CompanionGiB.ova", L"CompanionChecked.exe", L"CompanionChecked.ova", L"journal.txt"})

@@ -171,7 +171,7 @@ void TMainForm::ActionDone(const TActionResult& Result, TMachineAction Action)
 
 void TMainForm::PollRunningMachines()
 {
-    if (ActionRunning || PollRunning || !ProgramExists(AppConfig.VBoxManagePath))
+    if (Checking || ActionRunning || PollRunning || !ProgramExists(AppConfig.VBoxManagePath))
         return;
     const bool AskStates = PolledCaption != START_CAPTION;
     PollRunning = CorvelUtils::RunDetached(
@@ -195,6 +195,9 @@ void TMainForm::PollRunningMachines()
 void TMainForm::PollAnswered(unsigned Asked, const std::wstring& Caption, const std::optional<std::wstring>& StateText)
 {
     PollRunning = false;
+    // The first answer readies the button, even one VirtualBox could not give: Start then tries.
+    if (!IsWindowEnabled(Control(IdButtonStartStop)) && !ActionRunning && Asked == Generation)
+        ButtonReady(Caption.empty() ? START_CAPTION : Caption);
     if (Asked != Generation || ActionRunning || Caption.empty())
         return;
     SetWindowTextW(Control(IdButtonStartStop), Caption.c_str());
@@ -250,14 +253,52 @@ void TMainForm::ShowStateText(const std::wstring& Text)
 
 void TMainForm::FormCreate()
 {
-    PollRunningMachines();
+    // The window is there at once, however long VirtualBox's service takes to answer after
+    // sign-in: the button says Corvel is being checked, and every question goes to a worker.
+    const HWND Button = Control(IdButtonStartStop);
+    SetWindowTextW(Button, CHECKING_CAPTION.c_str());
+    EnableWindow(Button, FALSE);
+    const bool Started = CorvelUtils::RunDetached([this, Target = Window, VBoxManage = AppConfig.VBoxManagePath] {
+        const TSetUpCheck Check = CheckSetUp(VBoxManage);
+        PostToWindow(Target, [this, Check] { SetUpChecked(Check); });
+    });
+    if (!Started)
+        SetUpChecked(TSetUpCheck{});
     SetTimer(Window, POLL_TIMER, PollInterval(), nullptr);
+}
+
+void TMainForm::SetUpChecked(const TSetUpCheck& Check)
+{
+    // Machines the installer left to each user's starter come first; a user who declines ends
+    // the starter, and is asked again next time.
+    if (!SetUpWhenNeeded(Check, Window)) {
+        DestroyWindow(Window);
+        return;
+    }
+    Checking = false;
+    // Without VBoxManage there is nothing to ask: the button says Start, and a press tells what
+    // is missing.
+    if (!ProgramExists(AppConfig.VBoxManagePath)) {
+        ButtonReady(START_CAPTION);
+        return;
+    }
+    PollRunningMachines();
+}
+
+void TMainForm::ButtonReady(const std::wstring& Caption)
+{
+    const HWND Button = Control(IdButtonStartStop);
+    SetWindowTextW(Button, Caption.c_str());
+    EnableWindow(Button, TRUE);
+    if (GetActiveWindow() == Window && (!GetFocus() || !IsWindowEnabled(GetFocus())))
+        SetFocus(Button);
 }
 
 void TMainForm::OnClose()
 {
     const std::wstring Caption = CaptionOf(Control(IdButtonStartStop));
-    if (Caption == START_CAPTION && !ActionRunning) {
+    // Nothing of Corvel's to ask about: it does not run, or VirtualBox has not yet said.
+    if ((Caption == START_CAPTION || Caption == CHECKING_CAPTION) && !ActionRunning) {
         DestroyWindow(Window);
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 // TMainForm: the big start/stop button and the button that opens the VirtualBox manager.
+#include "CorvelStarter_SetUp_win.h"
 #include "MachineControl.h"
 #include "StarterLayout.h"
 #include "TableWindow_win.h"
@@ -34,10 +35,15 @@ private:
     // StateText, when the poll asked for it: what the window says of machines not running.
     void PollAnswered(unsigned Generation, const std::wstring& Caption, const std::optional<std::wstring>& StateText);
     void ShowStateText(const std::wstring& Text);
+    // VirtualBox's first answers at start-up: the set-up offer first, then the machines' state.
+    void SetUpChecked(const TSetUpCheck& Check);
+    // The big button takes Caption and is pressed again: the keyboard goes to it when it has none.
+    void ButtonReady(const std::wstring& Caption);
     // After a start: whether VirtualBox runs the workstation through Windows' hypervisor.
     void LookForSlowMode();
 
     bool ActionRunning = false;
+    bool Checking = true; // until VirtualBox has first said how Corvel is
     bool PollRunning = false;
     bool CloseWhenStopped = false;
     bool SavingAtEnd = false;

@@ -39,34 +39,48 @@ void SetText(HWND Control, const std::wstring& Text) { SetWindowTextW(Control, T
 
 } // namespace
 
-bool SetUpWhenNeeded()
+TSetUpCheck CheckSetUp(const std::wstring& VBoxManagePath)
 {
-    if (!ProgramExists(AppConfig.VBoxManagePath))
-        return true;
+    TSetUpCheck Check;
+    Check.VBoxManage = VBoxManagePath;
+    if (!ProgramExists(VBoxManagePath))
+        return Check;
     const auto Record = CorvelUtils::ReadStoreRecord();
     const std::wstring ProgramFiles = CorvelUtils::ProgramFilesFolder();
-    const std::wstring Store = ProgramFiles.empty() ? L"" : CorvelFacts::ApplianceStoreFolderIn(ProgramFiles);
-    const std::wstring Appliance = Store + CorvelFacts::APPLIANCE_FILE;
-    const TCommandOutcome Listed = RunCommandHidden(CorvelUtils::ListVmsCommand(AppConfig.VBoxManagePath));
-    const TSetUpDecision Decision = DecideSetUp(Listed.Started && Listed.ExitCode == 0, Listed.Output,
-                                                Record && !Store.empty() && CorvelUtils::IsExistingFile(Appliance));
+    Check.Store = ProgramFiles.empty() ? L"" : CorvelFacts::ApplianceStoreFolderIn(ProgramFiles);
+    const std::wstring Appliance = Check.Store + CorvelFacts::APPLIANCE_FILE;
+    const TCommandOutcome Listed = RunCommandHidden(CorvelUtils::ListVmsCommand(VBoxManagePath));
+    Check.Decision = DecideSetUp(Listed.Started && Listed.ExitCode == 0, Listed.Output,
+                                 Record && !Check.Store.empty() && CorvelUtils::IsExistingFile(Appliance));
+    return Check;
+}
+
+bool SetUpWhenNeeded(const TSetUpCheck& Check, HWND Owner)
+{
+    const TSetUpDecision& Decision = Check.Decision;
     switch (Decision.Kind) {
     case TSetUpKind::None:
         return true;
     case TSetUpKind::OneMissing:
-        MessageBoxW(nullptr, OneMissingText(Decision).c_str(), SET_UP_WINDOW_CAPTION.c_str(), MB_OK | MB_ICONWARNING);
+        MessageBoxW(Owner, OneMissingText(Decision).c_str(), SET_UP_WINDOW_CAPTION.c_str(), MB_OK | MB_ICONWARNING);
         return true;
     case TSetUpKind::NotHere:
-        MessageBoxW(nullptr, NotSetUpHereText(SignedInUserName()).c_str(), SET_UP_WINDOW_CAPTION.c_str(),
+        MessageBoxW(Owner, NotSetUpHereText(SignedInUserName()).c_str(), SET_UP_WINDOW_CAPTION.c_str(),
                     MB_OK | MB_ICONINFORMATION);
         return true;
     case TSetUpKind::Offer:
         break;
     }
+    // The record again, as the offer stands on it; one gone meanwhile is no offer.
+    const auto Record = CorvelUtils::ReadStoreRecord();
+    if (!Record)
+        return true;
+    const std::wstring Store = Check.Store;
+    const std::wstring Appliance = Store + CorvelFacts::APPLIANCE_FILE;
 
     TSetUpFacts Facts;
     Facts.UserName = SignedInUserName();
-    Facts.VBoxManagePath = AppConfig.VBoxManagePath;
+    Facts.VBoxManagePath = Check.VBoxManage;
     Facts.StoreFolder = Store;
     Facts.Record = *Record;
     try {
@@ -87,7 +101,7 @@ bool SetUpWhenNeeded()
         Facts.FreeBytes = CorvelUtils::FreeBytesAt(Facts.MachineFolder);
 
     static TSetUpForm Form(std::move(Facts));
-    Form.Create(nullptr);
+    Form.Create(Owner);
     return Form.ShowModal();
 }
 

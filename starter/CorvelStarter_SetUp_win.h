@@ -5,6 +5,7 @@
 // that stops VBoxManage the way it expects (VirtualBox then removes what it began).
 #include "ApplianceStore.h"
 #include "Processes_win.h"
+#include "SetUpOffer.h"
 #include "StarterLayout.h"
 #include "TableWindow_win.h"
 #include "TaskbarProgress_win.h"
@@ -67,9 +68,20 @@ private:
     CorvelWindowKit::TTaskbarProgress Taskbar;
 };
 
-// Sets Corvel up for the user first when the installer left that to the starter (the machines
-// are not the user's yet and the store holds an appliance), or says what is missing when only one
-// machine is. False when the user closed the set-up window instead: the starter then ends.
-bool SetUpWhenNeeded();
+// What the starter learns at start-up of whether Corvel is set up for its user: VirtualBox's
+// machine list and the store. Asked beside the window (VirtualBox's service may take seconds to
+// answer after sign-in).
+struct TSetUpCheck {
+    TSetUpDecision Decision;
+    std::wstring Store; // the store's folder, with its delimiter; empty without Program Files
+    std::wstring VBoxManage;
+};
+TSetUpCheck CheckSetUp(const std::wstring& VBoxManagePath);
+
+// On the window's thread, with the check's answer: sets Corvel up for the user first when the
+// installer left that to the starter (the machines are not the user's yet and the store holds an
+// appliance), or says what is missing when only one machine is. False when the user closed the
+// set-up window instead: the starter then ends.
+bool SetUpWhenNeeded(const TSetUpCheck& Check, HWND Owner);
 
 } // namespace CorvelStarter

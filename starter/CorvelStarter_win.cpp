@@ -26,15 +26,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int ShowCommand)
     // Closed by an installer that updates the starter (the Restart Manager), it is started again
     // afterwards and finds the machines as they were.
     RegisterApplicationRestart(nullptr, RESTART_NO_CRASH | RESTART_NO_HANG | RESTART_NO_REBOOT);
-    // Machines the installer left to each user's starter come first; a user who declines ends
-    // the starter, and is asked again next time.
-    if (!SetUpWhenNeeded()) {
-        CorvelUtils::EndChildStarts();
-        ConfigModuleShutDown();
-        CoUninitialize();
-        return 0;
-    }
-
     static TMainForm Main;
     static TErrorForm Error;
     MainForm = &Main;

@@ -62,17 +62,17 @@ private:
     }
 };
 
-// The starter's main window, once it is shown (the set-up window has the same class and caption);
-// null when it did not come.
+// The starter's main window (the set-up window has the same class and caption), once its button
+// is ready: the window is there from the start, its button waits until the set-up and
+// VirtualBox's first answers are over; null when that did not come.
 HWND StarterMainWindow(const TProgram& Starter)
 {
     HWND Main = nullptr;
-    WaitUntil([&] {
-        const HWND W = Starter.FindTopWindow(L"TCorvelStarterForm", L"Corvel Starter");
-        Main = W && FindControl(W, CorvelStarter::IdButtonStartStop) ? W : nullptr;
-        return Main != nullptr;
+    const bool Ready = WaitUntil([&] {
+        Main = Starter.FindTopWindow(L"TCorvelStarterForm", L"Corvel Starter", CorvelStarter::IdButtonStartStop);
+        return Main && IsWindowEnabled(FindControl(Main, CorvelStarter::IdButtonStartStop));
     });
-    return Main;
+    return Ready ? Main : nullptr;
 }
 
 // The appended appliance in the store, with a record of its own bytes; the appliance.
@@ -87,7 +87,8 @@ std::string PutSampleAppliance()
 struct TSetUpWindow {
     explicit TSetUpWindow(const std::wstring& StarterExe) : Program(StarterExe, L"")
     {
-        Window = Program.WaitForWindow(L"TCorvelStarterForm", L"Corvel Starter");
+        // The main window comes at once; the set-up window once VirtualBox has listed the machines.
+        Window = Program.WaitForWindow(L"TCorvelStarterForm", L"Corvel Starter", 30000, CorvelStarter::IdButtonSetUp);
     }
     HWND C(int Id) const { return FindControl(Window, Id); }
     bool IsSetUpWindow() const { return Window && C(CorvelStarter::IdButtonSetUp) != nullptr; }
@@ -283,11 +284,9 @@ TEST_F(InstallerSteps, TheSetUpEndsAfterASentClickAsAfterAMouseClick)
     ASSERT_TRUE(S.IsSetUpWindow());
     ASSERT_TRUE(SendClick(S.C(CorvelStarter::IdButtonSetUp)));
     HWND Main = nullptr;
-    EXPECT_TRUE(WaitUntil([&] {
-        const HWND W = S.Program.FindTopWindow(L"TCorvelStarterForm");
-        Main = W && FindControl(W, CorvelStarter::IdButtonStartStop) ? W : nullptr;
-        return Main != nullptr;
-    })) << "the set-up window stayed after its set-up ended";
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(S.Window) || !IsWindowVisible(S.Window); }))
+        << "the set-up window stayed after its set-up ended";
+    Main = S.MainWindow();
     ASSERT_NE(Main, nullptr);
     ExpectBothRegisteredThenClose(*Journal, S, Main);
 }

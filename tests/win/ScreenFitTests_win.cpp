@@ -220,6 +220,7 @@ TEST(Screens, TheStartersWindowsFit)
 {
     TProgram Starter(CopyOf(L"CorvelStarter.exe", L"CorvelScreensStarter"), L"");
     const HWND Main = Starter.WaitForWindow(L"TCorvelStarterForm", L"Corvel Starter");
+    ASSERT_TRUE(WaitUntilEnabled(FindControl(Main, CorvelStarter::IdButtonStartStop)));
     ExpectFits(Main, "the starter's main window");
     Click(FindControl(Main, CorvelStarter::IdButtonStartStop));
     const HWND Error = Starter.WaitForWindow(L"TCorvelStarterForm", L"Error");
@@ -232,8 +233,9 @@ TEST(Screens, TheStartersSetUpWindowFits)
 {
     TStoreWithoutMachines Store;
     TProgram Starter(CopyOf(L"CorvelStarter.exe", L"CorvelScreensSetUp"), L"");
-    const HWND SetUp = Starter.WaitForWindow(L"TCorvelStarterForm", L"Corvel Starter");
-    ASSERT_NE(FindControl(SetUp, CorvelStarter::IdButtonSetUp), nullptr) << "not the set-up window";
+    const HWND SetUp =
+        Starter.WaitForWindow(L"TCorvelStarterForm", L"Corvel Starter", 30000, CorvelStarter::IdButtonSetUp);
+    ASSERT_NE(SetUp, nullptr) << "no set-up window";
     ExpectFits(SetUp, "the starter's set-up window");
     // Declined: the starter ends, and asks again next time.
     PressKey(SetUp, VK_ESCAPE);

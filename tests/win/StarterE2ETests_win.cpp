@@ -129,10 +129,14 @@ public:
         ConfigFolder = LocalAppData() + L"\\" + Name;
         ConfigFile = ConfigFolder + L"\\Corvel.ini";
     }
+    // The main window, once VirtualBox has first said how Corvel is (the window comes at once,
+    // its button waits meanwhile).
     void Start()
     {
         Program = std::make_unique<TProgram>(Exe, L"");
-        Form = Program->WaitForWindow(L"TCorvelStarterForm", L"Corvel Starter");
+        Form = Program->WaitForWindow(L"TCorvelStarterForm", L"Corvel Starter", 30000, IdButtonStartStop);
+        if (Form)
+            WaitUntil([&] { return TextOf(C(IdButtonStartStop)) != L"Checking..." || !Program->Running(); });
     }
     // For a test that changes VBoxManage's file while the window is open: only the start-up
     // poll runs it, and that poll is over (with Corvel not running, it asks the machines' states
@@ -423,6 +427,40 @@ TEST(Starter, TheSlowModeIsNamedUnderTheButton)
         RequestClose(S.Form);
         EXPECT_EQ(S.Program->WaitForExit(), 0);
     }
+}
+
+// VirtualBox's service answers late after sign-in: the window is there before it answers, its
+// button saying Corvel is being checked and waiting; Advanced works meanwhile; the answer then
+// gives the button the machines' state.
+TEST(Starter, TheWindowComesAtOnceHoweverLateVirtualBoxAnswers)
+{
+    TVirtualBoxStandins Standins;
+    TJournal Journal(L"C:\\corvel-tests\\starter-journal.txt");
+    const std::wstring Gate = L"C:\\corvel-tests\\vboxmanage-gate";
+    DeleteFileW(Gate.c_str());
+    TStandinSetting Late(L"VBOXMANAGE_GATE", Gate.c_str());
+    TStarter S(L"StarterE2E-Late");
+    S.Program = std::make_unique<TProgram>(S.Exe, L"");
+    S.Form = S.Program->WaitForWindow(L"TCorvelStarterForm", L"Corvel Starter", 30000, IdButtonStartStop);
+    ASSERT_NE(S.Form, nullptr) << "the window while VBoxManage has not answered";
+    EXPECT_EQ(TextOf(S.C(IdButtonStartStop)), L"Checking...");
+    EXPECT_FALSE(Enabled(S.C(IdButtonStartStop)));
+    EXPECT_TRUE(Enabled(S.C(IdButtonAdvanced)));
+    Click(S.C(IdButtonAdvanced));
+    EXPECT_TRUE(WaitUntil([&] {
+        const auto L = Journal.Lines();
+        return std::find(L.begin(), L.end(), "VirtualBox: started") != L.end();
+    })) << "the manager starts meanwhile";
+    HWND Manager = nullptr;
+    WaitUntil([&] { return (Manager = FindWindowW(L"CorvelVirtualBoxStandin", nullptr)) != nullptr; }, 10000);
+    if (Manager)
+        PostMessageW(Manager, WM_CLOSE, 0, 0);
+    WriteBytes(Gate, "");
+    EXPECT_TRUE(WaitUntil([&] { return TextOf(S.C(IdButtonStartStop)) == L"Start Corvel"; }));
+    EXPECT_TRUE(Enabled(S.C(IdButtonStartStop)));
+    RequestClose(S.Form);
+    EXPECT_EQ(S.Program->WaitForExit(), 0);
+    DeleteFileW(Gate.c_str());
 }
 
 // An update of the starter's package closes the starter as Windows' Restart Manager does

@@ -95,6 +95,7 @@ TEST(StarterPackage, TheInstalledStarterStartsAndStopsTheMachines)
         const HWND Form = Starter.WaitForWindow(L"TCorvelStarterForm", L"Corvel Starter");
         ASSERT_NE(Form, nullptr);
         const HWND Button = FindControl(Form, CorvelStarter::IdButtonStartStop);
+        ASSERT_TRUE(WaitUntilEnabled(Button)) << "the button waits for VirtualBox's first answers";
         Click(Button);
         ASSERT_TRUE(WaitUntil([&] { return TextOf(Button) == L"Stop Corvel"; }));
         // The starter does not wait for its commands: a Stop pressed while a start is still on

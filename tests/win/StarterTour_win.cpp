@@ -50,7 +50,7 @@ int ShowFailedStart(const std::wstring& Exe, const std::wstring& Folder, const s
     {
         TProgram Starter(Exe, L"");
         const HWND Main = Starter.WaitForWindow(L"TCorvelStarterForm", L"Corvel Starter");
-        if (Main) {
+        if (Main && WaitUntilEnabled(FindControl(Main, IdButtonStartStop))) {
             Click(FindControl(Main, IdButtonStartStop));
             if (const HWND Box = Starter.WaitForWindow(L"#32770", L"Corvel Starter", 10000)) {
                 Sleep(500);
@@ -127,8 +127,8 @@ int ShowSetUp(const std::wstring& Exe, const std::wstring& Folder, const std::ws
     int Result = 0;
     {
         TProgram Starter(Exe, L"");
-        const HWND SetUp = Starter.WaitForWindow(L"TCorvelStarterForm", L"Corvel Starter");
-        if (!SetUp || !FindControl(SetUp, IdButtonSetUp)) {
+        const HWND SetUp = Starter.WaitForWindow(L"TCorvelStarterForm", L"Corvel Starter", 30000, IdButtonSetUp);
+        if (!SetUp) {
             std::fwprintf(stderr, L"the set-up window did not appear\n");
             Result = 1;
         } else {
@@ -138,12 +138,8 @@ int ShowSetUp(const std::wstring& Exe, const std::wstring& Folder, const std::ws
             const HWND Bar = FindControl(SetUp, IdProgressSetUp);
             if (WaitUntil([&] { return SendMessageW(Bar, PBM_GETPOS, 0, 0) >= 40; }))
                 CaptureWindow(SetUp, Folder + L"starter-setup-progress" + Suffix + L".bmp");
-            HWND Main = nullptr;
-            WaitUntil([&] {
-                const HWND W = Starter.FindTopWindow(L"TCorvelStarterForm", L"Corvel Starter");
-                Main = W && FindControl(W, IdButtonStartStop) ? W : nullptr;
-                return Main != nullptr;
-            });
+            WaitUntil([&] { return !IsWindow(SetUp) || !IsWindowVisible(SetUp); });
+            const HWND Main = Starter.FindTopWindow(L"TCorvelStarterForm", L"Corvel Starter", IdButtonStartStop);
             if (Main)
                 RequestClose(Main);
             Result = Main && Starter.WaitForExit() == 0 ? 0 : 1;
@@ -240,6 +236,7 @@ int wmain(int Argc, wchar_t** Argv)
         std::fwprintf(stderr, L"the starter window did not appear\n");
         return 1;
     }
+    WaitUntilEnabled(FindControl(Main, IdButtonStartStop));
     Sleep(500);
     CaptureWindow(Main, Folder + L"starter-main" + Suffix + L".bmp");
     Click(FindControl(Main, IdButtonStartStop));

@@ -53,14 +53,15 @@ long TProgram::WaitForExit(DWORD TimeoutMs)
     return static_cast<long>(Code);
 }
 
-HWND TProgram::FindTopWindow(const std::wstring& ClassName, const std::wstring& Title) const
+HWND TProgram::FindTopWindow(const std::wstring& ClassName, const std::wstring& Title, int WithControl) const
 {
     struct TSearch {
         DWORD Pid;
         const std::wstring* Class;
         const std::wstring* Title;
+        int Control;
         HWND Found;
-    } Search{Info.dwProcessId, &ClassName, &Title, nullptr};
+    } Search{Info.dwProcessId, &ClassName, &Title, WithControl, nullptr};
     EnumWindows(
         [](HWND H, LPARAM P) -> BOOL {
             auto* S = reinterpret_cast<TSearch*>(P);
@@ -73,6 +74,8 @@ HWND TProgram::FindTopWindow(const std::wstring& ClassName, const std::wstring& 
             if (!S->Class->empty() && *S->Class != Class)
                 return TRUE;
             if (!S->Title->empty() && TextOf(H) != *S->Title)
+                return TRUE;
+            if (S->Control && !FindControl(H, S->Control))
                 return TRUE;
             S->Found = H;
             return FALSE;
@@ -88,7 +91,8 @@ const std::wstring READINESS_QUESTION_END = L"Install Corvel anyway?";
 
 } // namespace
 
-HWND TProgram::WaitForWindow(const std::wstring& ClassName, const std::wstring& Title, DWORD TimeoutMs) const
+HWND TProgram::WaitForWindow(const std::wstring& ClassName, const std::wstring& Title, DWORD TimeoutMs,
+                             int WithControl) const
 {
     HWND Found = nullptr;
     // The machine the tests run on may itself be a virtual machine without nested virtualization
@@ -102,7 +106,7 @@ HWND TProgram::WaitForWindow(const std::wstring& ClassName, const std::wstring& 
                 if (const HWND Box = FindTopWindow(L"#32770", L"Corvel Installer");
                     Box && TextOfControls(Box).find(READINESS_QUESTION_END) != std::wstring::npos)
                     Click(FindControl(Box, IDYES));
-            return (Found = FindTopWindow(ClassName, Title)) != nullptr;
+            return (Found = FindTopWindow(ClassName, Title, WithControl)) != nullptr;
         },
         TimeoutMs);
     return Found;
@@ -244,6 +248,11 @@ HWND FocusedControl(HWND Window)
     Info.cbSize = sizeof(Info);
     const DWORD Thread = GetWindowThreadProcessId(Window, nullptr);
     return GetGUIThreadInfo(Thread, &Info) ? Info.hwndFocus : nullptr;
+}
+
+bool WaitUntilEnabled(HWND Control, DWORD TimeoutMs)
+{
+    return Control && WaitUntil([&] { return IsWindowEnabled(Control) != FALSE; }, TimeoutMs);
 }
 
 void TypeKey(UINT VirtualKey, bool Shift)

@@ -25,9 +25,11 @@ public:
     // Waits for the program to end; its exit code, or -1 when it did not end in time.
     long WaitForExit(DWORD TimeoutMs = 30000);
 
-    // The visible top-level window of this program with the class or title given.
-    HWND WaitForWindow(const std::wstring& ClassName, const std::wstring& Title = L"", DWORD TimeoutMs = 30000) const;
-    HWND FindTopWindow(const std::wstring& ClassName, const std::wstring& Title = L"") const;
+    // The visible top-level window of this program with the class or title given, and with a
+    // control of the ID WithControl when one is given (two windows may share class and title).
+    HWND WaitForWindow(const std::wstring& ClassName, const std::wstring& Title = L"", DWORD TimeoutMs = 30000,
+                       int WithControl = 0) const;
+    HWND FindTopWindow(const std::wstring& ClassName, const std::wstring& Title = L"", int WithControl = 0) const;
 
 private:
     PROCESS_INFORMATION Info{};
@@ -72,6 +74,8 @@ void PressKey(HWND Window, UINT VirtualKey);
 void PressKeyOn(HWND Control, UINT VirtualKey);
 // The control that has the keyboard focus in Window's thread, or nullptr.
 HWND FocusedControl(HWND Window);
+// Waits until Control can be pressed (a button that waits for its program's first answers).
+bool WaitUntilEnabled(HWND Control, DWORD TimeoutMs = 30000);
 // Keys as a person types them: real input (SendInput) to the window in the foreground, which
 // goes through the program's message loop as typed keys do; Shift held when asked.
 void TypeKey(UINT VirtualKey, bool Shift = false);

@@ -3,7 +3,8 @@
 //   list vms                                       "name" {uuid} per machine
 //   list runningvms                                the same for the running machines
 //   --version                                      "7.1.4r165100", or what VBOXMANAGE_VERSION says
-// Its words are English, German or Japanese, as VBOXMANAGE_LANGUAGE says.
+// Its words are English, German or Japanese, as VBOXMANAGE_LANGUAGE says; VBOXMANAGE_GATE and
+// VBOXMANAGE_DELAY_MS make it answer late, as a service that starts cold does.
 //   list systemproperties                          the user's machine folder
 //   startvm NAME                                   fails for an unknown or running machine
 //   controlvm NAME poweroff                        fails for an unknown or stopped machine
@@ -186,6 +187,16 @@ int wmain(int Argc, wchar_t** Argv)
     const unsigned long long CreatedAt =
         (static_cast<unsigned long long>(Created.dwHighDateTime) << 32) | Created.dwLowDateTime;
     JournalAppend(L"VBoxManage", L"args " + OwnCommandLineArguments() + L" @" + std::to_wstring(CreatedAt));
+
+    // VirtualBox's service starts cold after sign-in and answers late: with VBOXMANAGE_GATE set,
+    // every call waits until that file exists (a minute at most), then answers; with
+    // VBOXMANAGE_DELAY_MS, it answers that much later.
+    if (const std::wstring Gate = StandinSetting(L"VBOXMANAGE_GATE"); !Gate.empty())
+        for (int Waited = 0; Waited < 60000 && GetFileAttributesW(Gate.c_str()) == INVALID_FILE_ATTRIBUTES;
+             Waited += 20)
+            Sleep(20);
+    if (const std::wstring Delay = StandinSetting(L"VBOXMANAGE_DELAY_MS"); !Delay.empty())
+        Sleep(static_cast<DWORD>(std::wcstoul(Delay.c_str(), nullptr, 10)));
 
     // Calls that run at the same time take turns with the registry.
     const HANDLE Lock = CreateMutexW(nullptr, FALSE, L"CorvelVBoxManageStandinRegistry");

@@ -166,6 +166,12 @@ TEST(MachineControl, AdviceFromTheErrorCode)
          {HyperV, L"restart the PC"},
          {}},
         {"held by another hypervisor", L"VERR_VMX_IN_VMX_ROOT_MODE", TStartTrouble::HeldByHypervisor, {HyperV}, {}},
+        {"the driver, said in Japanese",
+         L"VBoxManage: \u30a8\u30e9\u30fc: \u30ab\u30fc\u30cd\u30eb\u30c9\u30e9\u30a4\u30d0\u30fc\u304c\u30a4"
+         L"\u30f3\u30b9\u30c8\u30fc\u30eb\u3055\u308c\u3066\u3044\u307e\u305b\u3093 (VERR_VM_DRIVER_NOT_INSTALLED)",
+         TStartTrouble::DriverMissing,
+         {L"repair VirtualBox", L"VERR_VM_DRIVER_NOT_INSTALLED"},
+         {L"Hyper-V"}},
         {"an Arm PC",
          L"Details: code VBOX_E_PLATFORM_ARCH_NOT_SUPPORTED (0x80bb0012)",
          TStartTrouble::ArmPc,

@@ -241,7 +241,10 @@ void TInstallerForm::PageControlChange()
         LayoutControls();
         ShowWindow(Control(IdMemoOutput), SW_SHOW);
     }
-    CorvelUtils::KeepFocusUsable({Control(IdButtonNext), Control(IdButtonCancel), Control(IdButtonBack)});
+    // A control of a page left behind keeps no focus; during the run, when the buttons wait,
+    // "Show installation details" has it.
+    CorvelUtils::KeepFocusUsable(
+        {Control(IdButtonNext), Control(IdButtonCancel), Control(IdButtonBack), Control(IdCheckBoxOutput)});
     if (State.RunsInstallation)
         Installation();
 }

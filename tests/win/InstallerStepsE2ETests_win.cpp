@@ -86,6 +86,35 @@ TEST_F(InstallerSteps, AnOldVirtualBoxIsUpdatedAndANewOneKept)
     }
 }
 
+// Execute pressed while a choice of the Hyper-V page had the focus: during the run, when Back,
+// Execute and Cancel wait, "Show installation details" has it, and Space typed shows the details.
+// The run is held in its first step by a VBoxManage that does not answer yet.
+TEST_F(InstallerSteps, DuringTheRunTheDetailsBoxHasTheFocus)
+{
+    InstallVirtualBox("");
+    const std::wstring Gate = L"C:\\corvel-tests\\run-focus-gate";
+    DeleteFileW(Gate.c_str());
+    const TStandinSetting Held(L"VBOXMANAGE_GATE", Gate.c_str());
+    TInstaller I(L"CorvelSteps-RunFocus");
+    ASSERT_NE(I.Form, nullptr);
+    I.GoToHyperVPage(IdRadioButtonConfigMinimal, IdRadioButtonHyperVDoNothing);
+    SetForegroundWindow(I.Form);
+    ClickAsPerson(I.C(IdRadioButtonHyperVDoNothing));
+    ASSERT_TRUE(WaitUntil([&] { return FocusedControl(I.Form) == I.C(IdRadioButtonHyperVDoNothing); }, 5000));
+    TypeKey(VK_RETURN); // Enter presses Execute
+    ASSERT_TRUE(WaitUntil([&] { return I.OnPage(IdTabSheetInstallation); }));
+    EXPECT_TRUE(WaitUntil([&] { return FocusedControl(I.Form) == I.C(IdCheckBoxOutput); }, 5000))
+        << "the focus on a visible, enabled control";
+    EXPECT_FALSE(Enabled(I.C(IdButtonCancel)));
+    TypeKey(VK_SPACE);
+    EXPECT_TRUE(WaitUntil([&] { return Visible(I.C(IdMemoOutput)); }, 5000));
+    WriteBytes(Gate, "");
+    EXPECT_TRUE(WaitUntil([&] { return I.Completed(); }, 120000));
+    Click(I.C(IdButtonCancel));
+    EXPECT_EQ(I.Program->WaitForExit(), 0);
+    DeleteFileW(Gate.c_str());
+}
+
 TEST_F(InstallerSteps, NoInstallationWithReEnableRunsOnlyTheScript)
 {
     TInstaller I(L"CorvelSteps-ReEnable");

@@ -109,7 +109,7 @@ void TMainForm::StartAction(TMachineAction Action)
     ++Generation;
     EnableWindow(Button, FALSE);
     if (Action == TMachineAction::Stop)
-        SetWindowTextW(Button, STOPPING_CAPTION.c_str());
+        SetBigCaption(STOPPING_CAPTION);
     const bool Started = CorvelUtils::RunDetached([this, Target = Window, VBoxManage = AppConfig.VBoxManagePath,
                                                    Action] {
         auto Run = [&](const std::wstring& Arguments) { return RunVBoxManage(VBoxManage, Arguments); };
@@ -148,7 +148,7 @@ void TMainForm::ActionDone(const TActionResult& Result, TMachineAction Action)
     if (GetActiveWindow() == Window && (!GetFocus() || !IsWindowEnabled(GetFocus())))
         SetFocus(Button);
     if (Result.Done) {
-        SetWindowTextW(Button, CaptionAfter(Action).c_str());
+        SetBigCaption(CaptionAfter(Action));
         // Started (a saved machine resumed), or shut down as asked: nothing more to say of them,
         // until the workstation's log says how it runs.
         SlowModeText.clear();
@@ -163,7 +163,7 @@ void TMainForm::ActionDone(const TActionResult& Result, TMachineAction Action)
     CloseWhenStopped = false;
     // What the machines are now, as far as VirtualBox says: the caption follows the next poll.
     if (Action == TMachineAction::Stop)
-        SetWindowTextW(Button, STOP_CAPTION.c_str());
+        SetBigCaption(STOP_CAPTION);
     // The caption stays: the machines are as they were, as far as the command could tell.
     MessageBoxW(Window, Result.Message.c_str(), L"" CORVEL_STARTER_TITLE, MB_OK | MB_ICONERROR);
     SetFocus(Button);
@@ -200,7 +200,7 @@ void TMainForm::PollAnswered(unsigned Asked, const std::wstring& Caption, const 
         ButtonReady(Caption.empty() ? START_CAPTION : Caption);
     if (Asked != Generation || ActionRunning || Caption.empty())
         return;
-    SetWindowTextW(Control(IdButtonStartStop), Caption.c_str());
+    SetBigCaption(Caption);
     PolledCaption = Caption;
     if (Caption == STOP_CAPTION) {
         ShowStateText(SlowModeText);
@@ -251,12 +251,25 @@ void TMainForm::ShowStateText(const std::wstring& Text)
     }
 }
 
+void TMainForm::SetBigCaption(const std::wstring& Caption)
+{
+    SetWindowTextW(Control(IdButtonStartStop), Caption.c_str());
+    Controls.FitOneLine(IdButtonStartStop, Dpi());
+}
+
+void TMainForm::LayoutControls()
+{
+    TTableWindow::LayoutControls();
+    // New fonts, or a narrower button: the caption is measured again.
+    Controls.FitOneLine(IdButtonStartStop, Dpi());
+}
+
 void TMainForm::FormCreate()
 {
     // The window is there at once, however long VirtualBox's service takes to answer after
     // sign-in: the button says Corvel is being checked, and every question goes to a worker.
     const HWND Button = Control(IdButtonStartStop);
-    SetWindowTextW(Button, CHECKING_CAPTION.c_str());
+    SetBigCaption(CHECKING_CAPTION);
     EnableWindow(Button, FALSE);
     const bool Started = CorvelUtils::RunDetached([this, Target = Window, VBoxManage = AppConfig.VBoxManagePath] {
         const TSetUpCheck Check = CheckSetUp(VBoxManage);
@@ -288,7 +301,7 @@ void TMainForm::SetUpChecked(const TSetUpCheck& Check)
 void TMainForm::ButtonReady(const std::wstring& Caption)
 {
     const HWND Button = Control(IdButtonStartStop);
-    SetWindowTextW(Button, Caption.c_str());
+    SetBigCaption(Caption);
     EnableWindow(Button, TRUE);
     if (GetActiveWindow() == Window && (!GetFocus() || !IsWindowEnabled(GetFocus())))
         SetFocus(Button);

@@ -21,6 +21,7 @@ protected:
     // nothing.
     void OnClose() override;
     bool OnMessage(UINT Msg, WPARAM W, LPARAM L, LRESULT& Result) override;
+    void LayoutControls() override;
 
 private:
     void ButtonStartStopClick();
@@ -35,6 +36,9 @@ private:
     // StateText, when the poll asked for it: what the window says of machines not running.
     void PollAnswered(unsigned Generation, const std::wstring& Caption, const std::optional<std::wstring>& StateText);
     void ShowStateText(const std::wstring& Text);
+    // The big button's caption, in a smaller font when the large one would cut it
+    // ("Corvel is stopping..." at a large text size).
+    void SetBigCaption(const std::wstring& Caption);
     // VirtualBox's first answers at start-up: the set-up offer first, then the machines' state.
     void SetUpChecked(const TSetUpCheck& Check);
     // The big button takes Caption and is pressed again: the keyboard goes to it when it has none.

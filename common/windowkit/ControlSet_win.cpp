@@ -153,6 +153,46 @@ void TControlSet::CreateFonts(UINT Dpi)
         LogBrush.Reset(CreateSolidBrush(RGB(0, 0, 0)));
 }
 
+void TControlSet::FitOneLine(int Id, UINT Dpi)
+{
+    const auto It = Controls.find(Id);
+    if (It == Controls.end() || !It->second.Row || It->second.Row->FontHeight <= 0)
+        return;
+    const HWND H = It->second.Handle;
+    const TControlSpec& Row = *It->second.Row;
+    std::wstring Text(static_cast<std::size_t>(GetWindowTextLengthW(H)) + 1, L'\0');
+    Text.resize(static_cast<std::size_t>(GetWindowTextW(H, Text.data(), static_cast<int>(Text.size()))));
+    RECT Client;
+    GetClientRect(H, &Client);
+    // A button draws its caption inside its frame and focus rectangle.
+    const int Room = Client.right - 2 * CorvelUtils::ScaleForDpi(8, Dpi);
+    const auto WidthWith = [&](HFONT Font) {
+        const HDC Dc = GetDC(H);
+        const HGDIOBJ Old = SelectObject(Dc, Font);
+        SIZE Size{};
+        GetTextExtentPoint32W(Dc, Text.c_str(), static_cast<int>(Text.size()), &Size);
+        SelectObject(Dc, Old);
+        ReleaseDC(H, Dc);
+        return static_cast<int>(Size.cx);
+    };
+    const HFONT Designed = FontFor(Row);
+    const int Wide = Designed && Room > 0 ? WidthWith(Designed) : 0;
+    if (Wide <= Room) {
+        SendMessageW(H, WM_SETFONT, reinterpret_cast<WPARAM>(Designed), TRUE);
+        FittedFonts.erase(Id); // once the control no longer uses it
+        return;
+    }
+    // Smaller in the ratio of the room to the width, then a step at a time until it fits.
+    for (int Height = Row.FontHeight * Room / Wide; Height >= 8; --Height) {
+        CorvelUtils::TFont Smaller = CorvelUtils::CreateUiFont(FontSpecOf(FontKindOf(Row.Kind), Height), Dpi);
+        if (WidthWith(Smaller.Get()) <= Room || Height == 8) {
+            SendMessageW(H, WM_SETFONT, reinterpret_cast<WPARAM>(Smaller.Get()), TRUE);
+            FittedFonts[Id] = std::move(Smaller);
+            return;
+        }
+    }
+}
+
 HFONT TControlSet::FontFor(const TControlSpec& Row) const
 {
     const auto It = Fonts.find({FontKindOf(Row.Kind), Row.FontHeight});

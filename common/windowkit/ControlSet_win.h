@@ -35,6 +35,10 @@ public:
 
     // Fonts for Dpi, given to every control made from a table.
     void CreateFonts(UINT Dpi);
+    // Gives the control Id, whose table font is large (a big button's caption), the largest font
+    // of its kind no taller than the table's in which the text it shows now fits its width, on
+    // one line; its table font again when that fits.
+    void FitOneLine(int Id, UINT Dpi);
     // Places Table's controls in an area of Parent, Width x Height, and returns the least height
     // at which none of them overlaps (a lower area must scroll). A control moved onto another
     // area is laid out there; one pinned to the bottom takes room only while it is shown.
@@ -64,6 +68,7 @@ private:
 
     std::map<int, TEntry> Controls;
     std::map<std::pair<TKind, int>, CorvelUtils::TFont> Fonts;
+    std::map<int, CorvelUtils::TFont> FittedFonts; // by control, while a caption needs a smaller one
     CorvelUtils::TGdiObject<HBRUSH> LogBrush;
 };
 

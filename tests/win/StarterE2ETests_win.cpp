@@ -6,6 +6,7 @@
 #include "TextConv.h"
 #include "WinTestSupport_win.h"
 #include "WindowDriver_win.h"
+#include "ControlSet_win.h"
 
 #include <windows.h>
 #include <shlobj.h>
@@ -925,4 +926,55 @@ TEST(Starter, SettingsThatCannotBeSavedAreReportedAndNothingIsLost)
     EXPECT_EQ(S.Program->WaitForExit(), 0);
     EXPECT_EQ(ReadBytes(S.ConfigFolder), "somebody else's file");
     DeleteFileW(S.ConfigFolder.c_str());
+}
+
+namespace {
+
+// Whether Button's caption, in the font it has now, fits on one line inside its frame.
+bool CaptionFits(HWND Button)
+{
+    const std::wstring Text = TextOf(Button);
+    const HDC Dc = GetDC(Button);
+    const HGDIOBJ Old = SelectObject(Dc, reinterpret_cast<HFONT>(SendMessageW(Button, WM_GETFONT, 0, 0)));
+    SIZE Size{};
+    GetTextExtentPoint32W(Dc, Text.c_str(), static_cast<int>(Text.size()), &Size);
+    SelectObject(Dc, Old);
+    ReleaseDC(Button, Dc);
+    RECT Client;
+    GetClientRect(Button, &Client);
+    return Size.cx <= Client.right - 16;
+}
+
+} // namespace
+
+// The big button's caption keeps the table's large font while it fits, and takes a smaller one
+// while it would be cut ("Corvel is stopping..." on a narrow window or at a large text size).
+TEST(StarterCaption, ALongCaptionTakesASmallerFontAndAShortOneItsOwnAgain)
+{
+    const std::vector<CorvelWindowKit::TControlSpec> Table = {
+        {1, L"ButtonBig", CorvelWindowKit::TKind::Button, L"Start Corvel", 0, 0, 0, false, false, false, false, 64}};
+    const HWND Parent =
+        CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 500, 200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(Parent, nullptr);
+    CorvelWindowKit::TControlSet Set;
+    Set.CreateTable(Parent, Table);
+    Set.CreateFonts(96);
+    const HWND Button = Set.Control(1);
+    MoveWindow(Button, 0, 0, 500, 200, FALSE);
+    const auto Designed = SendMessageW(Button, WM_GETFONT, 0, 0);
+
+    struct TCase {
+        const wchar_t* Caption;
+        bool OwnFont; // the table's font, which fits
+    };
+    for (const TCase& Case :
+         {TCase{L"Start Corvel", true}, TCase{L"Corvel is stopping...", false}, TCase{L"Checking...", true},
+          TCase{L"Corvel is stopping... (a longer caption still)", false}}) {
+        SetWindowTextW(Button, Case.Caption);
+        Set.FitOneLine(1, 96);
+        const std::string What = CorvelUtils::WideToUtf8(Case.Caption);
+        EXPECT_TRUE(CaptionFits(Button)) << What;
+        EXPECT_EQ(SendMessageW(Button, WM_GETFONT, 0, 0) == Designed, Case.OwnFont) << What;
+    }
+    DestroyWindow(Parent);
 }

@@ -171,12 +171,17 @@ int ShowStopQuestion(const std::wstring& Exe, const std::wstring& Folder, const 
     WriteFileText(VBox + L"standin-acpi.txt", "Corvel-Workstation-Xfce|never\n");
     int Result = 1;
     {
-        WinTest::TAdministratorsSetting Wait(L"StarterShutdownWaitMs", 500);
+        // Long enough to see the window while it waits, before the question covers it.
+        WinTest::TAdministratorsSetting Wait(L"StarterShutdownWaitMs", 3000);
         TProgram Starter(Exe, L"");
         const HWND Main = Starter.WaitForWindow(L"TCorvelStarterForm", L"Corvel Starter");
         const HWND Button = Main ? FindControl(Main, IdButtonStartStop) : nullptr;
         if (Button && WaitUntil([&] { return TextOf(Button) == L"Stop Corvel"; })) {
             Click(Button);
+            if (WaitUntil([&] { return TextOf(Button) == L"Corvel is stopping..."; })) {
+                Sleep(500);
+                CaptureWindow(Main, Folder + L"starter-stopping" + Suffix + L".bmp");
+            }
             if (const HWND Question = Starter.WaitForWindow(L"#32770", L"Corvel Starter", 30000)) {
                 Sleep(500);
                 CaptureWindow(Question, Folder + L"starter-stop-question" + Suffix + L".bmp");

@@ -70,7 +70,7 @@ std::wstring OptionsHelpText()
         ChoiceWords(HYPERV_CHOICES) +
         L": the Hyper-V choice (default nothing)\r\n"
         L"/log=<file> or /log <file>: where the log goes, in a folder only administrators can change (default "
-        L"%TEMP%\\CorvelInstaller_<time>_<random>.log)\r\n"
+        L"%ProgramData%\\Corvel\\Logs\\CorvelInstaller_<time>_<random>.log)\r\n"
         L"/folder=<folder>: the folder the working folder is made in\r\n"
         L"/keepappliance: keep the appliance on this PC, so that each of its users can set up Corvel's machines "
         L"from Corvel Starter\r\n"

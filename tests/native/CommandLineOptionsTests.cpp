@@ -121,4 +121,7 @@ TEST(CommandLineOptions, HelpTextListsEveryOptionAndExitCodeOnItsOwnLine)
     // A cancel, and a PC that cannot run the machines, end runs too now.
     EXPECT_EQ(Help.find(L"1618"), std::wstring::npos) << "nothing ends a run with 1618";
     EXPECT_EQ(Help.find(L"licence"), std::wstring::npos);
+    // The log's default place is the administrators' folder, never the caller's %TEMP%.
+    EXPECT_NE(Help.find(L"%ProgramData%\\Corvel\\"), std::wstring::npos);
+    EXPECT_EQ(Help.find(L"%TEMP%"), std::wstring::npos);
 }

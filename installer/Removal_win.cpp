@@ -138,6 +138,7 @@ private:
         else
             Taskbar.ShowError();
         SetWindowTextW(Control(IdLabelRemovalStatus), RemovalStatusLine(Step, Status).c_str());
+        LayoutControls(); // a status that wraps takes the lines it needs
     }
 
     void Remove()
@@ -200,6 +201,8 @@ private:
         SetWindowTextW(Close, L"Close");
         SendMessageW(Close, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
         EnableWindow(Close, TRUE);
+        // Measured again: the last lines, with the log's place, are shown whole.
+        LayoutControls();
         SetFocus(Close);
     }
 

@@ -24,7 +24,7 @@ const TWindowLayout& MainFormLayout()
         {FORM_CLASS, STARTER_TITLE, 600, 600, L"MAINICON"}, true, 200, 220, {10, 10, 0},
         {
             {IdButtonStartStop, L"ButtonStartStop", TKind::Button, L"Start Corvel", 10, 0, 0, true, false, false, false, 64},
-            {IdLabelState, L"LabelState", TKind::Label, L"", 10, 0, 48, false, true, false, false, 0},
+            {IdLabelState, L"LabelState", TKind::Label, L"", 10, 0, 48, false, true, false, false, 18},
             {IdButtonAdvanced, L"ButtonAdvanced", TKind::Button, L"Advanced", 10, 0, 100, false, true, false, false, 48},
         }};
     return Layout;

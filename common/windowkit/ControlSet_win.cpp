@@ -217,9 +217,16 @@ int TControlSet::Stack(HWND Parent, const std::vector<TControlSpec>& Table, int 
         Items.push_back({Scale(C->Left), Scale(C->SpaceAbove), C->FillsRest, C->AtBottom});
     auto HeightOf = [&](std::size_t Index, int W) {
         const TControlSpec& C = *Here[Index];
+        const HWND H = Control(C.Id);
+        // A label's table height is the room it keeps: a longer text, a larger font or a
+        // narrower window takes more, so that no line of it is cut.
+        if (C.Height > 0 && (C.Kind == TKind::Label || C.Kind == TKind::BoldLabel)) {
+            std::wstring Text(static_cast<std::size_t>(GetWindowTextLengthW(H)) + 1, L'\0');
+            Text.resize(static_cast<std::size_t>(GetWindowTextW(H, Text.data(), static_cast<int>(Text.size()))));
+            return std::max(Scale(C.Height), CorvelUtils::MeasureTextHeight(H, FontFor(C), Text, W));
+        }
         if (C.Height > 0)
             return Scale(C.Height);
-        const HWND H = Control(C.Id);
         switch (C.Kind) {
         case TKind::CheckBox:
         case TKind::RadioButton:

@@ -978,3 +978,37 @@ TEST(StarterCaption, ALongCaptionTakesASmallerFontAndAShortOneItsOwnAgain)
     }
     DestroyWindow(Parent);
 }
+
+// A label whose table keeps it a height takes more where its text needs more lines (the starter's
+// state line, the removal's last lines with the log's place), so that none of them is cut.
+TEST(StarterCaption, ALabelTakesTheLinesItsTextNeedsBeyondItsTableHeight)
+{
+    const std::vector<CorvelWindowKit::TControlSpec> Table = {
+        {1, L"LabelShort", CorvelWindowKit::TKind::Label, L"", 10, 0, 48, false, false, false, false, 18}};
+    const HWND Parent =
+        CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 300, 400, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(Parent, nullptr);
+    CorvelWindowKit::TControlSet Set;
+    Set.CreateTable(Parent, Table);
+    Set.CreateFonts(96);
+    const HWND Label = Set.Control(1);
+    ShowWindow(Label, SW_SHOWNA);
+    const auto HeightWith = [&](const wchar_t* Text) {
+        SetWindowTextW(Label, Text);
+        Set.Stack(Parent, Table, 300, 400, {}, 96);
+        RECT R;
+        GetWindowRect(Label, &R);
+        return static_cast<int>(R.bottom - R.top);
+    };
+    EXPECT_EQ(HeightWith(L"One line"), 48) << "the table's height while the text needs less";
+    const wchar_t* Long = L"Corvel runs in a slower mode because Windows' own hypervisor is on. The Corvel "
+                          L"installer's \"Disable Hyper-V\" turns it off. Log file: C:\\ProgramData\\Corvel\\Logs";
+    const int Got = HeightWith(Long);
+    RECT Client;
+    GetClientRect(Label, &Client);
+    const int Needed = CorvelUtils::MeasureTextHeight(
+        Label, reinterpret_cast<HFONT>(SendMessageW(Label, WM_GETFONT, 0, 0)), Long, Client.right);
+    EXPECT_GT(Needed, 48) << "the fixture's text must need more than the table's height";
+    EXPECT_GE(Got, Needed);
+    DestroyWindow(Parent);
+}

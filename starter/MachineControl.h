@@ -25,7 +25,7 @@ inline const std::wstring SAVING_AT_END_TEXT = L"Saving Corvel's machines...";
 // What the main window says of machines that are not running: paused (saved: Start resumes them
 // where they were, as after the end of a session), or stopped unexpectedly (aborted: after a
 // crash or a power loss); nothing when both are simply off or running.
-inline const std::wstring PAUSED_TEXT = L"Corvel is paused; Start resumes it";
+inline const std::wstring PAUSED_TEXT = L"Corvel is paused; Start resumes it.";
 // Under the button while Corvel runs through Windows' own hypervisor (VirtualBox's fall-back).
 inline const std::wstring SLOW_MODE_TEXT =
     L"Corvel runs in a slower mode because Windows' own hypervisor is on. The Corvel installer's \"Disable "

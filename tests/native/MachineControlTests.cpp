@@ -267,7 +267,7 @@ TEST(MachineControl, TheStateTextOfMachinesNotRunning)
         std::vector<std::wstring> States;
         std::wstring Text;
     } Cases[] = {
-        {{L"saved", L"saved"}, L"Corvel is paused; Start resumes it"},
+        {{L"saved", L"saved"}, L"Corvel is paused; Start resumes it."},
         {{L"poweroff", L"saved"}, PAUSED_TEXT},
         {{L"saved", L"aborted"}, ABORTED_TEXT},
         {{L"aborted", L"poweroff"}, ABORTED_TEXT},

@@ -381,7 +381,7 @@ TEST(Starter, TheEndOfTheSessionSavesTheRunningMachines)
     TStarter Again(L"StarterE2E-EndSession");
     Again.Start();
     ASSERT_NE(Again.Form, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return TextOf(Again.C(IdLabelState)) == L"Corvel is paused; Start resumes it"; }));
+    ASSERT_TRUE(WaitUntil([&] { return TextOf(Again.C(IdLabelState)) == L"Corvel is paused; Start resumes it."; }));
     EXPECT_EQ(TextOf(Again.C(IdButtonStartStop)), L"Start Corvel");
     ASSERT_TRUE(Again.PressAndWaitFor(L"Stop Corvel"));
     EXPECT_EQ(StateOf("Corvel-Workstation-Xfce"), "running");

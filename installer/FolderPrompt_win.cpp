@@ -3,6 +3,7 @@
 #include "InstallerLayout.h"
 #include "ProductFacts.h"
 #include "TableWindow_win.h"
+#include "WinUi_win.h"
 
 #include <windows.h>
 
@@ -38,8 +39,7 @@ protected:
     {
         if (Id == IdButtonFolderOK) {
             const HWND Field = Control(IdEditFolder);
-            std::wstring Text(static_cast<std::size_t>(GetWindowTextLengthW(Field)) + 1, L'\0');
-            Text.resize(static_cast<std::size_t>(GetWindowTextW(Field, Text.data(), static_cast<int>(Text.size()))));
+            const std::wstring Text = CorvelUtils::WindowText(Field);
             // An empty field is no answer: the person is still asked.
             if (Text.find_first_not_of(L" \t") == std::wstring::npos) {
                 SetFocus(Field);

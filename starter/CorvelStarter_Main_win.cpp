@@ -10,6 +10,7 @@
 #include "MessageDlg_win.h"
 #include "ProductFacts.h"
 #include "TextConv.h"
+#include "WinUi_win.h"
 
 #include <cwchar>
 #include <memory>
@@ -40,13 +41,6 @@ unsigned ShutdownWaitMs() { return AdministratorsMilliseconds(L"StarterShutdownW
 TCommandOutcome RunVBoxManage(const std::wstring& VBoxManage, const std::wstring& Arguments)
 {
     return RunCommandHidden(CorvelUtils::VBoxManageCommand(VBoxManage, Arguments));
-}
-
-std::wstring CaptionOf(HWND H)
-{
-    std::wstring Text(static_cast<std::size_t>(GetWindowTextLengthW(H)) + 1, L'\0');
-    Text.resize(static_cast<std::size_t>(GetWindowTextW(H, Text.data(), static_cast<int>(Text.size()))));
-    return Text;
 }
 
 } // namespace
@@ -95,7 +89,7 @@ void TMainForm::ButtonStartStopClick()
 {
     if (!ProgramExists(AppConfig.VBoxManagePath))
         ErrorForm->ReportMissingProgram(Window, L"VBoxManage");
-    const std::wstring Caption = CaptionOf(Control(IdButtonStartStop));
+    const std::wstring Caption = CorvelUtils::WindowText(Control(IdButtonStartStop));
     if (ActionRunning || (Caption != START_CAPTION && Caption != STOP_CAPTION))
         return;
     StartAction(Caption == START_CAPTION ? TMachineAction::Start : TMachineAction::Stop);
@@ -244,7 +238,7 @@ void TMainForm::LookForSlowMode()
 
 void TMainForm::ShowStateText(const std::wstring& Text)
 {
-    if (CaptionOf(Control(IdLabelState)) != Text) {
+    if (CorvelUtils::WindowText(Control(IdLabelState)) != Text) {
         SetWindowTextW(Control(IdLabelState), Text.c_str());
         // Measured again with its new text: a longer line takes the room it needs.
         LayoutControls();
@@ -309,7 +303,7 @@ void TMainForm::ButtonReady(const std::wstring& Caption)
 
 void TMainForm::OnClose()
 {
-    const std::wstring Caption = CaptionOf(Control(IdButtonStartStop));
+    const std::wstring Caption = CorvelUtils::WindowText(Control(IdButtonStartStop));
     // Nothing of Corvel's to ask about: it does not run, or VirtualBox has not yet said.
     if ((Caption == START_CAPTION || Caption == CHECKING_CAPTION) && !ActionRunning) {
         DestroyWindow(Window);
@@ -339,7 +333,8 @@ void TMainForm::OnClose()
 bool TMainForm::QueryEndSession(TSessionEnd End)
 {
     // Only a session ending with machines up needs time: saving them takes a while.
-    if (SavesMachinesAt(End) && (CaptionOf(Control(IdButtonStartStop)) != START_CAPTION || ActionRunning)) {
+    if (SavesMachinesAt(End) &&
+        (CorvelUtils::WindowText(Control(IdButtonStartStop)) != START_CAPTION || ActionRunning)) {
         SavingAtEnd = true;
         ShutdownBlockReasonCreate(Window, SAVING_AT_END_TEXT.c_str());
     }

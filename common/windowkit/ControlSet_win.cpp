@@ -160,21 +160,12 @@ void TControlSet::FitOneLine(int Id, UINT Dpi)
         return;
     const HWND H = It->second.Handle;
     const TControlSpec& Row = *It->second.Row;
-    std::wstring Text(static_cast<std::size_t>(GetWindowTextLengthW(H)) + 1, L'\0');
-    Text.resize(static_cast<std::size_t>(GetWindowTextW(H, Text.data(), static_cast<int>(Text.size()))));
+    const std::wstring Text = CorvelUtils::WindowText(H);
     RECT Client;
     GetClientRect(H, &Client);
     // A button draws its caption inside its frame and focus rectangle.
     const int Room = Client.right - 2 * CorvelUtils::ScaleForDpi(8, Dpi);
-    const auto WidthWith = [&](HFONT Font) {
-        const HDC Dc = GetDC(H);
-        const HGDIOBJ Old = SelectObject(Dc, Font);
-        SIZE Size{};
-        GetTextExtentPoint32W(Dc, Text.c_str(), static_cast<int>(Text.size()), &Size);
-        SelectObject(Dc, Old);
-        ReleaseDC(H, Dc);
-        return static_cast<int>(Size.cx);
-    };
+    const auto WidthWith = [&](HFONT Font) { return CorvelUtils::MeasureTextWidth(H, Font, Text); };
     const HFONT Designed = FontFor(Row);
     const int Wide = Designed && Room > 0 ? WidthWith(Designed) : 0;
     if (Wide <= Room) {
@@ -218,14 +209,8 @@ int TControlSet::Stack(HWND Parent, const std::vector<TControlSpec>& Table, int 
     auto HeightOf = [&](std::size_t Index, int W) {
         const TControlSpec& C = *Here[Index];
         const HWND H = Control(C.Id);
-        // A label's table height is the room it keeps: a longer text, a larger font or a
-        // narrower window takes more, so that no line of it is cut.
-        if (C.Height > 0 && (C.Kind == TKind::Label || C.Kind == TKind::BoldLabel)) {
-            std::wstring Text(static_cast<std::size_t>(GetWindowTextLengthW(H)) + 1, L'\0');
-            Text.resize(static_cast<std::size_t>(GetWindowTextW(H, Text.data(), static_cast<int>(Text.size()))));
-            return std::max(Scale(C.Height), CorvelUtils::MeasureTextHeight(H, FontFor(C), Text, W));
-        }
-        if (C.Height > 0)
+        const bool IsLabel = C.Kind == TKind::Label || C.Kind == TKind::BoldLabel;
+        if (C.Height > 0 && !IsLabel)
             return Scale(C.Height);
         switch (C.Kind) {
         case TKind::CheckBox:
@@ -238,9 +223,10 @@ int TControlSet::Stack(HWND Parent, const std::vector<TControlSpec>& Table, int 
             return CorvelUtils::MeasureTextHeight(H, FontFor(C), L"Ag", W) + Scale(8);
         default: {
             // The text the control shows now: a window may have set another than its table's.
-            std::wstring Text(static_cast<std::size_t>(GetWindowTextLengthW(H)) + 1, L'\0');
-            Text.resize(static_cast<std::size_t>(GetWindowTextW(H, Text.data(), static_cast<int>(Text.size()))));
-            return CorvelUtils::MeasureTextHeight(H, FontFor(C), Text, W);
+            const int Needed = CorvelUtils::MeasureTextHeight(H, FontFor(C), CorvelUtils::WindowText(H), W);
+            // A label's table height is the room it keeps: a longer text, a larger font or a
+            // narrower window takes more, so that no line of it is cut.
+            return C.Height > 0 ? std::max(Scale(C.Height), Needed) : Needed;
         }
         }
     };

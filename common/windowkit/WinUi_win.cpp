@@ -107,6 +107,22 @@ int MeasureTextHeight(HWND Window, HFONT Font, const std::wstring& Text, int Wid
     return R.bottom - R.top;
 }
 
+int MeasureTextWidth(HWND Window, HFONT Font, const std::wstring& Text)
+{
+    const TWindowDc Dc(Window);
+    const TSelection Selected(Dc.Get(), Font);
+    SIZE Size{};
+    GetTextExtentPoint32W(Dc.Get(), Text.c_str(), static_cast<int>(Text.size()), &Size);
+    return static_cast<int>(Size.cx);
+}
+
+std::wstring WindowText(HWND Window)
+{
+    std::wstring Text(static_cast<std::size_t>(GetWindowTextLengthW(Window)) + 1, L'\0');
+    Text.resize(static_cast<std::size_t>(GetWindowTextW(Window, Text.data(), static_cast<int>(Text.size()))));
+    return Text;
+}
+
 void KeepFocusUsable(std::initializer_list<HWND> Candidates)
 {
     const HWND Focus = GetFocus();

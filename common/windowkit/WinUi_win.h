@@ -44,6 +44,10 @@ TFont CreateUiFont(const TFontSpec& Wanted, UINT Dpi);
 
 // Height of Text drawn with Font, wrapped at Width pixels.
 int MeasureTextHeight(HWND Window, HFONT Font, const std::wstring& Text, int Width);
+// Width of Text on one line, drawn with Font.
+int MeasureTextWidth(HWND Window, HFONT Font, const std::wstring& Text);
+// The text a window or control shows now.
+std::wstring WindowText(HWND Window);
 
 // When the keyboard focus is nowhere, or on a control that was disabled or hidden, moves it to
 // the first of Candidates that is enabled and shown.

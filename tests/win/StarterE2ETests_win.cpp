@@ -945,6 +945,30 @@ bool CaptionFits(HWND Button)
     return Size.cx <= Client.right - 16;
 }
 
+// The control of Table (its ID 1) in a hidden window of its own, Width x Height, with the fonts for
+// 96 DPI; the window goes with it. Table must outlive it.
+struct TOneControl {
+    TOneControl(const std::vector<CorvelWindowKit::TControlSpec>& Table, int Width, int Height)
+        : Parent(CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, Width, Height, nullptr, nullptr, nullptr, nullptr))
+    {
+        if (Parent) {
+            Set.CreateTable(Parent, Table);
+            Set.CreateFonts(96);
+        }
+    }
+    ~TOneControl()
+    {
+        if (Parent)
+            DestroyWindow(Parent);
+    }
+    TOneControl(const TOneControl&) = delete;
+    TOneControl& operator=(const TOneControl&) = delete;
+    HWND Control() const { return Set.Control(1); }
+
+    const HWND Parent;
+    CorvelWindowKit::TControlSet Set;
+};
+
 } // namespace
 
 // The big button's caption keeps the table's large font while it fits, and takes a smaller one
@@ -953,13 +977,9 @@ TEST(StarterCaption, ALongCaptionTakesASmallerFontAndAShortOneItsOwnAgain)
 {
     const std::vector<CorvelWindowKit::TControlSpec> Table = {
         {1, L"ButtonBig", CorvelWindowKit::TKind::Button, L"Start Corvel", 0, 0, 0, false, false, false, false, 64}};
-    const HWND Parent =
-        CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 500, 200, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(Parent, nullptr);
-    CorvelWindowKit::TControlSet Set;
-    Set.CreateTable(Parent, Table);
-    Set.CreateFonts(96);
-    const HWND Button = Set.Control(1);
+    TOneControl Window(Table, 500, 200);
+    ASSERT_NE(Window.Parent, nullptr);
+    const HWND Button = Window.Control();
     MoveWindow(Button, 0, 0, 500, 200, FALSE);
     const auto Designed = SendMessageW(Button, WM_GETFONT, 0, 0);
 
@@ -971,12 +991,11 @@ TEST(StarterCaption, ALongCaptionTakesASmallerFontAndAShortOneItsOwnAgain)
          {TCase{L"Start Corvel", true}, TCase{L"Corvel is stopping...", false}, TCase{L"Checking...", true},
           TCase{L"Corvel is stopping... (a longer caption still)", false}}) {
         SetWindowTextW(Button, Case.Caption);
-        Set.FitOneLine(1, 96);
+        Window.Set.FitOneLine(1, 96);
         const std::string What = CorvelUtils::WideToUtf8(Case.Caption);
         EXPECT_TRUE(CaptionFits(Button)) << What;
         EXPECT_EQ(SendMessageW(Button, WM_GETFONT, 0, 0) == Designed, Case.OwnFont) << What;
     }
-    DestroyWindow(Parent);
 }
 
 // A label whose table keeps it a height takes more where its text needs more lines (the starter's
@@ -985,17 +1004,13 @@ TEST(StarterCaption, ALabelTakesTheLinesItsTextNeedsBeyondItsTableHeight)
 {
     const std::vector<CorvelWindowKit::TControlSpec> Table = {
         {1, L"LabelShort", CorvelWindowKit::TKind::Label, L"", 10, 0, 48, false, false, false, false, 18}};
-    const HWND Parent =
-        CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 300, 400, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(Parent, nullptr);
-    CorvelWindowKit::TControlSet Set;
-    Set.CreateTable(Parent, Table);
-    Set.CreateFonts(96);
-    const HWND Label = Set.Control(1);
+    TOneControl Window(Table, 300, 400);
+    ASSERT_NE(Window.Parent, nullptr);
+    const HWND Label = Window.Control();
     ShowWindow(Label, SW_SHOWNA);
     const auto HeightWith = [&](const wchar_t* Text) {
         SetWindowTextW(Label, Text);
-        Set.Stack(Parent, Table, 300, 400, {}, 96);
+        Window.Set.Stack(Window.Parent, Table, 300, 400, {}, 96);
         RECT R;
         GetWindowRect(Label, &R);
         return static_cast<int>(R.bottom - R.top);
@@ -1010,5 +1025,4 @@ TEST(StarterCaption, ALabelTakesTheLinesItsTextNeedsBeyondItsTableHeight)
         Label, reinterpret_cast<HFONT>(SendMessageW(Label, WM_GETFONT, 0, 0)), Long, Client.right);
     EXPECT_GT(Needed, 48) << "the fixture's text must need more than the table's height";
     EXPECT_GE(Got, Needed);
-    DestroyWindow(Parent);
 }

@@ -139,8 +139,8 @@ void TMainForm::ActionDone(const TActionResult& Result, TMachineAction Action)
     EnableWindow(Button, TRUE);
     // The button had the keyboard until it was disabled: it gets it back, or Tab, Space, Enter
     // and Esc would do nothing until the mouse is used.
-    if (GetActiveWindow() == Window && (!GetFocus() || !IsWindowEnabled(GetFocus())))
-        SetFocus(Button);
+    if (GetActiveWindow() == Window)
+        CorvelUtils::KeepFocusUsable({Button});
     if (Result.Done) {
         SetBigCaption(CaptionAfter(Action));
         // Started (a saved machine resumed), or shut down as asked: nothing more to say of them,
@@ -297,8 +297,8 @@ void TMainForm::ButtonReady(const std::wstring& Caption)
     const HWND Button = Control(IdButtonStartStop);
     SetBigCaption(Caption);
     EnableWindow(Button, TRUE);
-    if (GetActiveWindow() == Window && (!GetFocus() || !IsWindowEnabled(GetFocus())))
-        SetFocus(Button);
+    if (GetActiveWindow() == Window)
+        CorvelUtils::KeepFocusUsable({Button});
 }
 
 void TMainForm::OnClose()

@@ -25,39 +25,10 @@ bool HasDebugOption(const std::vector<std::wstring>& Arguments)
     return false;
 }
 
-namespace {
-
-// Lines longer than Width broken at spaces into lines that start with two spaces: a message box
-// wraps a long line where it likes, even inside an option's name, and a short one never.
-std::wstring WrapLines(const std::wstring& Text, std::size_t Width)
-{
-    std::wstring Out;
-    std::size_t Start = 0;
-    while (Start <= Text.size()) {
-        const std::size_t End = std::min(Text.find(L"\r\n", Start), Text.size());
-        std::wstring Line = Text.substr(Start, End - Start);
-        while (Line.size() > Width) {
-            const std::size_t Space = Line.rfind(L' ', Width);
-            if (Space == std::wstring::npos || Space <= 2)
-                break;
-            Out += Line.substr(0, Space) + L"\r\n";
-            Line = L"  " + Line.substr(Space + 1);
-        }
-        Out += Line;
-        if (End == Text.size())
-            break;
-        Out += L"\r\n";
-        Start = End + 2;
-    }
-    return Out;
-}
-
-} // namespace
-
 std::wstring OptionsHelpText()
 {
-    // One option to a line with its meaning after it: the box's font is proportional, so
-    // columns padded with spaces come out ragged.
+    // One option to a line with its meaning after it, wrapped by the window that shows it: its
+    // font is proportional, so columns padded with spaces would come out ragged.
     std::wstring Text =
         L"Corvel Installer options (with / or -, in any letter case):\r\n"
         L"/quiet: install without any window (needs /acceptlicense)\r\n"
@@ -82,7 +53,7 @@ std::wstring OptionsHelpText()
         L"\r\nExit codes:";
     for (const auto& [Code, Meaning] : EXIT_CODES)
         Text += L"\r\n" + CorvelUtils::DecimalText(Code) + L": " + Meaning;
-    return WrapLines(Text, HELP_LINE_WIDTH);
+    return Text;
 }
 
 TOptionsParse ParseInstallerOptions(const std::vector<std::wstring>& Arguments)

@@ -42,7 +42,6 @@ struct TOptionsParse {
 TOptionsParse ParseInstallerOptions(const std::vector<std::wstring>& Arguments);
 
 // The help text's longest line, in characters: short enough for any message box to show whole.
-inline constexpr std::size_t HELP_LINE_WIDTH = 64;
 // The text of /? and /help, and of a refusal.
 std::wstring OptionsHelpText();
 

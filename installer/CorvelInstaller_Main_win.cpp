@@ -100,11 +100,11 @@ void TInstallerForm::LayoutControls()
     GetClientRect(Window, &Client);
     const int Width = Client.right, Height = Client.bottom;
     // From the bottom up: the button row on its margin, the page control above it, the banner
-    // with what is left of its height once the page has its least.
+    // with what is left once the page has its designed height.
     const int Margin = Scale(L.PanelControl.Left);
     const int PanelTop = Height - Margin - Scale(L.PanelControl.Height);
     const int Available = PanelTop - 2 * Margin;
-    const int BannerHeight = std::clamp(Available - Scale(L.MinPageHeight), 0, Scale(L.Banner.Height));
+    const int BannerHeight = std::clamp(Available - Scale(L.PageControl.Height), 0, Scale(L.Banner.Height));
     MoveWindow(Control(IdImageBanner), 0, 0, Width, BannerHeight, TRUE);
     ShowWindow(Control(IdImageBanner), BannerHeight > 0 ? SW_SHOW : SW_HIDE);
     const int PageTop = BannerHeight + Margin, PageW = Width - 2 * Margin;
@@ -121,9 +121,10 @@ void TInstallerForm::LayoutControls()
         std::vector<TControlSpec> Stack = Page.Controls;
         if (Page.Id == IdTabSheetComplete && LogOnCompletionPage) {
             // In debug mode the log fills the completion page below its labels.
-            TControlSpec Log = *FindStacked(L, IdMemoOutput);
-            Log.SpaceAbove = 10;
-            Stack.push_back(Log);
+            TControlSpec Label = *FindStacked(L, IdLabelOutput);
+            Label.SpaceAbove = 10;
+            Stack.push_back(Label);
+            Stack.push_back(*FindStacked(L, IdMemoOutput));
         }
         auto& Box = PageBoxes[Page.Id];
         Box.Fit(0, 0, PageW, PageH,
@@ -148,14 +149,16 @@ void TInstallerForm::FormCreate()
             Controls.Check(C.Radio, *Options.HyperV == C.Value);
     const std::wstring LogText = L"Log file: " + LogFilePath;
     for (TControlId Id : {IdLabelInstallationLogFile, IdLabelCompleteLogFile})
-        SetWindowTextW(Control(Id), LogText.c_str());
+        Controls.SetCaption(Id, LogText);
     if (DebugMode)
         SetWindowTextW(Window, (std::wstring(InstallerLayout().Frame.Caption) + L" [DEBUG MODE]").c_str());
     // The tab strip is never shown: pages change only through the wizard's buttons.
     SetActivePage(static_cast<int>(TPage::License));
     LoadResources();
+    ShowWindow(Control(IdLabelOutput), SW_HIDE);
     ShowWindow(Control(IdMemoOutput), SW_HIDE);
     ShowWindow(Control(IdLabelInstallationLogFile), SW_HIDE);
+    CorvelUtils::MakeLiveRegion(Control(IdPanelStatus));
     // Above the choices, only when there is something to say of Windows' hypervisor.
     SetWindowTextW(Control(IdLabelHyperVReadiness), HyperVNote.c_str());
     ShowWindow(Control(IdLabelHyperVReadiness), HyperVNote.empty() ? SW_HIDE : SW_SHOW);
@@ -222,8 +225,13 @@ void TInstallerForm::CheckBoxLicenseChange() { SetEnabled(IdButtonNext, Controls
 
 void TInstallerForm::CheckBoxOutputChange()
 {
-    if (!LogOnCompletionPage)
-        ShowWindow(Control(IdMemoOutput), Controls.IsChecked(IdCheckBoxOutput) ? SW_SHOW : SW_HIDE);
+    if (LogOnCompletionPage)
+        return;
+    const int Show = Controls.IsChecked(IdCheckBoxOutput) ? SW_SHOW : SW_HIDE;
+    ShowWindow(Control(IdLabelOutput), Show);
+    ShowWindow(Control(IdMemoOutput), Show);
+    // The details' label takes its room above them only while they are shown.
+    LayoutControls();
 }
 
 void TInstallerForm::PageControlChange()
@@ -237,7 +245,12 @@ void TInstallerForm::PageControlChange()
         SendMessageW(Control(Id), BM_SETSTYLE, Id == DefaultButton() ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
     if (State.ShowsLogOnCompletion && !LogOnCompletionPage) {
         LogOnCompletionPage = true;
-        SetParent(Control(IdMemoOutput), PageBoxes[IdTabSheetComplete].ContentHandle());
+        for (TControlId Id : {IdLabelOutput, IdMemoOutput})
+            SetParent(Control(Id), PageBoxes[IdTabSheetComplete].ContentHandle());
+        // Right after its label, which names it, there too.
+        SetWindowPos(Control(IdMemoOutput), Control(IdLabelOutput), 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        ShowWindow(Control(IdLabelOutput), SW_SHOW);
         LayoutControls();
         ShowWindow(Control(IdMemoOutput), SW_SHOW);
     }
@@ -256,9 +269,9 @@ void TInstallerForm::LinkLabelClick(TControlId Id)
         OpenForTheUser(Window, LogFilePath.substr(0, LogFilePath.find_last_of(L'\\') + 1), *OutputLines);
         return;
     }
-    wchar_t Address[2048] = {};
-    GetWindowTextW(Control(Id), Address, 2048);
-    OpenForTheUser(Window, Address, *OutputLines);
+    // The link says where it leads; its row holds the address.
+    if (const TControlSpec* Row = FindStacked(InstallerLayout(), Id); Row && !Row->Address.empty())
+        OpenForTheUser(Window, Row->Address, *OutputLines);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -332,7 +345,8 @@ void TInstallerForm::SetNextStatus(int Step, const std::wstring& Status, const C
     if (IsProgressStep(Step))
         Taskbar.Show(BarPositionAt(Step));
     const std::wstring Line = StatusLine(Step, Status);
-    SetWindowTextW(Control(IdPanelStatus), Line.c_str());
+    // A screen reader speaks each new step; the percentages within one it leaves unsaid.
+    CorvelUtils::SetLiveText(Control(IdPanelStatus), Line);
     ShownStatus = Line;
     OutputLines->Add(Line);
     if (Output) {

@@ -20,7 +20,8 @@ namespace {
 int RunWizard(int ShowCommand, const TInstallerOptions& Options, TStartUpSession& Session, TLogSink& Log,
               const std::wstring& LogFilePath, const TReadinessVerdict& Readiness)
 {
-    INITCOMMONCONTROLSEX Controls{sizeof(Controls), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
+    INITCOMMONCONTROLSEX Controls{sizeof(Controls),
+                                  ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS | ICC_LINK_CLASS | ICC_TAB_CLASSES};
     CorvelUtils::SystemFunction<decltype(&InitCommonControlsEx)>(L"comctl32.dll", "InitCommonControlsEx")(&Controls);
     static TInstallerForm Form;
     // The run happens inside the Execute click: the window is kept alive by the pump its steps call.

@@ -6,6 +6,7 @@
 #include "MessageDlg_win.h"
 #include "ProductFacts.h"
 #include "SafePaths_win.h"
+#include "TextWindow_win.h"
 #include "Text_win.h"
 #include "Win32Handle_win.h"
 #include "WorkingFolder.h"
@@ -40,6 +41,18 @@ void ErrorBox(const std::wstring& Text)
     MessageBoxW(nullptr, Text.c_str(), CorvelFacts::INSTALLER_TITLE, MB_OK | MB_ICONERROR);
 }
 
+// The options in a window that fits the screen, below why a command line was refused when it was.
+void ShowOptions(const std::wstring& Refusal)
+{
+    const std::wstring Help = OptionsHelpText();
+    const std::size_t FirstLineEnd = Help.find(L"\r\n");
+    if (Refusal.empty())
+        CorvelWindowKit::ShowTextWindow(CorvelFacts::INSTALLER_TITLE, Help.substr(0, FirstLineEnd),
+                                        Help.substr(FirstLineEnd + 2));
+    else
+        CorvelWindowKit::ShowTextWindow(CorvelFacts::INSTALLER_TITLE, Refusal, Help);
+}
+
 // The wizard's start-up questions, asked before its window is shown, until the session has a
 // working folder or start-up ends.
 TStartUpVerdict AskUntilDecided(TStartUpSession& Session, TStartUpVerdict Verdict)
@@ -65,7 +78,7 @@ int RunElevated(const std::vector<std::wstring>& Arguments, const std::function<
 
     // Asking for the options is not a run: no log file.
     if (Options.Help && Parse.Error.empty()) {
-        MessageBoxW(nullptr, OptionsHelpText().c_str(), CorvelFacts::INSTALLER_TITLE, MB_OK | MB_ICONINFORMATION);
+        ShowOptions(L"");
         return EXIT_SUCCESS_CODE;
     }
 
@@ -97,7 +110,7 @@ int RunElevated(const std::vector<std::wstring>& Arguments, const std::function<
     if (!Parse.Error.empty()) {
         Log.Add(L"Error : " + Parse.Error);
         if (ShowsBoxes)
-            ErrorBox(Parse.Error);
+            ShowOptions(Parse.Error.substr(0, Parse.Error.find(L"\r\n\r\n")));
         return EXIT_BAD_COMMAND_LINE;
     }
     // A download cut short or damaged is refused before anything is unpacked or changed. A

@@ -11,7 +11,7 @@ namespace CorvelInstaller {
 
 namespace {
 
-const std::wstring FOLDER_PROMPT_TEXT = L"Type the full path of the folder to unpack into, for example "
+const std::wstring FOLDER_PROMPT_TEXT = L"&Type the full path of the folder to unpack into, for example "
                                         L"D:\\CorvelTemp. It is checked as the first one was.";
 
 // clang-format off

@@ -11,7 +11,7 @@ namespace {
 constexpr int INDENT = 31;
 constexpr int MORE = 10;
 constexpr int GAP = 6; // between two stacked controls
-// The link labels: 15 above the first, the others directly below each other.
+// The links: 15 above the first, the others directly below each other.
 constexpr int LINKS_FIRST = 15 - GAP;
 constexpr int LINKS_NEXT = -GAP;
 
@@ -28,8 +28,8 @@ TInstallerLayout MakeLayout()
     L.MinPageHeight = 200;
     // Next is the default button at start.
     L.Buttons = {
-        {{IdButtonBack, L"ButtonBack", TKind::Button, L"< Back"}, {357, 0, 75, 25}, false},
-        {{IdButtonNext, L"ButtonNext", TKind::Button, L"Next >", 15, 0, 0, false, false, false, true},
+        {{IdButtonBack, L"ButtonBack", TKind::Button, L"< &Back"}, {357, 0, 75, 25}, false},
+        {{IdButtonNext, L"ButtonNext", TKind::Button, L"&Next >", 15, 0, 0, false, false, false, true},
          {432, 0, 75, 25},
          false},
         {{IdButtonCancel, L"ButtonCancel", TKind::Button, L"Cancel"}, {547, 0, 75, 25}, true},
@@ -45,8 +45,8 @@ TInstallerLayout MakeLayout()
         {IdLabelLicenseDesc, L"LabelLicenseDesc", TKind::Label,
          L"Please read the following License Agreement. You must accept the terms of this agreement before "
          L"continuing with the installation."},
-        {IdMemoLicense, L"MemoLicense", TKind::Memo, L"", 15, MORE, 0, true},
-        {IdCheckBoxLicense, L"CheckBoxLicense", TKind::CheckBox, L"Yes, I accept the license agreement.", 15, 0, 0,
+        {IdMemoLicense, L"MemoLicense", TKind::Memo, L"", 15, MORE, 0, true, false, false, false, 0, IdLabelLicense},
+        {IdCheckBoxLicense, L"CheckBoxLicense", TKind::CheckBox, L"Yes, I &accept the license agreement.", 15, 0, 0,
          false, true},
     }});
 
@@ -55,19 +55,19 @@ TInstallerLayout MakeLayout()
         {IdLabelConfigurationDesc, L"LabelConfigurationDesc", TKind::Label,
          L"Please select one of the installation types listed below and click the \"Execute\" button to start the "
          L"installation."},
-        {IdRadioButtonConfigFull, L"RadioButtonConfigFull", TKind::RadioButton, L"Full Installation", 15, MORE, 0,
+        {IdRadioButtonConfigFull, L"RadioButtonConfigFull", TKind::RadioButton, L"&Full Installation", 15, MORE, 0,
          false, false, true, true},
         {IdLabelConfigFullDesc, L"LabelConfigFullDesc", TKind::Label,
          L"This option installs the whole Corvel bundle. That means Oracle VirtualBox, the Corvel VMs and the Corvel "
          L"Starter Software will be installed.",
          INDENT},
-        {IdRadioButtonConfigMinimal, L"RadioButtonConfigMinimal", TKind::RadioButton, L"Minimal Installation", 15,
+        {IdRadioButtonConfigMinimal, L"RadioButtonConfigMinimal", TKind::RadioButton, L"&Minimal Installation", 15,
          MORE},
         {IdLabelConfigMinimalDesc, L"LabelConfigMinimalDesc", TKind::Label,
          L"This option installs the minimal requirements to launch Corvel on your computer. This means only "
          L"VirtualBox and the Corvel VMs will be installed.",
          INDENT},
-        {IdRadioButtonConfigNone, L"RadioButtonConfigNone", TKind::RadioButton, L"No Installation", 15, MORE},
+        {IdRadioButtonConfigNone, L"RadioButtonConfigNone", TKind::RadioButton, L"N&o Installation", 15, MORE},
         {IdLabelConfigNoneDesc, L"LabelConfigNoneDesc", TKind::Label,
          L"This option skips installing Corvel at all. Use this if you are only using the Corvel Installer to modify "
          L"Hyper-V configuration.",
@@ -100,22 +100,26 @@ TInstallerLayout MakeLayout()
          L"- Perhaps try out Tallowen (on USB)?", INDENT},
         {IdLabelConfigHyperVAltCorvelHost, L"LabelConfigHyperVAltCorvelHost", TKind::Label,
          L"- Or Corvel-Host in the future? (Not yet available at time of writing.)", INDENT},
-        {IdLabelConfigHyperVLinkGreenTurtle, L"LabelConfigHyperVLinkGreenTurtle", TKind::LinkLabel, Links[0], 15,
-         LINKS_FIRST},
-        {IdLabelConfigHyperVLinkHostOS, L"LabelConfigHyperVLinkHostOS", TKind::LinkLabel, Links[1], 15, LINKS_NEXT},
-        {IdLabelConfigHyperVLinkTallowen, L"LabelConfigHyperVLinkTallowen", TKind::LinkLabel, Links[2], 15, LINKS_NEXT},
-        {IdLabelConfigHyperVLinkUSBInstall, L"LabelConfigHyperVLinkUSBInstall", TKind::LinkLabel, Links[3], 15, LINKS_NEXT},
-        {IdLabelConfigHyperVLinkCorvelHost, L"LabelConfigHyperVLinkCorvelHost", TKind::LinkLabel, Links[4], 15, LINKS_NEXT},
+        {IdLabelConfigHyperVLinkGreenTurtle, L"LabelConfigHyperVLinkGreenTurtle", TKind::LinkLabel,
+         L"Tallowen: the VirtualBox green turtle issue", 15, LINKS_FIRST, 0, false, false, false, false, 0, 0, Links[0]},
+        {IdLabelConfigHyperVLinkHostOS, L"LabelConfigHyperVLinkHostOS", TKind::LinkLabel,
+         L"Tallowen: choosing a host operating system", 15, LINKS_NEXT, 0, false, false, false, false, 0, 0, Links[1]},
+        {IdLabelConfigHyperVLinkTallowen, L"LabelConfigHyperVLinkTallowen", TKind::LinkLabel,
+         L"Tallowen's home page", 15, LINKS_NEXT, 0, false, false, false, false, 0, 0, Links[2]},
+        {IdLabelConfigHyperVLinkUSBInstall, L"LabelConfigHyperVLinkUSBInstall", TKind::LinkLabel,
+         L"Tallowen: installing on a USB drive", 15, LINKS_NEXT, 0, false, false, false, false, 0, 0, Links[3]},
+        {IdLabelConfigHyperVLinkCorvelHost, L"LabelConfigHyperVLinkCorvelHost", TKind::LinkLabel,
+         L"Corvel: Corvel-Host", 15, LINKS_NEXT, 0, false, false, false, false, 0, 0, Links[4]},
         {IdLabelHyperVReadiness, L"LabelHyperVReadiness", TKind::BoldLabel, L"", 15, MORE},
-        {IdRadioButtonHyperVDoNothing, L"RadioButtonHyperVDoNothing", TKind::RadioButton, L"Do Nothing", 15, MORE, 0,
+        {IdRadioButtonHyperVDoNothing, L"RadioButtonHyperVDoNothing", TKind::RadioButton, L"&Do Nothing", 15, MORE, 0,
          false, false, true, true},
         {IdLabelHyperVDoNothingDesc, L"LabelHyperVDoNothingDesc", TKind::Label,
          L"Do not modify Hyper-V configuration. This is the safest option.", INDENT},
-        {IdRadioButtonHyperVDisable, L"RadioButtonHyperVDisable", TKind::RadioButton, L"Disable Hyper-V", 15, MORE},
+        {IdRadioButtonHyperVDisable, L"RadioButtonHyperVDisable", TKind::RadioButton, L"D&isable Hyper-V", 15, MORE},
         {IdLabelHyperVDisableDesc, L"LabelHyperVDisableDesc", TKind::Label,
          L"Disable Hyper-V and all Windows features that rely on it. May reduce host security.", INDENT},
         {IdRadioButtonHyperVReEnable, L"RadioButtonHyperVReEnable", TKind::RadioButton,
-         L"Re-enable Hyper-V security features", 15, MORE},
+         L"&Re-enable Hyper-V security features", 15, MORE},
         {IdLabelHyperVReEnableDesc, L"LabelHyperVReEnableDesc", TKind::Label,
          L"Re-enable Hyper-V and several Windows security features that rely on it. May improve host security.",
          INDENT},
@@ -124,10 +128,12 @@ TInstallerLayout MakeLayout()
     L.Pages.push_back({IdTabSheetInstallation, L"TabSheetInstallation", L"Installation", false, {
         {IdLabelInstallation, L"LabelInstallation", TKind::BoldLabel, L"Installation Progress"},
         {IdLabelInstallationDesc, L"LabelInstallationDesc", TKind::Label, L"Please wait while Corvel is being installed."},
-        {IdProgressBar, L"ProgressBar", TKind::ProgressBar, L"", 15, MORE, 30},
+        {IdProgressBar, L"ProgressBar", TKind::ProgressBar, L"", 15, MORE, 30, false, false, false, false, 0,
+         IdLabelInstallation},
         {IdPanelStatus, L"PanelStatus", TKind::StatusPanel, L"Status : waiting", 15, MORE, 30},
-        {IdCheckBoxOutput, L"CheckBoxOutput", TKind::CheckBox, L"Show installation details"},
-        {IdMemoOutput, L"MemoOutput", TKind::LogMemo, L"", 15, 0, 0, true},
+        {IdCheckBoxOutput, L"CheckBoxOutput", TKind::CheckBox, L"&Show installation details"},
+        {IdLabelOutput, L"LabelOutput", TKind::Label, L"Installation details"},
+        {IdMemoOutput, L"MemoOutput", TKind::LogMemo, L"", 15, 0, 0, true, false, false, false, 0, IdLabelOutput},
         {IdLabelInstallationLogFile, L"LabelInstallationLogFile", TKind::LinkLabel, L"Log file:", 15, 0, 0, false, true},
     }});
 

@@ -64,6 +64,7 @@ enum TControlId : int {
     IdProgressBar,
     IdPanelStatus,
     IdCheckBoxOutput,
+    IdLabelOutput, // names the details for a screen reader; shown with them
     IdMemoOutput,
     IdLabelInstallationLogFile, // shown when the run fails
     IdLabelComplete = 700,
@@ -106,9 +107,9 @@ struct TButtonLayout {
     bool EnabledAtStart;
 };
 
-// The designed places; on a screen too low for them the page control gives up height first, down
-// to MinPageHeight, then the banner, and a page lower than its controls need scrolls. The button
-// row keeps its place at the bottom right.
+// The designed places; on a screen too low for them the banner gives way first (it is a picture;
+// the page holds what a person reads), then the page control down to MinPageHeight, and a page
+// lower than its controls need scrolls. The button row keeps its place at the bottom right.
 struct TInstallerLayout {
     CorvelWindowKit::TWindowFrame Frame;
     TRect96 Banner, PageControl, PanelControl;

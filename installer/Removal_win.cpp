@@ -70,6 +70,7 @@ protected:
     void FormCreate() override
     {
         Taskbar.Attach(Window, Control(IdProgressRemoval), REMOVAL_STEPS);
+        CorvelUtils::MakeLiveRegion(Control(IdLabelRemovalStatus));
         // The machines' size as their user's VirtualBox keeps them, in its machine folder.
         const std::wstring VBoxManage = TrustedVBoxManage(Host);
         std::uint64_t Bytes = 0;
@@ -137,7 +138,7 @@ private:
             Taskbar.Show(Step);
         else
             Taskbar.ShowError();
-        SetWindowTextW(Control(IdLabelRemovalStatus), RemovalStatusLine(Step, Status).c_str());
+        CorvelUtils::SetLiveText(Control(IdLabelRemovalStatus), RemovalStatusLine(Step, Status));
         LayoutControls(); // a status that wraps takes the lines it needs
     }
 
@@ -188,13 +189,13 @@ private:
         ExitCode = Removed ? EXIT_SUCCESS_CODE : REMOVAL_FAILED_EXIT_CODE;
         if (Removed) {
             Taskbar.Clear();
-            SetWindowTextW(Control(IdLabelRemovalStatus), Text.c_str());
+            CorvelUtils::SetLiveText(Control(IdLabelRemovalStatus), Text);
         } else {
             Taskbar.ShowError();
             const std::wstring Text = L"Corvel could not be removed completely. The log says what is left; run the "
                                       L"removal again to finish it:\r\n" +
                                       LogFilePath;
-            SetWindowTextW(Control(IdLabelRemovalStatus), Text.c_str());
+            CorvelUtils::SetLiveText(Control(IdLabelRemovalStatus), Text);
         }
         ShowWindow(Control(IdButtonRemove), SW_HIDE);
         const HWND Close = Control(IdButtonRemovalCancel);

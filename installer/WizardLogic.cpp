@@ -10,21 +10,21 @@ TPageState PageStateFor(TPage Page, bool LicenseTicked, bool DebugMode)
     TPageState S;
     switch (Page) {
     case TPage::License:
-        S.Next = {LicenseTicked, std::nullopt, L"Next >"};
+        S.Next = {LicenseTicked, std::nullopt, L"&Next >"};
         S.Cancel = {true, std::nullopt, std::nullopt};
         break;
     case TPage::Configuration:
         S.Back = {true, std::nullopt, std::nullopt};
-        S.Next = {true, std::nullopt, L"Next >"};
+        S.Next = {true, std::nullopt, L"&Next >"};
         S.Cancel = {true, std::nullopt, std::nullopt};
         break;
     case TPage::HyperV:
         S.Back = {true, std::nullopt, std::nullopt};
-        S.Next = {true, std::nullopt, L"Execute"};
+        S.Next = {true, std::nullopt, L"&Execute"};
         S.Cancel = {true, std::nullopt, std::nullopt};
         break;
     case TPage::Installation:
-        S.Next = {std::nullopt, std::nullopt, L"Execute"};
+        S.Next = {std::nullopt, std::nullopt, L"&Execute"};
         S.RunsInstallation = true;
         break;
     case TPage::Complete:

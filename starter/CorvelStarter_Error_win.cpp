@@ -29,6 +29,8 @@ void TErrorForm::ReportMissingProgram(HWND Owner, const std::wstring& ProgramNam
     // The first lines explain the problem: the memo shows them, its scroll bar the rest.
     SendMessageW(Memo, EM_SETSEL, 0, 0);
     SendMessageW(Memo, WM_VSCROLL, SB_TOP, 0);
+    // Its type fitted to all the lines it now has.
+    LayoutControls();
 
     // Modal over the main window: it takes no input until the program ends.
     if (Owner)

@@ -239,7 +239,7 @@ void TMainForm::LookForSlowMode()
 void TMainForm::ShowStateText(const std::wstring& Text)
 {
     if (CorvelUtils::WindowText(Control(IdLabelState)) != Text) {
-        SetWindowTextW(Control(IdLabelState), Text.c_str());
+        CorvelUtils::SetLiveText(Control(IdLabelState), Text);
         // Measured again with its new text: a longer line takes the room it needs.
         LayoutControls();
     }
@@ -263,6 +263,7 @@ void TMainForm::FormCreate()
     // The window is there at once, however long VirtualBox's service takes to answer after
     // sign-in: the button says Corvel is being checked, and every question goes to a worker.
     const HWND Button = Control(IdButtonStartStop);
+    CorvelUtils::MakeLiveRegion(Control(IdLabelState));
     SetBigCaption(CHECKING_CAPTION);
     EnableWindow(Button, FALSE);
     const bool Started = CorvelUtils::RunDetached([this, Target = Window, VBoxManage = AppConfig.VBoxManagePath] {

@@ -12,8 +12,8 @@
 
 namespace CorvelStarter {
 
-inline const std::wstring START_CAPTION = L"Start Corvel";
-inline const std::wstring STOP_CAPTION = L"Stop Corvel";
+inline const std::wstring START_CAPTION = L"&Start Corvel";
+inline const std::wstring STOP_CAPTION = L"&Stop Corvel";
 // While VirtualBox is first asked how Corvel is: the window is there at once, the button waits.
 inline const std::wstring CHECKING_CAPTION = L"Checking...";
 inline const std::wstring STOPPING_CAPTION = L"Corvel is stopping...";

@@ -13,6 +13,7 @@ enum TStarterControlId : int {
     IdLabelState,
     IdButtonErrorOK = 200,
     IdMemoError,
+    IdLabelErrorHeading, // names the error text for a screen reader
     IdLabelSetUpHeading = 300,
     IdLabelSetUpExplanation,
     IdProgressSetUp,

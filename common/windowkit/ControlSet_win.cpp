@@ -1,4 +1,5 @@
 #include "ControlSet_win.h"
+#include "Mnemonics.h"
 #include "TextColours.h"
 
 #include "RadioGroup_win.h"
@@ -19,15 +20,17 @@ struct TMade {
     DWORD Style;
 };
 
-TMade HowToMake(const TControlSpec& C)
+// LabelsAField: the label of an edit field, whose '&' marks the field's Alt key; any other
+// label shows an '&' as it is (a path, a program's message).
+TMade HowToMake(const TControlSpec& C, bool LabelsAField)
 {
     const DWORD Visible = WS_VISIBLE;
     switch (C.Kind) {
     case TKind::Label:
     case TKind::BoldLabel:
-        return {0, WC_STATICW, Visible | SS_LEFT | SS_NOPREFIX};
+        return {0, WC_STATICW, Visible | SS_LEFT | (LabelsAField ? 0u : SS_NOPREFIX)};
     case TKind::LinkLabel:
-        return {0, WC_STATICW, Visible | SS_LEFT | SS_NOPREFIX | SS_NOTIFY};
+        return {0, WC_LINK, Visible | WS_TABSTOP};
     case TKind::Memo:
         return {WS_EX_CLIENTEDGE, WC_EDITW,
                 Visible | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL};
@@ -58,7 +61,6 @@ TKind FontKindOf(TKind Kind)
     case TKind::BoldLabel:
     case TKind::RadioButton:
         return TKind::BoldLabel;
-    case TKind::LinkLabel:
     case TKind::LogMemo:
         return Kind;
     default:
@@ -71,8 +73,6 @@ CorvelUtils::TFontSpec FontSpecOf(TKind FontKind, int Height)
     switch (FontKind) {
     case TKind::BoldLabel:
         return {true, false, nullptr, Height};
-    case TKind::LinkLabel:
-        return {false, true, nullptr, Height};
     case TKind::LogMemo:
         return {false, false, L"Courier", Height, true};
     default:
@@ -86,14 +86,28 @@ void TControlSet::CreateTable(HWND Parent, const std::vector<TControlSpec>& Tabl
 {
     for (const auto& C : Table)
         Create(Parent, C, &Table);
+    // A screen reader names an edit or a bar by the label that stands right before it in the
+    // tab order (a tab stop between them ends the search): each goes right after its label. The
+    // tab stops keep their order, since no other one lies between a label and its control.
+    for (const auto& C : Table)
+        if (C.NamedBy)
+            SetWindowPos(Control(C.Id), Control(C.NamedBy), 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
 }
 
 HWND TControlSet::Create(HWND Parent, const TControlSpec& C, const std::vector<TControlSpec>* Table)
 {
-    const TMade How = HowToMake(C);
+    bool LabelsAField = false;
+    if (Table)
+        for (std::size_t I = 0; I + 1 < Table->size(); ++I)
+            LabelsAField = LabelsAField || (&(*Table)[I] == &C && (*Table)[I + 1].Kind == TKind::Edit);
+    const TMade How = HowToMake(C, LabelsAField);
+    const std::wstring Text = C.Kind == TKind::LinkLabel ? LinkMarkup(C.Text) : C.Text;
     const HWND H =
-        CreateWindowExW(How.ExStyle, How.Class, C.Text.c_str(), How.Style | WS_CHILD, 0, 0, 10, 10, Parent,
+        CreateWindowExW(How.ExStyle, How.Class, Text.c_str(), How.Style | WS_CHILD, 0, 0, 10, 10, Parent,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(C.Id)), GetModuleHandleW(nullptr), nullptr);
+    if (!C.Address.empty())
+        AddTip(H, C.Address);
     if (C.Kind == TKind::LogMemo)
         SendMessageW(H, EM_SETLIMITTEXT, 0, 0);
     if (C.Selected && (C.Kind == TKind::CheckBox || C.Kind == TKind::RadioButton))
@@ -119,11 +133,37 @@ void TControlSet::Check(int Id, bool Checked)
     SendMessageW(Control(Id), BM_SETCHECK, Checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
+void TControlSet::SetCaption(int Id, const std::wstring& Caption) const
+{
+    const std::wstring Text = IsLink(Id) ? LinkMarkup(Caption) : Caption;
+    SetWindowTextW(Control(Id), Text.c_str());
+}
+
+void TControlSet::AddTip(HWND Control, const std::wstring& Tip)
+{
+    const HWND Owner = GetAncestor(GetParent(Control), GA_ROOT);
+    if (!Tips) {
+        Tips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, 0, 0,
+                               0, 0, Owner, nullptr, GetModuleHandleW(nullptr), nullptr);
+        // An address is long: it wraps at a width a person reads, not at the screen's edge.
+        SendMessageW(Tips, TTM_SETMAXTIPWIDTH, 0, 600);
+    }
+    // The tooltip keeps a copy of the text.
+    std::wstring Text = Tip;
+    TTTOOLINFOW Info{};
+    Info.cbSize = sizeof(Info);
+    Info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    Info.hwnd = GetParent(Control);
+    Info.uId = reinterpret_cast<UINT_PTR>(Control);
+    Info.lpszText = Text.data();
+    SendMessageW(Tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&Info));
+}
+
 void TControlSet::Apply(int Id, const TControlChange& Change) const
 {
     const HWND H = Control(Id);
     if (Change.Caption)
-        SetWindowTextW(H, Change.Caption->c_str());
+        SetCaption(Id, *Change.Caption);
     if (Change.Visible)
         ShowWindow(H, *Change.Visible ? SW_SHOW : SW_HIDE);
     if (Change.Enabled)
@@ -155,28 +195,44 @@ void TControlSet::CreateFonts(UINT Dpi)
 
 void TControlSet::FitOneLine(int Id, UINT Dpi)
 {
+    const HWND H = Control(Id);
+    const std::wstring Text = WithoutMnemonic(CorvelUtils::WindowText(H));
+    RECT Client;
+    GetClientRect(H, &Client);
+    // A button draws its caption inside its frame and focus rectangle.
+    const int Room = Client.right - 2 * CorvelUtils::ScaleForDpi(8, Dpi);
+    FitFont(Id, Dpi, [&](HFONT Font) { return Room <= 0 || CorvelUtils::MeasureTextWidth(H, Font, Text) <= Room; });
+}
+
+void TControlSet::FitLines(int Id, UINT Dpi)
+{
+    const HWND H = Control(Id);
+    const std::wstring Text = CorvelUtils::WindowText(H);
+    RECT Room{};
+    SendMessageW(H, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&Room));
+    const int Width = Room.right - Room.left, Height = Room.bottom - Room.top;
+    FitFont(Id, Dpi,
+            [&](HFONT Font) { return Width <= 0 || CorvelUtils::MeasureTextHeight(H, Font, Text, Width) <= Height; });
+}
+
+void TControlSet::FitFont(int Id, UINT Dpi, const std::function<bool(HFONT)>& Fits)
+{
     const auto It = Controls.find(Id);
     if (It == Controls.end() || !It->second.Row || It->second.Row->FontHeight <= 0)
         return;
     const HWND H = It->second.Handle;
     const TControlSpec& Row = *It->second.Row;
-    const std::wstring Text = CorvelUtils::WindowText(H);
-    RECT Client;
-    GetClientRect(H, &Client);
-    // A button draws its caption inside its frame and focus rectangle.
-    const int Room = Client.right - 2 * CorvelUtils::ScaleForDpi(8, Dpi);
-    const auto WidthWith = [&](HFONT Font) { return CorvelUtils::MeasureTextWidth(H, Font, Text); };
     const HFONT Designed = FontFor(Row);
-    const int Wide = Designed && Room > 0 ? WidthWith(Designed) : 0;
-    if (Wide <= Room) {
+    if (!Designed || Fits(Designed)) {
         SendMessageW(H, WM_SETFONT, reinterpret_cast<WPARAM>(Designed), TRUE);
         FittedFonts.erase(Id); // once the control no longer uses it
         return;
     }
-    // Smaller in the ratio of the room to the width, then a step at a time until it fits.
-    for (int Height = Row.FontHeight * Room / Wide; Height >= 8; --Height) {
+    // A step at a time down to a size still read with ease; below it the text scrolls.
+    constexpr int LEAST = 12;
+    for (int Height = Row.FontHeight - 1; Height >= std::min(LEAST, Row.FontHeight); --Height) {
         CorvelUtils::TFont Smaller = CorvelUtils::CreateUiFont(FontSpecOf(FontKindOf(Row.Kind), Height), Dpi);
-        if (WidthWith(Smaller.Get()) <= Room || Height == 8) {
+        if (Fits(Smaller.Get()) || Height <= LEAST) {
             SendMessageW(H, WM_SETFONT, reinterpret_cast<WPARAM>(Smaller.Get()), TRUE);
             FittedFonts[Id] = std::move(Smaller);
             return;
@@ -223,7 +279,9 @@ int TControlSet::Stack(HWND Parent, const std::vector<TControlSpec>& Table, int 
             return CorvelUtils::MeasureTextHeight(H, FontFor(C), L"Ag", W) + Scale(8);
         default: {
             // The text the control shows now: a window may have set another than its table's.
-            const int Needed = CorvelUtils::MeasureTextHeight(H, FontFor(C), CorvelUtils::WindowText(H), W);
+            const std::wstring Shown = CorvelUtils::WindowText(H);
+            const int Needed = CorvelUtils::MeasureTextHeight(
+                H, FontFor(C), C.Kind == TKind::LinkLabel ? WithoutLinkMarkup(Shown) : Shown, W);
             // A label's table height is the room it keeps: a longer text, a larger font or a
             // narrower window takes more, so that no line of it is cut.
             return C.Height > 0 ? std::max(Scale(C.Height), Needed) : Needed;
@@ -269,15 +327,6 @@ bool TControlSet::HandleColour(WPARAM W, LPARAM L, LRESULT& Result)
     return true;
 }
 
-bool TControlSet::HandleCursor(WPARAM W, LRESULT& Result)
-{
-    if (!IsLink(GetDlgCtrlID(reinterpret_cast<HWND>(W))))
-        return false;
-    SetCursor(LoadCursorW(nullptr, IDC_HAND));
-    Result = TRUE;
-    return true;
-}
-
 std::vector<HWND> TControlSet::RadioGroupOf(HWND Button) const
 {
     const auto It = Controls.find(GetDlgCtrlID(Button));
@@ -317,6 +366,17 @@ bool TControlSet::HandleNotification(UINT Msg, WPARAM W, LPARAM L, LRESULT& Resu
                                      const std::function<void(int)>& OnClick)
 {
     switch (Msg) {
+    case WM_NOTIFY: {
+        // A link followed by a click or by Enter while it has the focus.
+        const auto* Header = reinterpret_cast<const NMHDR*>(L);
+        if (!Header || !IsLink(static_cast<int>(Header->idFrom)) ||
+            Control(static_cast<int>(Header->idFrom)) != Header->hwndFrom ||
+            (Header->code != NM_CLICK && Header->code != NM_RETURN))
+            return false;
+        OnClick(static_cast<int>(Header->idFrom));
+        Result = 0;
+        return true;
+    }
     case WM_COMMAND:
         // BN_CLICKED and STN_CLICKED are both 0; an edit's focus and the like change nothing.
         if (HIWORD(W) == BN_CLICKED) {
@@ -328,8 +388,6 @@ bool TControlSet::HandleNotification(UINT Msg, WPARAM W, LPARAM L, LRESULT& Resu
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLOREDIT:
         return HandleColour(W, L, Result);
-    case WM_SETCURSOR:
-        return HandleCursor(W, Result);
     }
     return false;
 }

@@ -12,7 +12,7 @@ namespace CorvelWindowKit {
 enum class TKind {
     Label,       // wraps its text
     BoldLabel,   // a page's heading
-    LinkLabel,   // an address: underlined, active-caption colour, hand cursor, notifies clicks
+    LinkLabel,   // a link: words that say where it leads, its address in a tooltip; a tab stop
     Memo,        // read-only text, vertical scroll bar
     LogMemo,     // read-only, both scroll bars, white Courier on black, hidden at start
     CheckBox,    //
@@ -38,6 +38,10 @@ struct TControlSpec {
     bool StartsGroup = false;
     bool Selected = false; // a radio button chosen or a check box ticked at start; the default button
     int FontHeight = 0;    // character height; 0: the system's message font
+    // The label that names this control to a screen reader: the control is put right after it
+    // in the tab order, where Windows looks for a control's label.
+    int NamedBy = 0;
+    std::wstring Address = {}; // a link's: what it opens, shown as its tooltip
 };
 
 // What a decision does to a control; nullopt members leave that property as it was.

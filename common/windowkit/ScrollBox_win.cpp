@@ -13,6 +13,13 @@ namespace {
 const wchar_t* const SCROLLBOX_CLASS = L"CorvelScrollBox";
 constexpr int LINE_SCROLL = 20; // pixels at 96 DPI per arrow click or wheel line
 
+bool IsStaticText(HWND Window)
+{
+    wchar_t Class[16] = {};
+    GetClassNameW(Window, Class, 16);
+    return lstrcmpiW(Class, L"Static") == 0;
+}
+
 } // namespace
 
 void TScrollBox::CreateBox(HWND Parent, int Id)
@@ -41,6 +48,13 @@ void TScrollBox::ShowControl(HWND Control)
         return;
     RECT R;
     GetWindowRect(Control, &R);
+    // With the text that describes it: the labels right after it, up to the next control.
+    for (HWND Next = GetWindow(Control, GW_HWNDNEXT); Next && IsWindowVisible(Next) && IsStaticText(Next);
+         Next = GetWindow(Next, GW_HWNDNEXT)) {
+        RECT Label;
+        GetWindowRect(Next, &Label);
+        R.bottom = std::max(R.bottom, Label.bottom);
+    }
     MapWindowPoints(nullptr, Content, reinterpret_cast<POINT*>(&R), 2);
     const int Visible = VisibleHeight();
     const int Margin = CorvelUtils::ScaleForDpi(LINE_SCROLL / 2, CorvelUtils::DpiOfWindow(Box));

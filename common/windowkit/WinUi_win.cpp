@@ -1,5 +1,10 @@
 #include "WinUi_win.h"
 
+#include <oleacc.h>
+
+#include <algorithm>
+#include <cstdlib>
+
 namespace CorvelUtils {
 
 UINT DpiOfWindow(HWND Window)
@@ -77,17 +82,34 @@ void SetWindowIcons(HWND Window, const wchar_t* Name)
     SendMessageW(Window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(SmallIcon));
 }
 
+int TextScale()
+{
+    DWORD Value = 0, Size = sizeof Value;
+    const bool Present = RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Accessibility", L"TextScaleFactor",
+                                      RRF_RT_REG_DWORD, nullptr, &Value, &Size) == ERROR_SUCCESS;
+    return CorvelWindowKit::TextScalePercent(Value, Present);
+}
+
 TFont CreateUiFont(const TFontSpec& Wanted, UINT Dpi)
 {
     NONCLIENTMETRICSW Metrics{};
     Metrics.cbSize = sizeof(Metrics);
     SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(Metrics), &Metrics, 0);
     LOGFONTW Font = Metrics.lfMessageFont;
-    // The system metrics are for the system DPI; bring them to 96, then to this window's DPI.
-    const int SystemDpi = GetDeviceCaps(TWindowDc(nullptr).Get(), LOGPIXELSY);
-    Font.lfHeight = MulDiv(Font.lfHeight, static_cast<int>(Dpi), SystemDpi > 0 ? SystemDpi : 96);
-    if (Wanted.CharHeight96 > 0)
-        Font.lfHeight = -ScaleForDpi(Wanted.CharHeight96, Dpi);
+    // The system metrics are for the system DPI; bring them to 96, then to this window's DPI,
+    // at the size of text the person chose.
+    const int SystemDpi = std::max(GetDeviceCaps(TWindowDc(nullptr).Get(), LOGPIXELSY), 1);
+    const int Percent = TextScale();
+    if (Wanted.CharHeight96 > 0) {
+        Font.lfHeight = -ScaleForDpi(CorvelWindowKit::ScaledCharHeight96(Wanted.CharHeight96, 0, Percent), Dpi);
+    } else if (Percent == 100) {
+        Font.lfHeight = MulDiv(Font.lfHeight, static_cast<int>(Dpi), SystemDpi);
+    } else {
+        // Its sign says whether it is the character's height or the cell's: kept.
+        const int Message96 = MulDiv(std::abs(Font.lfHeight), 96, SystemDpi);
+        const int Height96 = CorvelWindowKit::ScaledCharHeight96(0, Message96, Percent);
+        Font.lfHeight = (Font.lfHeight < 0 ? -1 : 1) * ScaleForDpi(Height96, Dpi);
+    }
     if (Wanted.Face)
         lstrcpynW(Font.lfFaceName, Wanted.Face, LF_FACESIZE);
     Font.lfWeight = Wanted.Bold ? FW_BOLD : FW_NORMAL;
@@ -133,6 +155,38 @@ void KeepFocusUsable(std::initializer_list<HWND> Candidates)
             SetFocus(Candidate);
             return;
         }
+}
+
+namespace {
+
+// UI Automation's LiveSetting property and its value Assertive, which MinGW's headers lack.
+const GUID LIVE_SETTING_PROPERTY = {0xc12bcd8e, 0x2a8e, 0x4950, {0x8a, 0xe7, 0x36, 0x25, 0x11, 0x1d, 0x58, 0xeb}};
+constexpr LONG ASSERTIVE = 2;
+constexpr DWORD EVENT_LIVE_REGION_CHANGED = 0x8019; // EVENT_OBJECT_LIVEREGIONCHANGED
+
+} // namespace
+
+bool MakeLiveRegion(HWND Control)
+{
+    IAccPropServices* Services = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
+                                reinterpret_cast<void**>(&Services))))
+        return false;
+    VARIANT Value{};
+    Value.vt = VT_I4;
+    Value.lVal = ASSERTIVE;
+    const HRESULT Set =
+        Services->SetHwndProp(Control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, LIVE_SETTING_PROPERTY, Value);
+    Services->Release();
+    return SUCCEEDED(Set);
+}
+
+void SetLiveText(HWND Control, const std::wstring& Text)
+{
+    if (WindowText(Control) == Text)
+        return;
+    SetWindowTextW(Control, Text.c_str());
+    NotifyWinEvent(EVENT_LIVE_REGION_CHANGED, Control, OBJID_CLIENT, CHILDID_SELF);
 }
 
 void PumpPendingMessages(const std::function<bool(MSG&)>& PreTranslate)

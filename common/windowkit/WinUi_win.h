@@ -40,6 +40,9 @@ struct TFontSpec {
 // Gives Window the big and small images of the program's icon group Name.
 void SetWindowIcons(HWND Window, const wchar_t* Name);
 
+// The text size the person chose in percent (Windows' "Make text bigger"), read now.
+int TextScale();
+// Wanted's font at Dpi and at the person's text size.
 TFont CreateUiFont(const TFontSpec& Wanted, UINT Dpi);
 
 // Height of Text drawn with Font, wrapped at Width pixels.
@@ -52,6 +55,13 @@ std::wstring WindowText(HWND Window);
 // When the keyboard focus is nowhere, or on a control that was disabled or hidden, moves it to
 // the first of Candidates that is enabled and shown.
 void KeepFocusUsable(std::initializer_list<HWND> Candidates);
+
+// Makes Control a live region: a screen reader speaks its new text when SetLiveText changes it,
+// without the focus moving there (a status line). False when Windows' accessibility services
+// could not be reached (COM not started on this thread, or none there): the text still shows.
+bool MakeLiveRegion(HWND Control);
+// Sets a live region's text and tells a screen reader it changed; nothing when it is the same.
+void SetLiveText(HWND Control, const std::wstring& Text);
 
 // Handles every pending message of this thread, through the dialog manager of the active
 // window so keyboard use keeps working during long operations. A WM_QUIT taken here is

@@ -38,6 +38,20 @@ TScreenRect KeepInside(const TScreenRect& Window, const TScreenRect& Area)
     return {Left, Top, Left + Width, Top + Height};
 }
 
+int TextScalePercent(unsigned long Stored, bool Present)
+{
+    return Present && Stored >= 100 && Stored <= 225 ? static_cast<int>(Stored) : 100;
+}
+
+int ScaledCharHeight96(int Wanted96, int MessageFont96, int Percent)
+{
+    const auto Scaled = [Percent](int Height) { return (Height * Percent + 50) / 100; };
+    if (Wanted96 > 0)
+        return Scaled(Wanted96);
+    constexpr int USUAL_MESSAGE_HEIGHT = 12;
+    return MessageFont96 >= Scaled(USUAL_MESSAGE_HEIGHT) ? MessageFont96 : Scaled(MessageFont96);
+}
+
 bool LiesInside(const TScreenRect& Window, const TScreenRect& Area)
 {
     return Window.Left >= Area.Left && Window.Top >= Area.Top && Window.Right <= Area.Right &&

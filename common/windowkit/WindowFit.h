@@ -42,4 +42,13 @@ TScreenRect KeepInside(const TScreenRect& Window, const TScreenRect& Area);
 // True when Window lies entirely inside Area.
 bool LiesInside(const TScreenRect& Window, const TScreenRect& Area);
 
+// Windows' "Make text bigger" (Accessibility's TextScaleFactor, 100 to 225 percent): a value out
+// of that range, or none, is 100.
+int TextScalePercent(unsigned long Stored, bool Present);
+// The character height at 96 DPI of a font whose table asks Wanted96 (0: the message font, which
+// is MessageFont96 high as Windows reports it) at a text scale of Percent. A height of the
+// program's own grows with the scale; the message font is taken as Windows gives it once it is at
+// least the scaled size of Windows' usual 12 pixels (Windows scales it itself), else scaled here.
+int ScaledCharHeight96(int Wanted96, int MessageFont96, int Percent);
+
 } // namespace CorvelWindowKit

@@ -36,7 +36,7 @@ void RegisterWindowClass(const wchar_t* ClassName, WNDPROC Procedure)
 
 bool IsChildNotification(UINT Msg)
 {
-    return Msg == WM_COMMAND || Msg == WM_CTLCOLORSTATIC || Msg == WM_CTLCOLOREDIT || Msg == WM_SETCURSOR;
+    return Msg == WM_COMMAND || Msg == WM_NOTIFY || Msg == WM_CTLCOLORSTATIC || Msg == WM_CTLCOLOREDIT;
 }
 
 TWindow* TWindow::FromHandle(HWND H)
@@ -194,6 +194,11 @@ LRESULT CALLBACK TWindow::WindowProc(HWND H, UINT Msg, WPARAM W, LPARAM L)
     case WM_SETTINGCHANGE:
         if (W == SPI_SETWORKAREA)
             Object->KeepInsideWorkArea();
+        // The person made text bigger or smaller: the fonts at the new size, laid out anew.
+        if (W == SPI_SETNONCLIENTMETRICS) {
+            Object->CreateFonts();
+            Object->LayoutControls();
+        }
         // A high-contrast theme switched on or off: every text takes the new colours.
         if (W == SPI_SETHIGHCONTRAST)
             RedrawWindow(H, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cwchar>
+#include <cwctype>
 
 using namespace CorvelInstaller;
 
@@ -97,19 +98,20 @@ TEST(CommandLineOptions, ExitCodesAndTheLogFileName)
     EXPECT_EQ(DefaultLogFileName(2026, 12, 4, 9, 5, 7, L"0a1b2c3d"), L"CorvelInstaller_20261204090507_0a1b2c3d.log");
 }
 
-// The help box uses a proportional font: one option to a line, no padding that would come out
-// ragged, and exactly the exit codes a run can end with.
+// The help window wraps lines in a proportional font: one option to a line, never broken by hand
+// (it would be broken twice), no padding that would come out ragged, and exactly the exit codes
+// a run can end with.
 TEST(CommandLineOptions, HelpTextListsEveryOptionAndExitCodeOnItsOwnLine)
 {
     const std::wstring Help = OptionsHelpText();
-    // Short lines, so the box never breaks one inside an option's name; a meaning that goes on
-    // does so on a line of its own, indented, and spaces pad no columns.
+    // Each line an option, an exit code, a heading or empty: none goes on from the one before.
     for (std::size_t Start = 0, End = 0; Start < Help.size(); Start = End + 2) {
         End = std::min(Help.find(L"\r\n", Start), Help.size());
         const std::wstring Line = Help.substr(Start, End - Start);
-        EXPECT_LE(Line.size(), HELP_LINE_WIDTH) << CorvelUtils::WideToUtf8(Line);
-        EXPECT_EQ(Line.find(L"  ", Line.rfind(L"  ", 0) == 0 ? 2 : 0), std::wstring::npos)
-            << CorvelUtils::WideToUtf8(Line);
+        const bool Starts =
+            Line.empty() || Line[0] == L'/' || Line[0] == L'-' || iswdigit(Line[0]) || Line.back() == L':';
+        EXPECT_TRUE(Starts) << CorvelUtils::WideToUtf8(Line);
+        EXPECT_EQ(Line.find(L"  "), std::wstring::npos) << CorvelUtils::WideToUtf8(Line);
     }
     for (const wchar_t* Name : {L"/acceptlicense", L"/deletemachines", L"/keepappliance", L"/uninstall"})
         EXPECT_NE(Help.find(Name), std::wstring::npos) << CorvelUtils::WideToUtf8(Name);

@@ -1,3 +1,4 @@
+#include "AltKeys.h"
 #include "InstallerLayout.h"
 #include "StageRunner.h"
 #include "WizardLogic.h"
@@ -136,11 +137,11 @@ TEST(PageState, Table)
     };
     const auto N = std::nullopt;
     const TExpect Cases[] = {
-        {TPage::License, false, false, N, N, false, N, true, L"Next >", N, false, false},
-        {TPage::License, true, false, N, N, true, N, true, L"Next >", N, false, false},
-        {TPage::Configuration, true, false, true, N, true, N, true, L"Next >", N, false, false},
-        {TPage::HyperV, true, false, true, N, true, N, true, L"Execute", N, false, false},
-        {TPage::Installation, true, false, N, N, N, N, N, L"Execute", N, true, false},
+        {TPage::License, false, false, N, N, false, N, true, L"&Next >", N, false, false},
+        {TPage::License, true, false, N, N, true, N, true, L"&Next >", N, false, false},
+        {TPage::Configuration, true, false, true, N, true, N, true, L"&Next >", N, false, false},
+        {TPage::HyperV, true, false, true, N, true, N, true, L"&Execute", N, false, false},
+        {TPage::Installation, true, false, N, N, N, N, N, L"&Execute", N, true, false},
         {TPage::Complete, true, false, N, false, N, false, true, N, L"Finish", false, false},
         {TPage::Complete, true, true, N, false, N, false, true, N, L"Finish", false, true},
     };
@@ -195,6 +196,32 @@ TEST(StoredLayout, EveryControlOnceWithItsNameAndFitsItsPage)
     EXPECT_EQ(HyperVLinkAddresses().size(), 5u);
     for (const auto& A : HyperVLinkAddresses())
         EXPECT_EQ(A.rfind(L"https://", 0), 0u);
+}
+
+// Every button, box and radio of the wizard and of the removal window has its Alt key, once in
+// its window, whatever page or caption it shows; Cancel and Finish are Esc.
+TEST(StoredLayout, EveryKeyedControlHasItsOwnAltKey)
+{
+    const auto& L = InstallerLayout();
+    std::vector<std::wstring> Wizard;
+    for (const auto& Page : L.Pages)
+        for (const auto& Caption : KeyedCaptions(Page.Controls))
+            Wizard.push_back(Caption);
+    for (const auto& B : L.Buttons)
+        Wizard.push_back(B.Row.Text);
+    // The captions the pages give Next and Cancel, once each.
+    for (int Page = 0; Page < PAGE_COUNT; ++Page) {
+        const TPageState State = PageStateFor(static_cast<TPage>(Page), true, false);
+        for (const auto& Change : {State.Next, State.Cancel})
+            if (Change.Caption && std::find(Wizard.begin(), Wizard.end(), *Change.Caption) == Wizard.end())
+                Wizard.push_back(*Change.Caption);
+    }
+    ExpectOneAltKeyEach("the wizard", Wizard);
+
+    auto Removal = KeyedCaptions(RemovalFormLayout().Controls);
+    Removal.push_back(L"Close");
+    ExpectOneAltKeyEach("the removal window", Removal);
+    EXPECT_EQ(CorvelWindowKit::MnemonicOf(DeleteMachinesCaption(L"12.5 GB")), L'D') << "with the machines' size too";
 }
 
 #include "InstallationPlan.h"

@@ -1,6 +1,9 @@
 // The starter's machine control without Windows: which commands run for each outcome, what a
 // failure says, and the caption VirtualBox's running list gives.
+#include "AltKeys.h"
 #include "MachineControl.h"
+#include "SetUpOffer.h"
+#include "StarterLayout.h"
 #include "TextConv.h"
 
 #include <gtest/gtest.h>
@@ -244,12 +247,12 @@ TEST(MachineControl, OnlyTheFirstLinesOfALongMessage)
 
 TEST(MachineControl, CaptionForTheRunningMachines)
 {
-    EXPECT_EQ(CaptionForRunningList(L""), L"Start Corvel");
-    EXPECT_EQ(CaptionForRunningList(L"\"Corvel-Gateway-Xfce\" {1}\r\n"), L"Stop Corvel");
-    EXPECT_EQ(CaptionForRunningList(L"\"Other\" {3}\r\n\"Corvel-Workstation-Xfce\" {2}\r\n"), L"Stop Corvel");
-    EXPECT_EQ(CaptionForRunningList(L"\"Corvel-Gateway-Xfce-backup\" {4}\r\n"), L"Start Corvel");
-    EXPECT_EQ(CaptionAfter(TMachineAction::Start), L"Stop Corvel");
-    EXPECT_EQ(CaptionAfter(TMachineAction::Stop), L"Start Corvel");
+    EXPECT_EQ(CaptionForRunningList(L""), L"&Start Corvel");
+    EXPECT_EQ(CaptionForRunningList(L"\"Corvel-Gateway-Xfce\" {1}\r\n"), L"&Stop Corvel");
+    EXPECT_EQ(CaptionForRunningList(L"\"Other\" {3}\r\n\"Corvel-Workstation-Xfce\" {2}\r\n"), L"&Stop Corvel");
+    EXPECT_EQ(CaptionForRunningList(L"\"Corvel-Gateway-Xfce-backup\" {4}\r\n"), L"&Start Corvel");
+    EXPECT_EQ(CaptionAfter(TMachineAction::Start), L"&Stop Corvel");
+    EXPECT_EQ(CaptionAfter(TMachineAction::Stop), L"&Start Corvel");
 }
 
 // What the window says of machines that are not running, from VBoxManage's machine-readable
@@ -464,4 +467,19 @@ TEST(MachineControl, TheSlowModeFromTheMachinesLog)
     };
     for (const auto& C : Cases)
         EXPECT_EQ(ShowsSlowMode(C.Log), C.Slow) << C.Name;
+}
+
+// The starter's buttons each have an Alt key in their window; the big button's Start and Stop may
+// share one, as they are never shown together; while it is checking or stopping it waits.
+TEST(StarterLayout, EveryKeyedControlHasItsOwnAltKey)
+{
+    using namespace CorvelStarter;
+    ExpectOneAltKeyEach("the main window", KeyedCaptions(MainFormLayout().Controls));
+    auto Stopping = KeyedCaptions(MainFormLayout().Controls);
+    Stopping[0] = STOP_CAPTION;
+    ExpectOneAltKeyEach("the main window while Corvel runs", Stopping);
+    ExpectOneAltKeyEach("the error window", KeyedCaptions(ErrorFormLayout().Controls));
+    auto SetUp = KeyedCaptions(SetUpFormLayout().Controls);
+    SetUp.push_back(CLOSE_CAPTION);
+    ExpectOneAltKeyEach("the set-up window", SetUp);
 }

@@ -1,6 +1,7 @@
 // The stacking layout both windows use: items from the top with gaps and extra space, items
 // pinned to the bottom in reverse order, the one that fills what is left, and the height a scroll
 // box needs; and the rule that fits a window into its monitor's work area.
+#include "Mnemonics.h"
 #include "StackLayout.h"
 #include "TextColours.h"
 #include "WindowFit.h"
@@ -195,4 +196,67 @@ TEST(TextColours, ThePersonsColoursForEachKind)
         EXPECT_EQ(ColoursFor(C.Kind, C.Enabled, C.HighContrast), C.Colours)
             << static_cast<int>(C.Kind) << (C.Enabled ? " enabled" : " disabled")
             << (C.HighContrast ? ", high contrast" : "");
+}
+
+// The mark of an Alt key, an ampersand written twice, and a link's markup, as the screen shows them.
+TEST(Mnemonics, TheKeyTheShownTextAndTheLinksMarkup)
+{
+    using namespace CorvelWindowKit;
+    struct TCase {
+        const wchar_t* Caption;
+        wchar_t Key;
+        const wchar_t* Shown;
+    };
+    const TCase Cases[] = {
+        {L"&Next >", L'N', L"Next >"},
+        {L"< &Back", L'B', L"< Back"},
+        {L"Yes, I &accept the license agreement.", L'A', L"Yes, I accept the license agreement."},
+        {L"Save && &quit", L'Q', L"Save & quit"},
+        {L"Tom && Jerry", 0, L"Tom & Jerry"},
+        {L"Cancel", 0, L"Cancel"},
+        {L"ends with &", 0, L"ends with &"},
+        {L"", 0, L""},
+    };
+    for (const auto& C : Cases) {
+        EXPECT_EQ(MnemonicOf(C.Caption), C.Key) << static_cast<int>(C.Key);
+        EXPECT_EQ(WithoutMnemonic(C.Caption), C.Shown);
+    }
+    EXPECT_EQ(LinkMarkup(L"Log file: C:\\ProgramData\\Corvel\\Logs\\a.log"),
+              L"<a>Log file: C:\\ProgramData\\Corvel\\Logs\\a.log</a>");
+    EXPECT_EQ(LinkMarkup(L"a <b> c"), L"<a>a b c</a>") << "no tag of the words' own";
+    for (const wchar_t* Words : {L"Tallowen's home page", L"Log file: C:\\x & y\\a.log", L""})
+        EXPECT_EQ(WithoutLinkMarkup(LinkMarkup(Words)), Words);
+    EXPECT_EQ(WithoutLinkMarkup(L"See <a href=\"https://x.example\">the page</a>."), L"See the page.");
+}
+
+// Windows' "Make text bigger": read within its range, and applied once to every font: a height of
+// the program's own grows, and so does a message font that Windows left at its usual size, while
+// one Windows has grown itself is taken as it is.
+TEST(TextScale, EachFontGrowsOnceWithThePersonsTextSize)
+{
+    using CorvelWindowKit::ScaledCharHeight96;
+    using CorvelWindowKit::TextScalePercent;
+    EXPECT_EQ(TextScalePercent(150, true), 150);
+    EXPECT_EQ(TextScalePercent(225, true), 225);
+    EXPECT_EQ(TextScalePercent(100, true), 100);
+    EXPECT_EQ(TextScalePercent(226, true), 100) << "out of range";
+    EXPECT_EQ(TextScalePercent(99, true), 100);
+    EXPECT_EQ(TextScalePercent(150, false), 100) << "not set";
+    struct TCase {
+        int Wanted96, Message96, Percent, Height96;
+        const char* What;
+    };
+    const TCase Cases[] = {
+        {37, 12, 100, 37, "the error text's own size, unscaled"},
+        {37, 12, 150, 56, "the error text's own size at 150 %"},
+        {64, 12, 225, 144, "the big button's caption at 225 %"},
+        {0, 12, 100, 12, "the message font as it is"},
+        {0, 11, 100, 11, "a smaller message font as it is"},
+        {0, 12, 150, 18, "a message font Windows left alone grows"},
+        {0, 11, 225, 25, "so does a smaller one"},
+        {0, 18, 150, 18, "one Windows grew itself is not grown twice"},
+        {0, 27, 225, 27, "nor at 225 %"},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(ScaledCharHeight96(C.Wanted96, C.Message96, C.Percent), C.Height96) << C.What;
 }

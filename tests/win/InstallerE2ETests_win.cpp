@@ -79,8 +79,8 @@ TEST(InstallerWizard, StartsOnTheLicencePageAndWalksThePages)
     I.ClickAndWait(IdButtonNext, [&] { return I.OnPage(IdTabSheetHyperV) && Enabled(I.C(IdButtonNext)); });
     EXPECT_TRUE(Checked(I.C(IdRadioButtonHyperVDisable)));
 
-    // The link labels show their addresses.
-    EXPECT_EQ(TextOf(I.C(IdLabelConfigHyperVLinkTallowen)).rfind(L"https://", 0), 0u);
+    // The links say in words where they lead.
+    EXPECT_EQ(TextOf(I.C(IdLabelConfigHyperVLinkTallowen)), L"Tallowen's home page");
 
     Click(I.C(IdButtonCancel));
     const HWND Question = I.WaitForQuestion(L"Exit Installer");
@@ -526,6 +526,105 @@ TEST(InstallerWizard, TabAndShiftTabLeaveTheLicenceText)
         << "Shift+Tab leaves the text the other way too";
 }
 
+namespace {
+
+// Every control a person reaches by Tab, and every progress bar, of Page's visible part: each
+// must have a name a screen reader can speak.
+void ExpectEveryControlNamed(HWND Page, const char* Where)
+{
+    struct TFound {
+        std::vector<HWND> Controls;
+    } Found;
+    EnumChildWindows(
+        Page,
+        [](HWND H, LPARAM P) {
+            wchar_t Class[32] = {};
+            GetClassNameW(H, Class, 32);
+            const bool TabStop = GetWindowLongPtrW(H, GWL_STYLE) & WS_TABSTOP;
+            const bool Keyed = lstrcmpiW(Class, L"Button") == 0 || lstrcmpiW(Class, L"SysLink") == 0;
+            if (IsWindowVisible(H) && (TabStop || Keyed || lstrcmpiW(Class, PROGRESS_CLASSW) == 0))
+                reinterpret_cast<TFound*>(P)->Controls.push_back(H);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&Found));
+    EXPECT_FALSE(Found.Controls.empty()) << Where;
+    for (const HWND H : Found.Controls)
+        EXPECT_FALSE(NameByWindowsRule(H).empty()) << Where << ": control " << GetDlgCtrlID(H) << " has no name";
+}
+
+// The part of Control that its page's scroll box shows, in the box's client pixels: none
+// when it lies outside.
+bool ShownWhole(HWND Box, HWND Control)
+{
+    RECT Client, R;
+    GetClientRect(Box, &Client);
+    GetWindowRect(Control, &R);
+    MapWindowPoints(nullptr, Box, reinterpret_cast<POINT*>(&R), 2);
+    return R.top >= Client.top && R.bottom <= Client.bottom;
+}
+
+} // namespace
+
+// A screen reader hears a name for every control of the choosing pages, the licence text by its
+// heading; Alt keys press what they name; Tab reaches the links; a radio chosen by arrow is
+// scrolled into view with its description. Keys are typed as a person types them.
+TEST(InstallerWizard, NamesAltKeysAndLinksOfTheChoosingPages)
+{
+    TInstaller I(L"CorvelE2E-Named");
+    ASSERT_NE(I.Form, nullptr);
+    SetForegroundWindow(I.Form);
+    ClickAsPerson(I.C(IdMemoLicense));
+    ASSERT_TRUE(WaitUntil([&] { return FocusedControl(I.Form) == I.C(IdMemoLicense); }, 5000));
+    EXPECT_EQ(NameByWindowsRule(I.C(IdMemoLicense)), L"License Agreement");
+    ExpectEveryControlNamed(I.C(IdTabSheetLicense), "licence page");
+    TypeKey('A', false, true);
+    ASSERT_TRUE(WaitUntil([&] { return Checked(I.C(IdCheckBoxLicense)); }, 5000)) << "Alt+A accepts the licence";
+    TypeKey('N', false, true);
+    ASSERT_TRUE(WaitUntil([&] { return I.OnPage(IdTabSheetConfiguration); }, 5000)) << "Alt+N is Next";
+    TypeKey('O', false, true);
+    ASSERT_TRUE(WaitUntil([&] { return Checked(I.C(IdRadioButtonConfigNone)); }, 5000)) << "Alt+O: No Installation";
+    ExpectEveryControlNamed(I.C(IdTabSheetConfiguration), "configuration page");
+    TypeKey('N', false, true);
+    ASSERT_TRUE(WaitUntil([&] { return I.OnPage(IdTabSheetHyperV); }, 5000));
+    ExpectEveryControlNamed(I.C(IdTabSheetHyperV), "Hyper-V page");
+
+    // Tab goes through the five links, each shown when it has the focus.
+    const HWND Box = I.C(IdHyperVScrollBox);
+    for (const TControlId Link :
+         {IdLabelConfigHyperVLinkGreenTurtle, IdLabelConfigHyperVLinkHostOS, IdLabelConfigHyperVLinkTallowen,
+          IdLabelConfigHyperVLinkUSBInstall, IdLabelConfigHyperVLinkCorvelHost}) {
+        for (int Tabs = 0; Tabs < 8 && FocusedControl(I.Form) != I.C(Link); ++Tabs) {
+            const HWND Before = FocusedControl(I.Form);
+            TypeKey(VK_TAB);
+            WaitUntil([&] { return FocusedControl(I.Form) != Before; }, 5000);
+        }
+        ASSERT_EQ(FocusedControl(I.Form), I.C(Link)) << "Tab reaches link " << Link;
+        EXPECT_TRUE(ShownWhole(Box, I.C(Link))) << Link;
+    }
+    // On to the choice, then down by arrow to its last: the radio and its description in view.
+    const HWND DoNothing = I.C(IdRadioButtonHyperVDoNothing);
+    for (int Tabs = 0; Tabs < 4 && FocusedControl(I.Form) != DoNothing; ++Tabs) {
+        const HWND Before = FocusedControl(I.Form);
+        TypeKey(VK_TAB);
+        WaitUntil([&] { return FocusedControl(I.Form) != Before; }, 5000);
+    }
+    ASSERT_EQ(FocusedControl(I.Form), DoNothing);
+    TypeKey(VK_DOWN);
+    TypeKey(VK_DOWN);
+    ASSERT_TRUE(WaitUntil([&] { return Checked(I.C(IdRadioButtonHyperVReEnable)); }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return ShownWhole(Box, I.C(IdLabelHyperVReEnableDesc)); }, 5000))
+        << "the chosen radio's description is scrolled into view with it";
+    TypeKey(VK_UP);
+    TypeKey(VK_UP);
+    ASSERT_TRUE(WaitUntil([&] { return Checked(DoNothing); }, 5000));
+
+    Click(I.C(IdButtonCancel));
+    const HWND Question = I.WaitForQuestion(L"Exit Installer");
+    ASSERT_NE(Question, nullptr);
+    Click(FindControl(Question, IDYES));
+    EXPECT_EQ(I.Program->WaitForExit(), 1602);
+}
+
 // Folders a run made on the way to the parent given with /folder go with its working folder,
 // down to the first that already stood; with --debug they stay with the kept folder.
 TEST(InstallerWizard, FoldersMadeOnTheWayToTheParentAreRemovedAtTheEnd)
@@ -671,12 +770,12 @@ TEST(InstallerWizard, ALinkOpensThroughTheDesktopShellNotWithTheInstallersRights
     TJournal Journal(L"C:\\corvel-tests\\link-journal.txt");
     TInstaller I(L"CorvelE2E-Link-Label");
     I.GoToHyperVPage();
-    const std::wstring Address = TextOf(I.C(IdLabelConfigHyperVLinkGreenTurtle));
+    // The link says where it leads; a click opens the address behind the words.
+    const std::wstring Address = CorvelInstaller::HyperVLinkAddresses()[0];
     ASSERT_EQ(Address.rfind(L"https://", 0), 0u);
-    // A click on a static control with SS_NOTIFY, as the mouse would give it.
-    PostMessageW(GetParent(I.C(IdLabelConfigHyperVLinkGreenTurtle)), WM_COMMAND,
-                 MAKEWPARAM(IdLabelConfigHyperVLinkGreenTurtle, STN_CLICKED),
-                 reinterpret_cast<LPARAM>(I.C(IdLabelConfigHyperVLinkGreenTurtle)));
+    EXPECT_EQ(TextOf(I.C(IdLabelConfigHyperVLinkGreenTurtle)), L"Tallowen: the VirtualBox green turtle issue");
+    SetForegroundWindow(I.Form);
+    ClickAsPerson(I.C(IdLabelConfigHyperVLinkGreenTurtle), true);
     // Either the desktop's shell (Wine's explorer) opens the address, or, when no shell answers
     // (under Wine its desktop process comes and goes between programs), the address is shown
     // for the user to open; the installer's log says which. The installer never starts the

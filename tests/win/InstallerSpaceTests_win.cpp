@@ -44,7 +44,7 @@ TEST(InstallerFreeSpace, QuestionTypedFolderCancelledAndClose)
     EXPECT_NE(FindControl(Question, IDCLOSE), nullptr);
     EXPECT_EQ(FindControl(Question, IDNO), nullptr);
     EXPECT_EQ(TextOf(FindControl(Question, 1000)), L"do you wish to select directory?");
-    EXPECT_EQ(TextOf(FindControl(Question, IDCLOSE)), L"&Close");
+    EXPECT_EQ(CaptionOf(FindControl(Question, IDCLOSE)), L"&Close");
 
     const auto AskAgain = [&] {
         Click(FindControl(Question, IDYES));

@@ -87,7 +87,9 @@ TEST_F(InstallerSteps, AnOldVirtualBoxIsUpdatedAndANewOneKept)
 }
 
 // Execute pressed while a choice of the Hyper-V page had the focus: during the run, when Back,
-// Execute and Cancel wait, "Show installation details" has it, and Space typed shows the details.
+// Execute and Cancel wait, "Show installation details" has it, and Space typed shows the details;
+// Alt+S hides and shows them too. A screen reader names the details and the bar by their labels,
+// the details' name the same through the run, and hears of each new step of the status line.
 // The run is held in its first step by a VBoxManage that does not answer yet.
 TEST_F(InstallerSteps, DuringTheRunTheDetailsBoxHasTheFocus)
 {
@@ -101,6 +103,8 @@ TEST_F(InstallerSteps, DuringTheRunTheDetailsBoxHasTheFocus)
     SetForegroundWindow(I.Form);
     ClickAsPerson(I.C(IdRadioButtonHyperVDoNothing));
     ASSERT_TRUE(WaitUntil([&] { return FocusedControl(I.Form) == I.C(IdRadioButtonHyperVDoNothing); }, 5000));
+    TWinEvents LiveChanges(I.Program->ProcessId(), 0x8019 /* EVENT_OBJECT_LIVEREGIONCHANGED */);
+    ASSERT_TRUE(LiveChanges.Hooked());
     TypeKey(VK_RETURN); // Enter presses Execute
     ASSERT_TRUE(WaitUntil([&] { return I.OnPage(IdTabSheetInstallation); }));
     EXPECT_TRUE(WaitUntil([&] { return FocusedControl(I.Form) == I.C(IdCheckBoxOutput); }, 5000))
@@ -108,8 +112,19 @@ TEST_F(InstallerSteps, DuringTheRunTheDetailsBoxHasTheFocus)
     EXPECT_FALSE(Enabled(I.C(IdButtonCancel)));
     TypeKey(VK_SPACE);
     EXPECT_TRUE(WaitUntil([&] { return Visible(I.C(IdMemoOutput)); }, 5000));
+    TypeKey('S', false, true);
+    EXPECT_TRUE(WaitUntil([&] { return !Visible(I.C(IdMemoOutput)); }, 5000)) << "Alt+S hides the details";
+    TypeKey('S', false, true);
+    EXPECT_TRUE(WaitUntil([&] { return Visible(I.C(IdMemoOutput)); }, 5000)) << "and shows them again";
+    const std::wstring DetailsName = NameByWindowsRule(I.C(IdMemoOutput));
+    EXPECT_EQ(DetailsName, L"Installation details");
+    EXPECT_EQ(NameByWindowsRule(I.C(IdProgressBar)), L"Installation Progress");
+    EXPECT_TRUE(WaitUntil([&] { return LiveChanges.CountFor(I.C(IdPanelStatus)) >= 1; }, 5000))
+        << "the first step is told to a screen reader";
     WriteBytes(Gate, "");
     EXPECT_TRUE(WaitUntil([&] { return I.Completed(); }, 120000));
+    EXPECT_EQ(NameByWindowsRule(I.C(IdMemoOutput)), DetailsName);
+    EXPECT_GE(LiveChanges.CountFor(I.C(IdPanelStatus)), 2) << "and each step after it";
     Click(I.C(IdButtonCancel));
     EXPECT_EQ(I.Program->WaitForExit(), 0);
     DeleteFileW(Gate.c_str());
@@ -645,15 +660,19 @@ TEST_F(InstallerSteps, QuietRefusalsRunNothing)
     EXPECT_TRUE(Journal->Lines().empty()) << "no step ran";
 }
 
-// The wizard says why it refuses a command line in a box; /passive asks nothing, so its refusal
-// goes to the log and the exit code alone (a box would keep it waiting for a click).
+// The wizard says why it refuses a command line in a window of its own, above the options it
+// takes; /passive asks nothing, so its refusal goes to the log and the exit code alone (a window
+// would keep it waiting for a click).
 TEST_F(InstallerSteps, ARefusalSaysWhyInTheWizardAndOnlyInTheLogWithPassive)
 {
     {
         TUnattended W(L"CorvelRefusedWizard", L"/bogus");
-        HWND Box = W.Program->WaitForWindow(L"#32770", L"Corvel Installer", 10000);
+        HWND Box = W.Program->WaitForWindow(L"TTextForm", L"Corvel Installer", 10000);
         ASSERT_NE(Box, nullptr);
-        PostMessageW(Box, WM_COMMAND, IDOK, 0);
+        const std::wstring Text = TextOfControls(Box);
+        EXPECT_NE(Text.find(L"/bogus"), std::wstring::npos) << CorvelUtils::WideToUtf8(Text);
+        EXPECT_NE(Text.find(L"/acceptlicense: accept the license agreement"), std::wstring::npos);
+        PressKey(Box, VK_RETURN);
         EXPECT_EQ(W.Program->WaitForExit(), 87);
     }
     TUnattended P(L"CorvelRefusedPassive", L"/passive");

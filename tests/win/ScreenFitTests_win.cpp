@@ -205,11 +205,35 @@ TEST(Screens, TheWizardFitsAndIsWalkedToItsEndWithTheKeyboardAlone)
     EXPECT_EQ(I.Program->WaitForExit(), 0) << "Enter on the completion page is Finish";
 }
 
-TEST(Screens, TheRemovalWindowFitsAndEscClosesIt)
+// The options, asked for with /?, in a window that fits the screen; a refused command line shows
+// them too. Its text scrolls rather than runs off the screen.
+TEST(Screens, TheOptionsWindowFits)
+{
+    for (const wchar_t* Arguments : {L"/?", L"/nosuchoption"}) {
+        SCOPED_TRACE(CorvelUtils::WideToUtf8(Arguments));
+        TProgram Help(CopyOf(L"CorvelInstaller.exe", L"CorvelScreensHelp"), Arguments);
+        const HWND Window = Help.WaitForWindow(L"TTextForm", CorvelFacts::INSTALLER_TITLE);
+        ExpectFits(Window, "the options window");
+        PressKey(Window, VK_ESCAPE);
+        EXPECT_EQ(Help.WaitForExit(), std::wstring(Arguments) == L"/?" ? 0 : 87);
+    }
+}
+
+TEST(Screens, TheRemovalWindowFitsAnswersItsAltKeyAndEscClosesIt)
 {
     TProgram Removal(CopyOf(L"CorvelInstaller.exe", L"CorvelScreensRemoval"), L"/uninstall");
     const HWND Window = Removal.WaitForWindow(L"TRemovalForm");
     ExpectFits(Window, "the removal window");
+    // Named for a screen reader by its heading; Alt+D ticks the box that deletes the machines.
+    EXPECT_EQ(NameByWindowsRule(FindControl(Window, CorvelInstaller::IdProgressRemoval)),
+              L"Remove Corvel from this PC");
+    const HWND Machines = FindControl(Window, CorvelInstaller::IdCheckBoxDeleteMachines);
+    SetForegroundWindow(Window);
+    ClickAsPerson(FindControl(Window, CorvelInstaller::IdLabelRemovalWhat));
+    TypeKey('D', false, true);
+    EXPECT_TRUE(WaitUntil([&] { return Checked(Machines); }, 5000)) << "Alt+D";
+    TypeKey('D', false, true);
+    EXPECT_TRUE(WaitUntil([&] { return !Checked(Machines); }, 5000));
     PressKey(Window, VK_ESCAPE);
     EXPECT_EQ(Removal.WaitForExit(), 1602) << "cancelled before anything was done";
 }

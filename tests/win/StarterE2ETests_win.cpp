@@ -678,10 +678,22 @@ TEST(Starter, VBoxManageGoneAfterStartUpShowsTheErrorWindow)
         EXPECT_EQ(Lines[1], L"");
         EXPECT_EQ(Lines[2].rfind(L"https://", 0), 0u);
         EXPECT_EQ(Lines[3], L"binary \"VBoxManage\" not found");
-        // Shown from its first line, which explains the problem; the scroll bar reaches the rest.
+        // Shown from its first line, which explains the problem, down to the line that names the
+        // missing program: its type is made smaller where the designed one would leave that below.
         const HWND Memo = FindControl(Error, IdMemoError);
         EXPECT_EQ(SendMessageW(Memo, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
-        EXPECT_NE(GetWindowLongW(Memo, GWL_STYLE) & WS_VSCROLL, 0);
+        const auto LineCount = static_cast<int>(SendMessageW(Memo, EM_GETLINECOUNT, 0, 0));
+        ASSERT_GT(LineCount, 1);
+        const auto LastLine = SendMessageW(Memo, EM_LINEINDEX, LineCount - 1, 0);
+        const auto TopOf = [&](LRESULT Char) {
+            return static_cast<short>(HIWORD(SendMessageW(Memo, EM_POSFROMCHAR, Char, 0)));
+        };
+        const int LastTop = TopOf(LastLine), LineHeight = (LastTop - TopOf(0)) / (LineCount - 1);
+        RECT Room{};
+        GetClientRect(Memo, &Room);
+        EXPECT_GT(LineHeight, 0);
+        EXPECT_LE(LastTop + LineHeight, Room.bottom) << "the last line is in view";
+        EXPECT_EQ(NameByWindowsRule(Memo), L"A program Corvel Starter needs is missing");
         EXPECT_EQ(TextOf(FindControl(Error, IdButtonErrorOK)), L"OK");
         EXPECT_FALSE(Enabled(S.Form)) << "the error window is modal";
 
@@ -757,7 +769,10 @@ TEST(Starter, AdvancedStartsTheManager)
     TStarter S(L"StarterE2E-Advanced");
     S.Start();
     ASSERT_NE(S.Form, nullptr);
-    Click(S.C(IdButtonAdvanced));
+    // Alt+A, typed as a person types it, presses Advanced.
+    SetForegroundWindow(S.Form);
+    ASSERT_TRUE(WaitUntil([&] { return FocusedControl(S.Form) != nullptr; }, 5000));
+    TypeKey('A', false, true);
     ASSERT_TRUE(WaitUntil([&] {
         const auto L = Journal.Lines();
         return std::find(L.begin(), L.end(), "VirtualBox: started") != L.end();

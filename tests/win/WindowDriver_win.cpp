@@ -1,7 +1,10 @@
 #include "WindowDriver_win.h"
 
+#include "Mnemonics.h"
+
 #include <commctrl.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -196,7 +199,7 @@ HWND FindControl(HWND Root, int Id)
     return Search.Found;
 }
 
-std::wstring TextOf(HWND Window)
+std::wstring CaptionOf(HWND Window)
 {
     DWORD_PTR Length = 0;
     if (!SendMessageTimeoutW(Window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &Length))
@@ -207,6 +210,18 @@ std::wstring TextOf(HWND Window)
                         &Got);
     Text.resize(Got);
     return Text;
+}
+
+std::wstring TextOf(HWND Window)
+{
+    // A button's caption as the person reads it: the mark of its Alt key is not shown.
+    wchar_t Class[16] = {};
+    GetClassNameW(Window, Class, 16);
+    const std::wstring Text = CaptionOf(Window);
+    if (lstrcmpiW(Class, L"Button") == 0)
+        return CorvelWindowKit::WithoutMnemonic(Text);
+    // A link's words, without the markup that makes them one.
+    return lstrcmpiW(Class, L"SysLink") == 0 ? CorvelWindowKit::WithoutLinkMarkup(Text) : Text;
 }
 
 bool Enabled(HWND Window) { return Window && IsWindowEnabled(Window); }
@@ -255,7 +270,7 @@ bool WaitUntilEnabled(HWND Control, DWORD TimeoutMs)
     return Control && WaitUntil([&] { return IsWindowEnabled(Control) != FALSE; }, TimeoutMs);
 }
 
-void TypeKey(UINT VirtualKey, bool Shift)
+void TypeKey(UINT VirtualKey, bool Shift, bool Alt)
 {
     std::vector<INPUT> Keys;
     const auto Key = [&](WORD Vk, bool Up) {
@@ -266,20 +281,89 @@ void TypeKey(UINT VirtualKey, bool Shift)
         In.ki.dwFlags = Up ? KEYEVENTF_KEYUP : 0;
         Keys.push_back(In);
     };
+    if (Alt)
+        Key(VK_MENU, false);
     if (Shift)
         Key(VK_SHIFT, false);
     Key(static_cast<WORD>(VirtualKey), false);
     Key(static_cast<WORD>(VirtualKey), true);
     if (Shift)
         Key(VK_SHIFT, true);
+    if (Alt)
+        Key(VK_MENU, true);
     SendInput(static_cast<UINT>(Keys.size()), Keys.data(), sizeof(INPUT));
 }
 
-void ClickAsPerson(HWND Control)
+namespace {
+
+bool OfClass(HWND Window, const wchar_t* Class)
+{
+    wchar_t Name[32] = {};
+    GetClassNameW(Window, Name, 32);
+    return lstrcmpiW(Name, Class) == 0;
+}
+
+} // namespace
+
+std::wstring NameByWindowsRule(HWND Control)
+{
+    if (OfClass(Control, L"Button") || OfClass(Control, L"SysLink"))
+        return TextOf(Control);
+    for (HWND Before = GetWindow(Control, GW_HWNDPREV); Before; Before = GetWindow(Before, GW_HWNDPREV)) {
+        // Shown among its siblings (its page may be hidden just now: the name stays the same).
+        if (!(GetWindowLongPtrW(Before, GWL_STYLE) & WS_VISIBLE))
+            continue;
+        if (OfClass(Before, L"Static"))
+            return CorvelWindowKit::WithoutMnemonic(TextOf(Before));
+        if (GetWindowLongPtrW(Before, GWL_STYLE) & (WS_TABSTOP | WS_GROUP))
+            return {};
+    }
+    return {};
+}
+
+TWinEvents::TWinEvents(DWORD ProcessId, DWORD Event)
+{
+    Hook = SetWinEventHook(Event, Event, nullptr, &TWinEvents::Seen, ProcessId, 0, WINEVENT_OUTOFCONTEXT);
+    Instances().push_back(this);
+}
+
+TWinEvents::~TWinEvents()
+{
+    if (Hook)
+        UnhookWinEvent(Hook);
+    auto& All = Instances();
+    All.erase(std::remove(All.begin(), All.end(), this), All.end());
+}
+
+std::vector<TWinEvents*>& TWinEvents::Instances()
+{
+    static std::vector<TWinEvents*> All;
+    return All;
+}
+
+void CALLBACK TWinEvents::Seen(HWINEVENTHOOK Hook, DWORD, HWND Window, LONG, LONG, DWORD, DWORD)
+{
+    for (TWinEvents* Events : Instances())
+        if (Events->Hook == Hook)
+            ++Events->Counts[Window];
+}
+
+int TWinEvents::CountFor(HWND Window)
+{
+    // Events for a hook outside the program come as messages to this thread.
+    MSG Msg;
+    while (PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&Msg);
+    const auto It = Counts.find(Window);
+    return It == Counts.end() ? 0 : It->second;
+}
+
+void ClickAsPerson(HWND Control, bool AtItsStart)
 {
     RECT R;
     GetWindowRect(Control, &R);
-    const int X = (R.left + R.right) / 2, Y = (R.top + R.bottom) / 2;
+    const int X = AtItsStart ? std::min(R.left + 8, (R.left + R.right) / 2) : (R.left + R.right) / 2;
+    const int Y = (R.top + R.bottom) / 2;
     INPUT In[3] = {};
     for (auto& I : In)
         I.type = INPUT_MOUSE;

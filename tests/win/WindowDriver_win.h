@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,11 @@ private:
 };
 
 HWND FindControl(HWND Root, int Id);
+// What Window shows: a button's caption without the mark of its Alt key, a link's words without
+// their markup.
 std::wstring TextOf(HWND Window);
+// Window's text as it holds it, the marks of Alt keys in it.
+std::wstring CaptionOf(HWND Window);
 // The texts of all of Window's controls, a line each: what a message box says.
 std::wstring TextOfControls(HWND Window);
 bool Enabled(HWND Window);
@@ -77,10 +82,35 @@ HWND FocusedControl(HWND Window);
 // Waits until Control can be pressed (a button that waits for its program's first answers).
 bool WaitUntilEnabled(HWND Control, DWORD TimeoutMs = 30000);
 // Keys as a person types them: real input (SendInput) to the window in the foreground, which
-// goes through the program's message loop as typed keys do; Shift held when asked.
-void TypeKey(UINT VirtualKey, bool Shift = false);
-// A person's click at the middle of Control, as real input.
-void ClickAsPerson(HWND Control);
+// goes through the program's message loop as typed keys do; Shift or Alt held when asked.
+void TypeKey(UINT VirtualKey, bool Shift = false, bool Alt = false);
+// A person's click at the middle of Control, or near its left end (where a link's words
+// begin), as real input.
+void ClickAsPerson(HWND Control, bool AtItsStart = false);
+
+// The name a screen reader hears for Control, by Windows' rule for controls without a name of
+// their own: a button's or link's own text; for another, the visible label that stands before it
+// in the tab order, the search ending at the first control that is a tab stop or starts a group.
+// Wine's own rule is looser, so tests apply Windows' rule themselves.
+std::wstring NameByWindowsRule(HWND Control);
+
+// Counts the accessibility events of one kind that a program's windows raise, per window.
+class TWinEvents {
+public:
+    TWinEvents(DWORD ProcessId, DWORD Event);
+    ~TWinEvents();
+    TWinEvents(const TWinEvents&) = delete;
+    TWinEvents& operator=(const TWinEvents&) = delete;
+    bool Hooked() const { return Hook != nullptr; }
+    // How many came for Window so far (pumps this thread's messages, which bring them).
+    int CountFor(HWND Window);
+
+private:
+    static void CALLBACK Seen(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD, DWORD);
+    static std::vector<TWinEvents*>& Instances();
+    HWINEVENTHOOK Hook = nullptr;
+    std::map<HWND, int> Counts;
+};
 
 // Saves what the screen shows of Window (frame included) as a 24-bit BMP file.
 bool CaptureWindow(HWND Window, const std::wstring& BmpPath);

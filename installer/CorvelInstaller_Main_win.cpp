@@ -8,6 +8,7 @@
 #include "InstallationHost_win.h"
 #include "InstallationPlan.h"
 #include "MessageDlg_win.h"
+#include "Mnemonics.h"
 #include "ProductFacts.h"
 #include "RcData_win.h"
 #include "TextConv.h"
@@ -102,7 +103,18 @@ void TInstallerForm::LayoutControls()
     // From the bottom up: the button row on its margin, the page control above it, the banner
     // with what is left once the page has its designed height.
     const int Margin = Scale(L.PanelControl.Left);
-    const int PanelTop = Height - Margin - Scale(L.PanelControl.Height);
+    // The buttons as wide and as high as their captions need at the person's text size.
+    std::vector<int> Needed;
+    int RowHeight = Scale(L.PanelControl.Height);
+    for (const auto& B : L.Buttons) {
+        const HWND H = Control(static_cast<TControlId>(B.Row.Id));
+        const auto Font = reinterpret_cast<HFONT>(SendMessageW(H, WM_GETFONT, 0, 0));
+        Needed.push_back(
+            CorvelUtils::MeasureTextWidth(H, Font, CorvelWindowKit::WithoutMnemonic(CorvelUtils::WindowText(H))) +
+            Scale(16));
+        RowHeight = std::max(RowHeight, CorvelUtils::MeasureTextHeight(H, Font, L"Ag", Width) + Scale(8));
+    }
+    const int PanelTop = Height - Margin - RowHeight;
     const int Available = PanelTop - 2 * Margin;
     const int BannerHeight = std::clamp(Available - Scale(L.PageControl.Height), 0, Scale(L.Banner.Height));
     MoveWindow(Control(IdImageBanner), 0, 0, Width, BannerHeight, TRUE);
@@ -110,11 +122,12 @@ void TInstallerForm::LayoutControls()
     const int PageTop = BannerHeight + Margin, PageW = Width - 2 * Margin;
     const int PageH = std::max(0, PanelTop - Margin - PageTop);
     MoveWindow(Control(IdPageControl), Margin, PageTop, PageW, PageH, TRUE);
-    MoveWindow(Control(IdPanelControl), Margin, PanelTop, PageW, Scale(L.PanelControl.Height), TRUE);
-    // The buttons keep their distance from the row's right end.
-    for (const auto& B : L.Buttons)
-        MoveWindow(Control(static_cast<TControlId>(B.Row.Id)), PageW - Scale(L.PanelControl.Width - B.Bounds.Left),
-                   Scale(B.Bounds.Top), Scale(B.Bounds.Width), Scale(B.Bounds.Height), TRUE);
+    MoveWindow(Control(IdPanelControl), Margin, PanelTop, PageW, RowHeight, TRUE);
+    // The buttons keep their distance from the row's right end and from each other.
+    const auto Places = PlaceButtonRow(L.Buttons, Needed, PageW, Dpi());
+    for (std::size_t I = 0; I < L.Buttons.size(); ++I)
+        MoveWindow(Control(static_cast<TControlId>(L.Buttons[I].Row.Id)), Places[I].Left, 0, Places[I].Width, RowHeight,
+                   TRUE);
 
     for (const auto& Page : L.Pages) {
         MoveWindow(Control(Page.Id), 0, 0, PageW, PageH, TRUE);
@@ -241,6 +254,8 @@ void TInstallerForm::PageControlChange()
     Controls.Apply(IdButtonBack, State.Back);
     Controls.Apply(IdButtonNext, State.Next);
     Controls.Apply(IdButtonCancel, State.Cancel);
+    // A new caption may need a wider button.
+    LayoutControls();
     for (TControlId Id : {IdButtonNext, IdButtonCancel})
         SendMessageW(Control(Id), BM_SETSTYLE, Id == DefaultButton() ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
     if (State.ShowsLogOnCompletion && !LogOnCompletionPage) {
@@ -347,6 +362,8 @@ void TInstallerForm::SetNextStatus(int Step, const std::wstring& Status, const C
     const std::wstring Line = StatusLine(Step, Status);
     // A screen reader speaks each new step; the percentages within one it leaves unsaid.
     CorvelUtils::SetLiveText(Control(IdPanelStatus), Line);
+    // A longer line at a large text size takes the lines it needs.
+    LayoutControls();
     ShownStatus = Line;
     OutputLines->Add(Line);
     if (Output) {

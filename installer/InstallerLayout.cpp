@@ -3,6 +3,9 @@
 #include "ProductFacts.h"
 #include "ProductSettings.h"
 #include "TextConv.h"
+#include "WindowFit.h"
+
+#include <algorithm>
 
 namespace CorvelInstaller {
 
@@ -155,6 +158,24 @@ std::vector<std::wstring> HyperVLinkAddresses()
     auto Links = CorvelUtils::SplitText(CORVEL_HYPERV_LINKS, L';');
     Links.resize(5);
     return Links;
+}
+
+std::vector<TButtonPlace> PlaceButtonRow(const std::vector<TButtonLayout>& Buttons, const std::vector<int>& Needed,
+                                         int RowWidth, unsigned Dpi)
+{
+    const auto Scale = [Dpi](int Pixels96) { return CorvelWindowKit::ScaleTo(Pixels96, Dpi); };
+    std::vector<TButtonPlace> Places(Buttons.size());
+    int Right = RowWidth;
+    for (std::size_t I = Buttons.size(); I-- > 0;) {
+        const TRect96& B = Buttons[I].Bounds;
+        const int Width = std::max(Scale(B.Width), I < Needed.size() ? Needed[I] : 0);
+        Places[I] = {Right - Width, Width};
+        if (I > 0) {
+            const TRect96& Before = Buttons[I - 1].Bounds;
+            Right = Places[I].Left - Scale(B.Left - (Before.Left + Before.Width));
+        }
+    }
+    return Places;
 }
 
 const TInstallerLayout& InstallerLayout()

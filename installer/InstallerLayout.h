@@ -125,6 +125,16 @@ std::vector<std::wstring> HyperVLinkAddresses();
 
 const TInstallerLayout& InstallerLayout();
 
+struct TButtonPlace {
+    int Left = 0, Width = 0;
+    bool operator==(const TButtonPlace&) const = default;
+};
+// The button row's places, in pixels at Dpi, from the row's right end: each button at least its
+// designed width and as wide as its caption needs (Needed, in the buttons' order), the designed
+// gaps between them kept.
+std::vector<TButtonPlace> PlaceButtonRow(const std::vector<TButtonLayout>& Buttons, const std::vector<int>& Needed,
+                                         int RowWidth, unsigned Dpi);
+
 // The window that removes Corvel: what goes, what stays, the box for the machines, Remove and
 // Cancel.
 const CorvelWindowKit::TWindowLayout& RemovalFormLayout();

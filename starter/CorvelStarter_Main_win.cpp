@@ -251,13 +251,6 @@ void TMainForm::SetBigCaption(const std::wstring& Caption)
     Controls.FitOneLine(IdButtonStartStop, Dpi());
 }
 
-void TMainForm::LayoutControls()
-{
-    TTableWindow::LayoutControls();
-    // New fonts, or a narrower button: the caption is measured again.
-    Controls.FitOneLine(IdButtonStartStop, Dpi());
-}
-
 void TMainForm::FormCreate()
 {
     // The window is there at once, however long VirtualBox's service takes to answer after

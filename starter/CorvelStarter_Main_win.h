@@ -21,7 +21,6 @@ protected:
     // nothing.
     void OnClose() override;
     bool OnMessage(UINT Msg, WPARAM W, LPARAM L, LRESULT& Result) override;
-    void LayoutControls() override;
 
 private:
     void ButtonStartStopClick();

@@ -38,14 +38,16 @@ TMade HowToMake(const TControlSpec& C, bool LabelsAField)
         return {WS_EX_CLIENTEDGE, WC_EDITW,
                 WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL};
     case TKind::CheckBox:
-        return {0, WC_BUTTONW, Visible | WS_TABSTOP | BS_AUTOCHECKBOX};
+        // A caption longer than the window is wide (large text) goes on to a second line.
+        return {0, WC_BUTTONW, Visible | WS_TABSTOP | BS_AUTOCHECKBOX | BS_MULTILINE};
     case TKind::RadioButton:
         return {0, WC_BUTTONW,
-                Visible | BS_AUTORADIOBUTTON | (C.StartsGroup ? WS_GROUP : 0u) | (C.Selected ? WS_TABSTOP : 0u)};
+                Visible | BS_AUTORADIOBUTTON | BS_MULTILINE | (C.StartsGroup ? WS_GROUP : 0u) |
+                    (C.Selected ? WS_TABSTOP : 0u)};
     case TKind::ProgressBar:
         return {0, PROGRESS_CLASSW, Visible | PBS_SMOOTH};
     case TKind::StatusPanel:
-        return {0, WC_STATICW, Visible | SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX};
+        return {0, WC_STATICW, Visible | SS_LEFT | SS_NOPREFIX};
     case TKind::Button:
         return {0, WC_BUTTONW, Visible | WS_TABSTOP | (C.Selected ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON)};
     case TKind::Edit:
@@ -201,7 +203,12 @@ void TControlSet::FitOneLine(int Id, UINT Dpi)
     GetClientRect(H, &Client);
     // A button draws its caption inside its frame and focus rectangle.
     const int Room = Client.right - 2 * CorvelUtils::ScaleForDpi(8, Dpi);
-    FitFont(Id, Dpi, [&](HFONT Font) { return Room <= 0 || CorvelUtils::MeasureTextWidth(H, Font, Text) <= Room; });
+    const int High = Client.bottom - 2 * CorvelUtils::ScaleForDpi(4, Dpi);
+    FitFont(Id, Dpi, [&](HFONT Font) {
+        return Room <= 0 || High <= 0 ||
+               (CorvelUtils::MeasureTextWidth(H, Font, Text) <= Room &&
+                CorvelUtils::MeasureTextHeight(H, Font, Text, Client.right) <= High);
+    });
 }
 
 void TControlSet::FitLines(int Id, UINT Dpi)
@@ -228,11 +235,12 @@ void TControlSet::FitFont(int Id, UINT Dpi, const std::function<bool(HFONT)>& Fi
         FittedFonts.erase(Id); // once the control no longer uses it
         return;
     }
-    // A step at a time down to a size still read with ease; below it the text scrolls.
-    constexpr int LEAST = 12;
-    for (int Height = Row.FontHeight - 1; Height >= std::min(LEAST, Row.FontHeight); --Height) {
+    // A step at a time down to a size still read with ease (whatever the person's text size,
+    // which the fonts are made at); below it the text scrolls.
+    const int Least = std::max(1, 12 * 100 / CorvelUtils::TextScale());
+    for (int Height = Row.FontHeight - 1; Height >= std::min(Least, Row.FontHeight); --Height) {
         CorvelUtils::TFont Smaller = CorvelUtils::CreateUiFont(FontSpecOf(FontKindOf(Row.Kind), Height), Dpi);
-        if (Fits(Smaller.Get()) || Height <= LEAST) {
+        if (Fits(Smaller.Get()) || Height <= Least) {
             SendMessageW(H, WM_SETFONT, reinterpret_cast<WPARAM>(Smaller.Get()), TRUE);
             FittedFonts[Id] = std::move(Smaller);
             return;
@@ -265,13 +273,21 @@ int TControlSet::Stack(HWND Parent, const std::vector<TControlSpec>& Table, int 
     auto HeightOf = [&](std::size_t Index, int W) {
         const TControlSpec& C = *Here[Index];
         const HWND H = Control(C.Id);
-        const bool IsLabel = C.Kind == TKind::Label || C.Kind == TKind::BoldLabel;
+        const bool IsLabel = C.Kind == TKind::Label || C.Kind == TKind::BoldLabel || C.Kind == TKind::StatusPanel;
+        // A button in the system's font is as high as its caption needs at a large text size; one
+        // in a large font of its own fits its caption to itself.
+        if (C.Kind == TKind::Button && C.Height > 0 && C.FontHeight == 0)
+            return std::max(Scale(C.Height), CorvelUtils::MeasureTextHeight(H, FontFor(C), L"Ag", W) + Scale(10));
         if (C.Height > 0 && !IsLabel)
             return Scale(C.Height);
         switch (C.Kind) {
         case TKind::CheckBox:
-        case TKind::RadioButton:
-            return std::max(Scale(17), CorvelUtils::MeasureTextHeight(H, FontFor(C), L"Ag", W) + Scale(4));
+        case TKind::RadioButton: {
+            // Its caption beside the box, on as many lines as it needs there.
+            const std::wstring Caption = WithoutMnemonic(CorvelUtils::WindowText(H));
+            const int Lines = CorvelUtils::MeasureTextHeight(H, FontFor(C), Caption, W - Scale(20));
+            return std::max(Scale(17), Lines + Scale(4));
+        }
         case TKind::Memo:
         case TKind::LogMemo:
             return Scale(60);

@@ -18,7 +18,7 @@ enum class TKind {
     CheckBox,    //
     RadioButton, // bold caption; the first of a group starts the group
     ProgressBar, //
-    StatusPanel, // one line of text, vertically centred
+    StatusPanel, // a line of status; at a large text size it may take two
     Button,      // a push button; Selected makes it the default button
     Edit,        // one line the person types
 };

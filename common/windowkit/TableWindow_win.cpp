@@ -29,10 +29,13 @@ void TTableWindow::LayoutControls()
     Area.Fit(0, 0, Client.right, Client.bottom, [this](int Width, int Height) {
         return Controls.Stack(Area.ContentHandle(), Layout.Controls, Width, Height, Layout.Stack, Dpi());
     });
-    // A text in large type shows all its lines, in a smaller one where they do not fit.
-    for (const auto& C : Layout.Controls)
+    // A text or a caption in large type shows all of itself, in a smaller one where it does not fit.
+    for (const auto& C : Layout.Controls) {
         if (C.Kind == TKind::Memo && C.FontHeight > 0)
             Controls.FitLines(C.Id, Dpi());
+        if (C.Kind == TKind::Button && C.FontHeight > 0)
+            Controls.FitOneLine(C.Id, Dpi());
+    }
 }
 
 int TTableWindow::DefaultButton() const

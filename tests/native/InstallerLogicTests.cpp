@@ -198,6 +198,17 @@ TEST(StoredLayout, EveryControlOnceWithItsNameAndFitsItsPage)
         EXPECT_EQ(A.rfind(L"https://", 0), 0u);
 }
 
+// The wizard's button row: at the designed places while the captions fit, and a caption that
+// needs more (a large text size) widens its button leftwards, the gaps kept.
+TEST(StoredLayout, TheButtonRowGrowsLeftwardsWithItsCaptions)
+{
+    const auto& Buttons = InstallerLayout().Buttons;
+    using P = std::vector<TButtonPlace>;
+    EXPECT_EQ(PlaceButtonRow(Buttons, {40, 40, 40}, 622, 96), (P{{357, 75}, {432, 75}, {547, 75}}));
+    EXPECT_EQ(PlaceButtonRow(Buttons, {}, 933, 144), (P{{534, 113}, {647, 113}, {820, 113}}));
+    EXPECT_EQ(PlaceButtonRow(Buttons, {90, 150, 100}, 622, 96), (P{{242, 90}, {332, 150}, {522, 100}}));
+}
+
 // Every button, box and radio of the wizard and of the removal window has its Alt key, once in
 // its window, whatever page or caption it shows; Cancel and Finish are Esc.
 TEST(StoredLayout, EveryKeyedControlHasItsOwnAltKey)

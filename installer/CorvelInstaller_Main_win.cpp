@@ -143,6 +143,8 @@ void TInstallerForm::LayoutControls()
         Box.Fit(0, 0, PageW, PageH,
                 [&](int W, int H) { return Controls.Stack(Box.ContentHandle(), Stack, W, H, L.PageStack, Dpi()); });
     }
+    // What moved leaves nothing of itself where it stood.
+    RedrawWindow(Control(IdPageControl), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -362,8 +364,6 @@ void TInstallerForm::SetNextStatus(int Step, const std::wstring& Status, const C
     const std::wstring Line = StatusLine(Step, Status);
     // A screen reader speaks each new step; the percentages within one it leaves unsaid.
     CorvelUtils::SetLiveText(Control(IdPanelStatus), Line);
-    // A longer line at a large text size takes the lines it needs.
-    LayoutControls();
     ShownStatus = Line;
     OutputLines->Add(Line);
     if (Output) {

@@ -293,6 +293,10 @@ int TControlSet::Stack(HWND Parent, const std::vector<TControlSpec>& Table, int 
             return Scale(60);
         case TKind::Edit:
             return CorvelUtils::MeasureTextHeight(H, FontFor(C), L"Ag", W) + Scale(8);
+        case TKind::StatusPanel:
+            // Room for two lines, whatever it says: a status that grows within a step (its
+            // percentage) at a large text size goes on to the second without moving anything.
+            return std::max(Scale(C.Height), CorvelUtils::MeasureTextHeight(H, FontFor(C), L"Ag\nAg", W));
         default: {
             // The text the control shows now: a window may have set another than its table's.
             const std::wstring Shown = CorvelUtils::WindowText(H);
@@ -330,7 +334,7 @@ bool TControlSet::HandleColour(WPARAM W, LPARAM L, LRESULT& Result)
         return false;
     // Both the text's colour and its background's: setting only one leaves the other black, and
     // a high-contrast theme's black window with it.
-    const TTextColours C = ColoursFor(It->second.Row->Kind, IsWindowEnabled(Window) != FALSE, IsHighContrast());
+    const TTextColours C = ColoursFor(It->second.Row->Kind, IsWindowEnabled(Window) != FALSE, HighContrastOn());
     if (C.Fixed) {
         SetTextColor(Dc, C.TextRgb);
         SetBkColor(Dc, C.BackRgb);

@@ -59,6 +59,9 @@ public:
     // The arrow keys move the choice within a radio button's group; true when Msg was used.
     bool HandleRadioKeys(HWND Window, const MSG& Msg);
 
+    // Whether high contrast is on: Windows' flag. Wine keeps none, so a test gives its own.
+    std::function<bool()> HighContrastOn = IsHighContrast;
+
 private:
     struct TEntry {
         HWND Handle = nullptr;

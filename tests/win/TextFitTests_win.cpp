@@ -10,6 +10,7 @@
 #include "Mnemonics.h"
 #include "StarterLayout.h"
 #include "TextConv.h"
+#include "WizardLogic.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,13 @@ std::string Misfit(const TControlSpec& Row, HWND H, UINT Dpi)
             return "a caption " + std::to_string(Height) + " high beside its box in " + std::to_string(R.bottom);
         return {};
     }
+    case TKind::StatusPanel: {
+        // Its room is kept however it grows within a step.
+        const int Height = CorvelUtils::MeasureTextHeight(H, FontOf(H), Shown, R.right);
+        if (Height > R.bottom)
+            return "a status " + std::to_string(Height) + " high in " + std::to_string(R.bottom);
+        return {};
+    }
     default:
         return {};
     }
@@ -125,6 +133,11 @@ TEST(TextFit, EveryCaptionInItsControlAtEachScaleAndTextSize)
                            Wizard.PageControl.Height,
                            Wizard.PageStack,
                            {}});
+    // The installation page's longest status, grown by its percentage within the step.
+    for (auto& W : Windows)
+        if (W.Table == &Wizard.Pages[static_cast<std::size_t>(CorvelInstaller::TPage::Installation)].Controls)
+            W.Captions = {{CorvelInstaller::IdPanelStatus,
+                           L"Step 8 / 14 : Installing Corvel-Gateway and Corvel-Workstation. (100%)"}};
 
     for (const DWORD Percent : {100, 150, 225}) {
         const TTextSize Size(Percent);
@@ -195,4 +208,124 @@ TEST(TextFit, TheTextSizeGrowsEveryFont)
     const auto Usual = HeightsAt(100), Large = HeightsAt(225);
     for (std::size_t I = 0; I < Usual.size(); ++I)
         EXPECT_GE(Large[I] * 100, Usual[I] * 210) << "font " << I << ": " << Usual[I] << " then " << Large[I];
+}
+
+namespace {
+
+// A colour scheme of the session's system colours while it lives (as the person's theme sets
+// them), then the colours before.
+class TScheme {
+public:
+    explicit TScheme(const std::vector<std::pair<int, COLORREF>>& Colours)
+    {
+        for (const auto& [Element, Rgb] : Colours) {
+            Elements.push_back(Element);
+            Before.push_back(GetSysColor(Element));
+            Wanted.push_back(Rgb);
+        }
+        if (!Elements.empty())
+            SetSysColors(static_cast<int>(Elements.size()), Elements.data(), Wanted.data());
+    }
+    ~TScheme()
+    {
+        if (!Elements.empty())
+            SetSysColors(static_cast<int>(Elements.size()), Elements.data(), Before.data());
+    }
+    TScheme(const TScheme&) = delete;
+    TScheme& operator=(const TScheme&) = delete;
+
+private:
+    std::vector<int> Elements;
+    std::vector<COLORREF> Before, Wanted;
+};
+
+bool HasText(TKind Kind) { return Kind != TKind::Button && Kind != TKind::ProgressBar; }
+
+} // namespace
+
+// Every control's text in every window, in the person's colours: by default, in a black and in a
+// white high-contrast theme (its system colours set in the session, Windows' high-contrast flag
+// given to the windows, as Wine keeps none). The colour answered for a text is the system colour
+// for its background, and differs from it; under high contrast nothing keeps a colour of its own.
+TEST(TextColours, EveryTextInThePersonsColoursInEachScheme)
+{
+    using namespace CorvelStarter;
+    struct TSchemeCase {
+        const char* Name;
+        bool HighContrast;
+        std::vector<std::pair<int, COLORREF>> Colours;
+    };
+    const TSchemeCase Schemes[] = {
+        {"the default colours", false, {}},
+        {"high contrast black",
+         true,
+         {{COLOR_BTNFACE, RGB(0, 0, 0)},
+          {COLOR_BTNTEXT, RGB(255, 255, 255)},
+          {COLOR_WINDOW, RGB(0, 0, 0)},
+          {COLOR_WINDOWTEXT, RGB(255, 255, 255)},
+          {COLOR_GRAYTEXT, RGB(63, 242, 63)},
+          {COLOR_HOTLIGHT, RGB(255, 255, 0)}}},
+        {"high contrast white",
+         true,
+         {{COLOR_BTNFACE, RGB(255, 255, 255)},
+          {COLOR_BTNTEXT, RGB(0, 0, 0)},
+          {COLOR_WINDOW, RGB(255, 255, 255)},
+          {COLOR_WINDOWTEXT, RGB(0, 0, 0)},
+          {COLOR_GRAYTEXT, RGB(96, 0, 0)},
+          {COLOR_HOTLIGHT, RGB(0, 0, 159)}}},
+    };
+    const auto& Wizard = CorvelInstaller::InstallerLayout();
+    std::vector<std::pair<const char*, const std::vector<TControlSpec>*>> Windows = {
+        {"the starter", &MainFormLayout().Controls},
+        {"the starter's error window", &ErrorFormLayout().Controls},
+        {"the set-up window", &SetUpFormLayout().Controls},
+        {"the removal window", &CorvelInstaller::RemovalFormLayout().Controls},
+    };
+    for (const auto& Page : Wizard.Pages)
+        Windows.emplace_back("a wizard page", &Page.Controls);
+
+    for (const auto& Scheme : Schemes) {
+        const TScheme Set(Scheme.Colours);
+        for (const auto& [Name, Table] : Windows) {
+            SCOPED_TRACE(std::string(Name) + " in " + Scheme.Name);
+            const HWND Parent =
+                CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 600, 600, nullptr, nullptr, nullptr, nullptr);
+            ASSERT_NE(Parent, nullptr);
+            CorvelWindowKit::TControlSet Controls;
+            Controls.HighContrastOn = [&Scheme] { return Scheme.HighContrast; };
+            Controls.CreateTable(Parent, *Table);
+            Controls.CreateFonts(96);
+            const HDC Dc = GetDC(Parent);
+            for (const auto& Row : *Table) {
+                if (!HasText(Row.Kind))
+                    continue;
+                for (const bool Enabled : {true, false}) {
+                    const HWND H = Controls.Control(Row.Id);
+                    EnableWindow(H, Enabled ? TRUE : FALSE);
+                    const UINT Message = Row.Kind == TKind::Edit ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC;
+                    LRESULT Brush = 0;
+                    const bool Answered = Controls.HandleNotification(Message, reinterpret_cast<WPARAM>(Dc),
+                                                                      reinterpret_cast<LPARAM>(H), Brush, [](int) {});
+                    const std::string What = CorvelUtils::WideToUtf8(Row.Name) + (Enabled ? "" : ", disabled");
+                    ASSERT_TRUE(Answered) << What;
+                    const COLORREF Text = GetTextColor(Dc), Back = GetBkColor(Dc);
+                    EXPECT_NE(Text, Back) << What << ": the text in its background's colour";
+                    EXPECT_NE(Brush, 0) << What;
+                    // The system's background for it and the system's text for that background.
+                    const bool OnWindow = Back == GetSysColor(COLOR_WINDOW),
+                               OnFace = Back == GetSysColor(COLOR_BTNFACE);
+                    if (!Scheme.HighContrast && Row.Kind == TKind::LogMemo)
+                        continue; // the details' own dark colours, where no theme asks for others
+                    EXPECT_TRUE(OnWindow || OnFace) << What << ": a background of its own";
+                    const COLORREF Expected = !Enabled                       ? GetSysColor(COLOR_GRAYTEXT)
+                                              : Row.Kind == TKind::LinkLabel ? GetSysColor(COLOR_HOTLIGHT)
+                                              : OnWindow && !OnFace          ? GetSysColor(COLOR_WINDOWTEXT)
+                                                                             : GetSysColor(COLOR_BTNTEXT);
+                    EXPECT_EQ(Text, Expected) << What;
+                }
+            }
+            ReleaseDC(Parent, Dc);
+            DestroyWindow(Parent);
+        }
+    }
 }

@@ -219,6 +219,49 @@ TEST(Screens, TheOptionsWindowFits)
     }
 }
 
+// Tab and Shift+Tab, typed, leave each multi-line text of the windows that have one (the licence
+// and the details have tests of their own): the focus moves on to a control that can be used.
+TEST(Screens, TabAndShiftTabLeaveEveryText)
+{
+    // Into the text by a click, out of it by Tab, back by Shift+Tab and out again by Shift+Tab.
+    const auto LeavesBothWays = [](HWND Window, HWND Text, const std::string& What) {
+        SetForegroundWindow(Window);
+        ClickAsPerson(Text);
+        ASSERT_TRUE(WaitUntil([&] { return FocusedControl(Window) == Text; }, 5000)) << What;
+        const auto Left = [&] {
+            const HWND Focus = FocusedControl(Window);
+            return Focus && Focus != Text && IsWindowEnabled(Focus) && IsWindowVisible(Focus);
+        };
+        TypeKey(VK_TAB);
+        EXPECT_TRUE(WaitUntil(Left, 5000)) << What << ": Tab";
+        TypeKey(VK_TAB, true);
+        ASSERT_TRUE(WaitUntil([&] { return FocusedControl(Window) == Text; }, 5000)) << What << ": back";
+        TypeKey(VK_TAB, true);
+        EXPECT_TRUE(WaitUntil(Left, 5000)) << What << ": Shift+Tab";
+    };
+    {
+        TProgram Help(CopyOf(L"CorvelInstaller.exe", L"CorvelScreensHelpKeys"), L"/?");
+        const HWND Window = Help.WaitForWindow(L"TTextForm", CorvelFacts::INSTALLER_TITLE);
+        ASSERT_NE(Window, nullptr);
+        const HWND Text =
+            FindWindowExW(FindWindowExW(FindWindowExW(Window, nullptr, nullptr, nullptr), nullptr, nullptr, nullptr),
+                          nullptr, L"Edit", nullptr);
+        ASSERT_NE(Text, nullptr);
+        LeavesBothWays(Window, Text, "the options");
+        PressKey(Window, VK_ESCAPE);
+        EXPECT_EQ(Help.WaitForExit(), 0);
+    }
+    TProgram Starter(CopyOf(L"CorvelStarter.exe", L"CorvelScreensStarterKeys"), L"");
+    const HWND Main = Starter.WaitForWindow(L"TCorvelStarterForm", L"Corvel Starter");
+    ASSERT_TRUE(WaitUntilEnabled(FindControl(Main, CorvelStarter::IdButtonStartStop)));
+    Click(FindControl(Main, CorvelStarter::IdButtonStartStop));
+    const HWND Error = Starter.WaitForWindow(L"TCorvelStarterForm", L"Error");
+    ASSERT_NE(Error, nullptr);
+    LeavesBothWays(Error, FindControl(Error, CorvelStarter::IdMemoError), "the starter's error");
+    PressKey(Error, VK_ESCAPE);
+    EXPECT_EQ(Starter.WaitForExit(), 0);
+}
+
 TEST(Screens, TheRemovalWindowFitsAnswersItsAltKeyAndEscClosesIt)
 {
     TProgram Removal(CopyOf(L"CorvelInstaller.exe", L"CorvelScreensRemoval"), L"/uninstall");

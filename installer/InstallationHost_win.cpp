@@ -384,7 +384,7 @@ TStartUpCheck CheckOwnInstallerFile()
     try {
         const auto OvaInfo = CorvelUtils::RcData(CorvelFacts::OVAINFO.Resource);
         const TApplianceRecord Record =
-            OvaInfo ? ReadApplianceRecord(std::string(*OvaInfo)) : TApplianceRecord{0, "", false, L"no OVAINFO record"};
+            OvaInfo ? ReadApplianceRecord(std::string(*OvaInfo)) : TApplianceRecord{.Problem = L"no OVAINFO record"};
         {
             CorvelUtils::TFileStream File(CorvelUtils::OwnExecutablePath());
             const TImageRead Image = ReadImageLayout(File);

@@ -29,15 +29,15 @@ TImageRead ReadImageLayout(CorvelUtils::TStream& File);
 // it is: appended to the installer, or a companion file beside it.
 struct TApplianceRecord {
     std::int64_t Size = 0;
-    std::string Sha256; // empty when the build recorded none
+    std::string Sha256 = {}; // empty when the build recorded none
     bool Companion = false;
-    std::wstring Problem;
+    std::wstring Problem = {};
     // What the machines ask of the PC; 0 where the build recorded nothing.
     std::uint64_t MachinesMemoryBytes = 0;
     unsigned MachinesProcessors = 0;
     // The carried VirtualBox's version and the least the machines need ("7.1.4", "7.1"); empty
     // where the build recorded none.
-    std::wstring VirtualBoxVersion, VirtualBoxLeast;
+    std::wstring VirtualBoxVersion = {}, VirtualBoxLeast = {};
 };
 TApplianceRecord ReadApplianceRecord(const std::string& OvaInfo);
 // The OVAINFO text the build writes.

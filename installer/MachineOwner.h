@@ -10,12 +10,12 @@ namespace CorvelInstaller {
 
 // What the installer could learn about the desktop it was started from.
 struct TDesktopFacts {
-    bool RunsAsSystem = false;  // the installer's own account is LocalSystem
-    bool InSessionZero = false; // services' session: no one's desktop
-    bool ShellFound = false;    // a desktop shell runs and its token could be taken
-    bool SameAccount = false;   // the shell's user is the account that runs the installer
-    std::wstring UserName;      // the shell's user, DOMAIN\name, when found
-    std::wstring ShellRefused;  // why a shell's token was not taken, when one runs (ShellTokenRefusal)
+    bool RunsAsSystem = false;      // the installer's own account is LocalSystem
+    bool InSessionZero = false;     // services' session: no one's desktop
+    bool ShellFound = false;        // a desktop shell runs and its token could be taken
+    bool SameAccount = false;       // the shell's user is the account that runs the installer
+    std::wstring UserName = {};     // the shell's user, DOMAIN\name, when found
+    std::wstring ShellRefused = {}; // why a shell's token was not taken, when one runs (ShellTokenRefusal)
 };
 
 // What the installer reads of the desktop shell's token before it lets it stand for the person

@@ -34,7 +34,7 @@ struct TRemovalChoices {
     // Asked before a running machine is turned off to be deleted (what was not saved in it is
     // lost); false keeps that machine. None (an unattended removal, where the administrator asked
     // for the deletion): it is turned off, and the log says so.
-    std::function<bool(const std::wstring& Machine)> TurnOffRunning;
+    std::function<bool(const std::wstring& Machine)> TurnOffRunning = {};
 };
 
 class TRemovalEngine {

@@ -28,7 +28,7 @@ int RunQuietRemoval(const TInstallerOptions& Options, const TStartUpSession& Ses
     TMachineHostWin Host(
         Log, [&](int Step, const std::wstring& Status) { Log.Add(RemovalStatusLine(Step, Status)); }, [] {});
     Host.WorkIn(Session.UnpackPath());
-    TRemovalEngine Removal(Host, {Options.DeleteMachines, true, nullptr}, Session.UnpackPath());
+    TRemovalEngine Removal(Host, {.DeleteMachines = Options.DeleteMachines, .Unattended = true}, Session.UnpackPath());
     return Removal.Run() ? EXIT_SUCCESS_CODE : REMOVAL_FAILED_EXIT_CODE;
 }
 
@@ -147,7 +147,7 @@ private:
         Running = true;
         for (int Id : {IdButtonRemove, IdButtonRemovalCancel, IdCheckBoxDeleteMachines})
             EnableWindow(Control(Id), FALSE);
-        TRemovalChoices Choices{Controls.IsChecked(IdCheckBoxDeleteMachines), false, nullptr};
+        TRemovalChoices Choices{.DeleteMachines = Controls.IsChecked(IdCheckBoxDeleteMachines)};
         // A running machine is turned off only on the person's yes.
         Choices.TurnOffRunning = [Target = Window](const std::wstring& Machine) {
             // Yes deletes the machine with its disks: Enter answers No.

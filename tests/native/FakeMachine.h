@@ -111,7 +111,7 @@ public:
     bool VirtualBoxInstallerPlacesVBoxManage = true;
     bool PackagePlacesStarter = true;
     // An administrator installing for themself, with plenty of room, unless a test says otherwise.
-    TDesktopFacts Desktop{false, false, true, true, L"PC\\me"};
+    TDesktopFacts Desktop{.ShellFound = true, .SameAccount = true, .UserName = L"PC\\me"};
     bool UserStartFails = false;  // Secondary Logon off: nothing starts as the desktop user
     bool CannotActAsUser = false; // the desktop user's token cannot be taken on
     std::optional<std::uint64_t> FreeBytes = 1ull << 40;

@@ -526,11 +526,12 @@ TEST(MachineOwner, TheShellsTokenIsTakenOnlyWhenItIsASignedInPersons)
 TEST(InstallationRun, TheMachinesAreImportedForTheDesktopUserOrKeptForEachUser)
 {
     const std::wstring STORE = L"C:\\Program Files\\Corvel\\Appliance\\";
-    const TDesktopFacts Self{false, false, true, true, L"PC\\admin"};
-    const TDesktopFacts Other{false, false, true, false, L"PC\\ann"};
-    const TDesktopFacts NoShell{false, false, false, false, L""};
-    const TDesktopFacts System{true, false, true, false, L"PC\\ann"};
-    const TDesktopFacts SessionZero{false, true, true, true, L"PC\\admin"};
+    const TDesktopFacts Self{.ShellFound = true, .SameAccount = true, .UserName = L"PC\\admin"};
+    const TDesktopFacts Other{.ShellFound = true, .UserName = L"PC\\ann"};
+    const TDesktopFacts NoShell{};
+    const TDesktopFacts System{.RunsAsSystem = true, .ShellFound = true, .UserName = L"PC\\ann"};
+    const TDesktopFacts SessionZero{
+        .InSessionZero = true, .ShellFound = true, .SameAccount = true, .UserName = L"PC\\admin"};
     enum TFrom { Nowhere, WorkingFolder, Store };
     struct TCase {
         const char* Name;
@@ -868,7 +869,7 @@ TEST(InstallationRun, AnApplianceBesideTheInstallerIsImportedWhereItLiesOrCopied
             return Look;
         };
         if (C.Other)
-            M.Desktop = TDesktopFacts{false, false, true, false, L"PC\\ann"};
+            M.Desktop = TDesktopFacts{.ShellFound = true, .UserName = L"PC\\ann"};
         TInstallationChoices Choices{TInstallationType::Minimal, THyperVChoice::DoNothing, true};
         Choices.KeepAppliance = C.Keep;
         TInstallationEngine Engine(M, Choices, UNPACK);
@@ -879,8 +880,9 @@ TEST(InstallationRun, AnApplianceBesideTheInstallerIsImportedWhereItLiesOrCopied
             EXPECT_TRUE(AsUser) << "whether the user can read it is tried as the user";
         EXPECT_EQ(M.Files.count(UNPACK + L"corvel.ova"), C.ImportFrom == WorkingFolder ? 1u : 0u)
             << "copied only when it cannot be read where it lies; a damaged copy is removed";
-        if (C.ImportFrom == WorkingFolder)
+        if (C.ImportFrom == WorkingFolder) {
             EXPECT_EQ(M.Files[UNPACK + L"corvel.ova"], APPLIANCE);
+        }
         if (C.ImportFrom != Nowhere) {
             const std::wstring From = C.ImportFrom == InPlace ? COMPANION_PATH
                                       : C.ImportFrom == Store ? STORE + L"corvel.ova"
@@ -1108,7 +1110,8 @@ TEST(InstallationRun, AVirtualBoxTooOldForTheMachinesIsUpdatedAndOthersAreKept)
         EXPECT_EQ(M.Ran(TProgram::VBoxInstaller), C.Steps.size() > 2 && C.Steps[1] == 4);
         EXPECT_FALSE(M.Ran(TProgram::VcRedist)) << "the runtime VirtualBox had is kept";
         EXPECT_FALSE(M.Ran(TProgram::PowerOff)) << "no machine is stopped";
-        if (C.NobodyThere)
+        if (C.NobodyThere) {
             EXPECT_FALSE(M.Ran(TProgram::Version)) << "nothing of VirtualBox's runs with the installer's rights";
+        }
     }
 }

@@ -226,7 +226,7 @@ TEST(InstallerFile, TheApplianceFitsOrTheFileIsRefused)
     // A record that cannot be read is the same refusal.
     const auto Read = Layout(Unsigned);
     EXPECT_NE(InstallerFileProblem(ReadApplianceRecord("[general]\nsize=x\n"), Read.Layout), L"");
-    EXPECT_EQ(InstallerFileProblem(TApplianceRecord{0, "", false, L""}, Read.Layout), L"") << "an empty appliance fits";
+    EXPECT_EQ(InstallerFileProblem(TApplianceRecord{}, Read.Layout), L"") << "an empty appliance fits";
 }
 
 TEST(InstallerFile, AWindowReadsOnlyItsBytesAndShowsEachOnce)

@@ -222,8 +222,9 @@ TEST(MachineControl, AdviceFromTheErrorCode)
         for (const auto& Part : C.Lacks)
             EXPECT_EQ(M.find(Part), std::wstring::npos) << CorvelUtils::WideToUtf8(Part) << "\n"
                                                         << CorvelUtils::WideToUtf8(M);
-        if (C.Trouble != TStartTrouble::Other)
+        if (C.Trouble != TStartTrouble::Other) {
             EXPECT_LT(M.find(StartAdvice(C.Trouble)), M.find(L"VBoxManage says:")) << "the advice above the message";
+        }
     }
     // A stop gets no start advice.
     EXPECT_EQ(FailureMessage(TMachineAction::Stop, {true, 1, VTX}).find(L"firmware"), std::wstring::npos);

@@ -66,7 +66,7 @@ TEST(Removal, ThePlanFollowsTheBoxTheStarterAndTheMachines)
             M.StarterProductCode.reset();
         if (C.Running)
             M.Replies[P::RunningVms].Output = M.Replies[P::ListVms].Output;
-        TRemovalEngine Removal(M, {C.DeleteMachines, true}, UNPACK);
+        TRemovalEngine Removal(M, {.DeleteMachines = C.DeleteMachines, .Unattended = true}, UNPACK);
         ASSERT_TRUE(Removal.Run());
         std::vector<P> Ran;
         for (const auto& Command : M.Commands)
@@ -95,20 +95,20 @@ TEST(Removal, ThePlanFollowsTheBoxTheStarterAndTheMachines)
 TEST(Removal, TheLastLineSaysWhetherARestartFinishesItAndWhereTheLogIs)
 {
     TFakeMachine InUse = InstalledMachine();
-    TRemovalEngine Removal(InUse, {false, false}, UNPACK);
+    TRemovalEngine Removal(InUse, {}, UNPACK);
     ASSERT_TRUE(Removal.Run());
     EXPECT_TRUE(Removal.RestartPending()) << "the removal program is in use";
 
     TFakeMachine Free = InstalledMachine();
     Free.RunningProgram.clear();
-    TRemovalEngine Clean(Free, {false, false}, UNPACK);
+    TRemovalEngine Clean(Free, {}, UNPACK);
     ASSERT_TRUE(Clean.Run());
     EXPECT_FALSE(Clean.RestartPending());
 
     TFakeMachine PackageAsks = InstalledMachine();
     PackageAsks.RunningProgram.clear();
     PackageAsks.Replies[TProgram::RemovePackage].ExitCode = 3010;
-    TRemovalEngine Asked(PackageAsks, {false, false}, UNPACK);
+    TRemovalEngine Asked(PackageAsks, {}, UNPACK);
     ASSERT_TRUE(Asked.Run());
     EXPECT_TRUE(Asked.RestartPending()) << "the package's removal asked for a restart";
 
@@ -141,13 +141,13 @@ TEST(Removal, ALockedMachineIsAskedAgain)
                           L"(0x80bb0007)",
                           false};
     M.Script[TProgram::DeleteMachine] = {Locked, Gesperrt};
-    TRemovalEngine Removal(M, {true, true}, UNPACK);
+    TRemovalEngine Removal(M, {.DeleteMachines = true, .Unattended = true}, UNPACK);
     EXPECT_TRUE(Removal.Run());
     EXPECT_EQ(M.PausedMs, 2000u);
 
     TFakeMachine Refused = InstalledMachine();
     Refused.Replies[TProgram::DeleteMachine] = {1, L"VBoxManage: error: Could not find a registered machine", false};
-    TRemovalEngine Again(Refused, {true, true}, UNPACK);
+    TRemovalEngine Again(Refused, {.DeleteMachines = true, .Unattended = true}, UNPACK);
     EXPECT_FALSE(Again.Run());
     EXPECT_EQ(Refused.PausedMs, 0u);
 }
@@ -180,7 +180,7 @@ TEST(Removal, ARunningMachineIsTurnedOffOnlyWhenThatWasAskedFor)
         TFakeMachine M = InstalledMachine();
         M.Replies[TProgram::RunningVms].Output = M.Replies[TProgram::ListVms].Output;
         std::vector<std::wstring> Asked;
-        TRemovalChoices Choices{true, !C.Answer};
+        TRemovalChoices Choices{.DeleteMachines = true, .Unattended = !C.Answer};
         if (C.Answer)
             Choices.TurnOffRunning = [&](const std::wstring& Machine) {
                 return Asked.push_back(Machine), C.Answer(Machine);
@@ -209,7 +209,7 @@ TEST(Removal, AsSystemTheRestGoesAndTheMachinesLeftAreNamed)
 {
     TFakeMachine M = InstalledMachine();
     M.Desktop = TDesktopFacts{};
-    TRemovalEngine Removal(M, {true, true}, UNPACK);
+    TRemovalEngine Removal(M, {.DeleteMachines = true, .Unattended = true}, UNPACK);
     EXPECT_FALSE(Removal.Run());
     EXPECT_FALSE(M.StoreRecord.has_value());
     EXPECT_TRUE(M.Entry.empty());
@@ -238,7 +238,7 @@ TEST(Removal, APartWayFailureSaysWhatIsLeft)
         SCOPED_TRACE(C.Name);
         TFakeMachine M = InstalledMachine();
         C.Arrange(M);
-        TRemovalEngine Removal(M, {C.DeleteMachines, true}, UNPACK);
+        TRemovalEngine Removal(M, {.DeleteMachines = C.DeleteMachines, .Unattended = true}, UNPACK);
         EXPECT_FALSE(Removal.Run());
         EXPECT_TRUE(M.Logged(C.Left));
         EXPECT_TRUE(M.Logged(C.Error));
@@ -246,7 +246,7 @@ TEST(Removal, APartWayFailureSaysWhatIsLeft)
         EXPECT_FALSE(M.Entry.empty());
         // Run again once the cause is gone: the job is finished.
         M.Replies[TProgram::RemovePackage].ExitCode = 0;
-        M.Desktop = TDesktopFacts{false, false, true, true, L"PC\\me"};
+        M.Desktop = TDesktopFacts{.ShellFound = true, .SameAccount = true, .UserName = L"PC\\me"};
         TRemovalEngine Again(M, {C.DeleteMachines, true}, UNPACK);
         EXPECT_TRUE(Again.Run());
         EXPECT_TRUE(M.Entry.empty());

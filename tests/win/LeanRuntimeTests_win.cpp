@@ -1,6 +1,7 @@
-// The pieces of the C++ runtime the shipped programs replace (common/win/LeanRuntime_win.cpp),
-// linked here as they are there: each thread keeps its own record of the exceptions it handles,
-// and a local static is made once however many threads ask for it at the same moment.
+// The C++ runtime as the shipped programs link it, with the pieces they replace
+// (common/win/LeanRuntime_win.cpp): each thread keeps its own record of the exceptions it handles,
+// a local static is made once however many threads ask for it at the same moment, and one
+// static's initialiser holds up no other static's.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -180,3 +181,35 @@ TEST(LeanRuntime, LocalStaticsAreMadeOnceAndMayBeMadeAgainAfterAThrow)
     EXPECT_EQ(MadeOnSecondAttempt(), 42);
     EXPECT_EQ(Attempts.load(), 2);
 }
+
+namespace {
+
+int MadeByAnotherThread()
+{
+    static const int Value = 7;
+    return Value;
+}
+
+// Its initialiser waits for a thread that makes another static: each static's first use waits
+// only for that static, so the other thread is not held up by this one's initialiser.
+bool WaitedForTheOtherStatic()
+{
+    static const bool Done = [] {
+        const HANDLE Other = CreateThread(
+            nullptr, 0, [](void*) -> DWORD { return static_cast<DWORD>(MadeByAnotherThread()); }, nullptr, 0, nullptr);
+        if (!Other)
+            return false;
+        const bool Ended = WaitForSingleObject(Other, 30000) == WAIT_OBJECT_0;
+        DWORD Code = 0;
+        GetExitCodeThread(Other, &Code);
+        CloseHandle(Other);
+        return Ended && Code == 7;
+    }();
+    return Done;
+}
+
+} // namespace
+
+// A static whose initialiser waits for a thread that makes a static of its own: a lock held over
+// every initialiser of the process would keep that thread waiting for ever.
+TEST(LeanRuntime, AStaticsInitialiserMayWaitForAThreadThatMakesAnother) { EXPECT_TRUE(WaitedForTheOtherStatic()); }

@@ -5,31 +5,22 @@
 #include "ApplianceStore.h"
 #include "CorvelStream.h"
 #include "ExecuteCore.h"
+#include "InstallationChoices.h"
 #include "MachineHost.h"
 #include "PathText.h"
 #include "StageRunner.h"
+#include "UninstallEntry.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace CorvelInstaller {
-
-enum class TInstallationType { Full, Minimal, None };
-enum class THyperVChoice { DoNothing, Disable, ReEnable };
-
-// One value of a registry key: a string, or a DWORD when IsNumber.
-struct TEntryValue {
-    std::wstring Name;
-    bool IsNumber = false;
-    std::wstring Text;
-    std::uint32_t Number = 0;
-    bool operator==(const TEntryValue&) const = default;
-};
 
 // The user's choices, read once when the run starts.
 struct TInstallationChoices {

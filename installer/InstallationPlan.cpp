@@ -1,6 +1,7 @@
 #include "InstallationPlan.h"
 
 #include "IniFile.h"
+#include "MachineHost.h"
 #include "PathText.h"
 #include "ProductFacts.h"
 #include "TextConv.h"
@@ -117,18 +118,6 @@ std::optional<THyperVScript> HyperVScriptFor(bool DoNothing, bool Disable)
     return THyperVScript{UNDODISABLEHYPERV.Resource, UNDODISABLEHYPERV.FileName, L"Hyper-V undo-disable"};
 }
 
-std::vector<std::wstring> VBoxManageCandidates(const std::wstring& ProgramFiles,
-                                               const std::optional<std::wstring>& InstallDir)
-{
-    std::vector<std::wstring> Candidates;
-    if (!ProgramFiles.empty())
-        Candidates.push_back(CorvelUtils::IncludeTrailingPathDelimiter(ProgramFiles) + VIRTUALBOX_IN_PROGRAM_FILES +
-                             VBOXMANAGE_FILE);
-    if (InstallDir && !InstallDir->empty())
-        Candidates.push_back(CorvelUtils::IncludeTrailingPathDelimiter(*InstallDir) + VBOXMANAGE_FILE);
-    return Candidates;
-}
-
 std::vector<std::wstring> StarterCandidates(const std::wstring& ProgramFiles,
                                             const std::optional<std::wstring>& Registered)
 {
@@ -171,11 +160,6 @@ bool PackageUpgradesStarter(const std::wstring& Installed, const std::wstring& P
     Old->resize(Length, 0);
     New->resize(Length, 0);
     return *New > *Old;
-}
-
-std::wstring StarterRemovalCommand(const std::wstring& ProductCode, const std::wstring& PackageLog)
-{
-    return L"msiexec /x " + ProductCode + L" /qn /norestart /l*v \"" + PackageLog + L"\"";
 }
 
 } // namespace CorvelInstaller

@@ -34,12 +34,9 @@ std::wstring HyperVScriptCommand(const std::wstring& UnpackPath, const std::wstr
 
 using CorvelUtils::ListsCorvelMachine;
 
-// Where the elevated installer looks for VBoxManage and for an installed starter, in order:
-// only places that only administrators can change. ProgramFiles is the 64-bit Program Files
-// folder; InstallDir the folder VirtualBox's installer recorded; Registered the file Windows
-// Installer registered for the starter's package.
-std::vector<std::wstring> VBoxManageCandidates(const std::wstring& ProgramFiles,
-                                               const std::optional<std::wstring>& InstallDir);
+// Where the elevated installer looks for an installed starter, in order: only places that only
+// administrators can change (VBoxManage's: MachineHost.h). ProgramFiles is the 64-bit Program
+// Files folder; Registered the file Windows Installer registered for the starter's package.
 std::vector<std::wstring> StarterCandidates(const std::wstring& ProgramFiles,
                                             const std::optional<std::wstring>& Registered);
 
@@ -57,14 +54,6 @@ std::wstring InstallerFailureLine(const std::wstring& Program, std::uint32_t Exi
 // Installed, as Windows Installer registered it): only when it is newer, compared number by
 // number ("2.0.10" is newer than "2.0.9"). An unreadable version is never replaced.
 bool PackageUpgradesStarter(const std::wstring& Installed, const std::wstring& Packaged);
-
-// The removal's package command line: the starter's package by its product code, quietly, with
-// its log. (VBoxManage's command lines are VBoxManageCommands.h's.)
-std::wstring StarterRemovalCommand(const std::wstring& ProductCode, const std::wstring& PackageLog);
-
-// Windows Installer's "installed, a restart is needed", which the VC++ runtime's installer
-// returns too.
-inline constexpr std::uint32_t RESTART_NEEDED_EXIT_CODE = 3010;
 
 struct THyperVScript {
     std::wstring Resource, File, Type;

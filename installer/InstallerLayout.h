@@ -72,17 +72,6 @@ enum TControlId : int {
     IdLabelRecommendReboot,
     IdLabelCompleteLogFile,
     IdPassiveRun = 900, // a command, not a control: /passive starts the run
-    IdLabelRemoval = 1000,
-    IdLabelRemovalWhat,
-    IdCheckBoxDeleteMachines,
-    IdProgressRemoval,
-    IdLabelRemovalStatus,
-    IdButtonRemove,
-    IdButtonRemovalCancel,
-    IdLabelFolderPrompt = 1100,
-    IdEditFolder,
-    IdButtonFolderOK,
-    IdButtonFolderCancel,
 };
 
 using CorvelWindowKit::TControlSpec;
@@ -134,16 +123,6 @@ struct TButtonPlace {
 // gaps between them kept.
 std::vector<TButtonPlace> PlaceButtonRow(const std::vector<TButtonLayout>& Buttons, const std::vector<int>& Needed,
                                          int RowWidth, unsigned Dpi);
-
-// The window that removes Corvel: what goes, what stays, the box for the machines, Remove and
-// Cancel.
-const CorvelWindowKit::TWindowLayout& RemovalFormLayout();
-inline const std::wstring REMOVAL_WHAT_TEXT =
-    L"Corvel Starter, the appliance kept on this PC and Corvel's entry in the installed apps will be removed.\r\n\r\n"
-    L"VirtualBox and the Microsoft Visual C++ runtime stay installed: other programs may use them. Corvel's "
-    L"virtual machines stay unless you tick the box below.";
-// The box's caption, with the machines' size on disk ("12.5 GB"), or without when unknown.
-std::wstring DeleteMachinesCaption(const std::wstring& Size);
 
 const TControlSpec* FindStacked(const TInstallerLayout& Layout, TControlId Id);
 

@@ -1,13 +1,20 @@
 #pragma once
 // Corvel's entry in Windows' installed apps, as an installation writes it: it names the removal
 // program the installation leaves below Program Files.
-#include "InstallationEngine.h"
-
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace CorvelInstaller {
+
+// One value of a registry key: a string, or a DWORD when IsNumber.
+struct TEntryValue {
+    std::wstring Name;
+    bool IsNumber = false;
+    std::wstring Text;
+    std::uint32_t Number = 0;
+    bool operator==(const TEntryValue&) const = default;
+};
 
 // The entry's values. CorvelFolder ends with a delimiter and holds the removal program;
 // KeptBytes is what Corvel keeps on the PC besides the starter (which has an entry of its own);

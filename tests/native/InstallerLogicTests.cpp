@@ -1,5 +1,6 @@
 #include "AltKeys.h"
 #include "InstallerLayout.h"
+#include "RemovalLayout.h"
 #include "StageRunner.h"
 #include "WizardLogic.h"
 #include "CommandLineOptions.h"

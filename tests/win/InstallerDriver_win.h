@@ -1,7 +1,9 @@
 #pragma once
 // Runs a copy of CorvelInstaller.exe under its own name (so each test has its own working
 // folder) and drives it by window messages.
+#include "FolderPrompt_win.h"
 #include "InstallerLayout.h"
+#include "RemovalLayout.h"
 #include "TextConv.h"
 #include "WinTestSupport_win.h"
 #include "WindowDriver_win.h"

@@ -1,5 +1,6 @@
 // The installer's free-space question, with its working folder's parent on a 16 MiB drive Q:.
 #include "Files_win.h"
+#include "FolderPrompt_win.h"
 #include "InstallerLayout.h"
 #include "TextConv.h"
 #include "WinTestSupport_win.h"

@@ -4,6 +4,7 @@
 // machines included.
 //   installer_tour.exe OUTPUT_FOLDER [--hyperv-only | --removal] [--suffix TEXT] [-- INSTALLER ARGUMENTS]
 #include "InstallerLayout.h"
+#include "RemovalLayout.h"
 #include "WindowDriver_win.h"
 
 #include <windows.h>
@@ -19,7 +20,7 @@ namespace {
 std::wstring Folder, Suffix;
 HWND Form = nullptr;
 
-HWND C(TControlId Id) { return FindControl(Form, Id); }
+HWND C(int Id) { return FindControl(Form, Id); }
 
 void Shot(const wchar_t* Name)
 {
@@ -31,7 +32,7 @@ void Shot(const wchar_t* Name)
         std::wprintf(L"saved %ls\n", Path.c_str());
 }
 
-bool Step(TControlId Id, const std::function<bool()>& Until)
+bool Step(int Id, const std::function<bool()>& Until)
 {
     Click(C(Id));
     if (WaitUntil(Until, 60000))

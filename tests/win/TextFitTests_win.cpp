@@ -6,6 +6,7 @@
 
 #include "ControlSet_win.h"
 #include "InstallerLayout.h"
+#include "RemovalLayout.h"
 #include "MachineControl.h"
 #include "Mnemonics.h"
 #include "StarterLayout.h"

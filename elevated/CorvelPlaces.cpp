@@ -2,7 +2,6 @@
 // decide what lies there, and the signed-in user's machine folder as VirtualBox tells that user.
 #include "MachineHost.h"
 
-#include "InstallationPlan.h"
 #include "PathText.h"
 #include "ApplianceStore.h"
 #include "ProductFacts.h"
@@ -11,6 +10,18 @@ namespace CorvelInstaller {
 
 using namespace CorvelFacts;
 using CorvelUtils::TStringList;
+
+std::vector<std::wstring> VBoxManageCandidates(const std::wstring& ProgramFiles,
+                                               const std::optional<std::wstring>& InstallDir)
+{
+    std::vector<std::wstring> Candidates;
+    if (!ProgramFiles.empty())
+        Candidates.push_back(CorvelUtils::IncludeTrailingPathDelimiter(ProgramFiles) + VIRTUALBOX_IN_PROGRAM_FILES +
+                             VBOXMANAGE_FILE);
+    if (InstallDir && !InstallDir->empty())
+        Candidates.push_back(CorvelUtils::IncludeTrailingPathDelimiter(*InstallDir) + VBOXMANAGE_FILE);
+    return Candidates;
+}
 
 std::wstring FirstExisting(TMachineHost& Host, const std::vector<std::wstring>& Candidates)
 {

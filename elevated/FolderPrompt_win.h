@@ -5,6 +5,9 @@
 
 namespace CorvelInstaller {
 
+// Its controls, as tests find them.
+enum TFolderPromptControlId : int { IdLabelFolderPrompt = 1100, IdEditFolder, IdButtonFolderOK, IdButtonFolderCancel };
+
 // A plain field the person types a folder into: the elevated process shows no
 // shell dialog, whose menus (properties, security, delete, "open here") would act with its
 // rights. What is typed is checked by the start-up's rules like any other folder. Nothing when

@@ -1,5 +1,5 @@
 // The removal window's table: what goes, what stays, the box for the machines, Remove and Cancel.
-#include "InstallerLayout.h"
+#include "RemovalLayout.h"
 
 namespace CorvelInstaller {
 

@@ -1,7 +1,7 @@
 #include "CommandLineOptions.h"
 #include "TextConv.h"
 
-#include "Choices.h"
+#include "InstallationChoices.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -35,10 +35,10 @@ std::wstring OptionsHelpText()
         L"/passive: show only the progress, ask nothing, close at the end (needs /acceptlicense)\r\n"
         L"/acceptlicense: accept the license agreement\r\n"
         L"/type=" +
-        ChoiceWords(INSTALLATION_TYPES) +
+        ChoiceWords(INSTALLATION_TYPE_WORDS) +
         L": the installation type (default full)\r\n"
         L"/hyperv=" +
-        ChoiceWords(HYPERV_CHOICES) +
+        ChoiceWords(HYPERV_CHOICE_WORDS) +
         L": the Hyper-V choice (default nothing)\r\n"
         L"/log=<file> or /log <file>: where the log goes, in a folder only administrators can change (default "
         L"%ProgramData%\\Corvel\\Logs\\CorvelInstaller_<time>_<random>.log)\r\n"
@@ -102,10 +102,10 @@ TOptionsParse ParseInstallerOptions(const std::vector<std::wstring>& Arguments)
         } else if ((Name == L"?" || Name == L"help") && !Value) {
             O.Help = true;
         } else if (Name == L"type" && Value) {
-            if (!(O.Type = ChoiceFor(INSTALLATION_TYPES, V)))
+            if (!(O.Type = ChoiceFor(INSTALLATION_TYPE_WORDS, V)))
                 Refuse(L"Unknown installation type: " + *Value);
         } else if (Name == L"hyperv" && Value) {
-            if (!(O.HyperV = ChoiceFor(HYPERV_CHOICES, V)))
+            if (!(O.HyperV = ChoiceFor(HYPERV_CHOICE_WORDS, V)))
                 Refuse(L"Unknown Hyper-V choice: " + *Value);
         } else if ((Name == L"log" || Name == L"folder") && Value && !Value->empty()) {
             (Name == L"log" ? O.LogFile : O.Folder) = *Value;

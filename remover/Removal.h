@@ -72,4 +72,8 @@ private:
     std::vector<std::wstring> Deleted, Kept;
 };
 
+// The removal's package command line: the starter's package by its product code, quietly, with
+// its log. (VBoxManage's command lines are VBoxManageCommands.h's.)
+std::wstring StarterRemovalCommand(const std::wstring& ProductCode, const std::wstring& PackageLog);
+
 } // namespace CorvelInstaller

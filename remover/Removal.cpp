@@ -1,6 +1,8 @@
 #include "Removal.h"
 
-#include "InstallationPlan.h"
+#include "MachineList.h"
+#include "VBoxManageCommands.h"
+
 #include "ProductFacts.h"
 #include "TextConv.h"
 
@@ -8,6 +10,11 @@
 #include <utility>
 
 namespace CorvelInstaller {
+
+std::wstring StarterRemovalCommand(const std::wstring& ProductCode, const std::wstring& PackageLog)
+{
+    return L"msiexec /x " + ProductCode + L" /qn /norestart /l*v \"" + PackageLog + L"\"";
+}
 
 using namespace CorvelFacts;
 using CorvelUtils::TStringList;
@@ -157,9 +164,9 @@ bool TRemovalEngine::DeleteMachines(bool& MachinesLeft)
     }
     TStringList Listed, Running;
     std::uint32_t ExitCode = 1;
-    if (!Host.RunAsUser(ListVmsCommand(VBoxManage), Listed, ExitCode))
+    if (!Host.RunAsUser(CorvelUtils::ListVmsCommand(VBoxManage), Listed, ExitCode))
         return false;
-    Host.RunAsUser(RunningVmsCommand(VBoxManage), Running, ExitCode);
+    Host.RunAsUser(CorvelUtils::RunningVmsCommand(VBoxManage), Running, ExitCode);
     const std::wstring Machines = CorvelUtils::JoinedLines(Listed), Runs = CorvelUtils::JoinedLines(Running);
     bool Any = false;
     for (const wchar_t* Name : {WORKSTATION_MACHINE, GATEWAY_MACHINE}) {
@@ -185,13 +192,13 @@ bool TRemovalEngine::DeleteMachine(const std::wstring& VBoxManagePath, const std
         }
         Host.Log().Add(L"Info: " + Name + L" was running; it is turned off to be deleted, as asked.");
         TStringList Off;
-        Host.RunAsUser(PowerOffCommand(VBoxManagePath, Name), Off, ExitCode);
+        Host.RunAsUser(CorvelUtils::PowerOffCommand(VBoxManagePath, Name), Off, ExitCode);
         for (std::size_t I = 0; I < Off.Count(); ++I)
             Host.Log().Add(Off.Get(I));
     }
     for (int Attempt = 1; Attempt <= UNLOCK_ATTEMPTS; ++Attempt) {
         TStringList Output;
-        const bool Gone = Host.RunAsUser(DeleteMachineCommand(VBoxManagePath, Name), Output, ExitCode);
+        const bool Gone = Host.RunAsUser(CorvelUtils::DeleteMachineCommand(VBoxManagePath, Name), Output, ExitCode);
         for (std::size_t I = 0; I < Output.Count(); ++I)
             Host.Log().Add(Output.Get(I));
         if (Gone) {

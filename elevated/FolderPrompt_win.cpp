@@ -1,6 +1,5 @@
 #include "FolderPrompt_win.h"
 
-#include "InstallerLayout.h"
 #include "ProductFacts.h"
 #include "TableWindow_win.h"
 #include "WinUi_win.h"
@@ -10,6 +9,8 @@
 namespace CorvelInstaller {
 
 namespace {
+
+using CorvelWindowKit::TKind;
 
 const std::wstring FOLDER_PROMPT_TEXT = L"&Type the full path of the folder to unpack into, for example "
                                         L"D:\\CorvelTemp. It is checked as the first one was.";

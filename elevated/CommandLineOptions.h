@@ -1,7 +1,7 @@
 #pragma once
 // The installer's command line for unattended installation: what deployment tools pass to it,
 // read without regard to case, with "/" or "-" in front. The debug option keeps its own rules.
-#include "InstallationEngine.h"
+#include "InstallationChoices.h"
 
 #include <cstddef>
 #include <optional>

@@ -72,9 +72,18 @@ public:
 
 // The first candidate that exists, or empty.
 std::wstring FirstExisting(TMachineHost& Host, const std::vector<std::wstring>& Candidates);
+// Where an elevated program looks for VBoxManage, in order: only places that only administrators
+// can change. ProgramFiles is the 64-bit Program Files folder; InstallDir the folder VirtualBox's
+// installer recorded.
+std::vector<std::wstring> VBoxManageCandidates(const std::wstring& ProgramFiles,
+                                               const std::optional<std::wstring>& InstallDir);
 // VBoxManage where only administrators can put it (Program Files, the folder VirtualBox's
 // installer recorded); empty when it is in neither.
 std::wstring TrustedVBoxManage(TMachineHost& Host);
+
+// Windows Installer's "installed, a restart is needed", which the VC++ runtime's installer
+// returns too.
+inline constexpr std::uint32_t RESTART_NEEDED_EXIT_CODE = 3010;
 // Corvel's own folder and the appliance store below Program Files, each with its delimiter.
 std::wstring CorvelFolder(TMachineHost& Host);
 std::wstring ApplianceStoreFolder(TMachineHost& Host);

@@ -381,11 +381,6 @@ bool TInstallationEngine::CheckCompanionInPlace()
     }
     ApplianceSha256 = Found;
     const std::string& Recorded = CompanionSha256;
-    if (Recorded.empty()) {
-        Host.Log().Add(L"Info: the installer records no SHA-256 for the appliance (an older build): it could not "
-                       L"be verified.");
-        return true;
-    }
     if (Found != Recorded) {
         CompanionHashing.reset();
         Host.Log().Add(L"Error: the appliance in the file beside the installer is damaged: its SHA-256 is " +
@@ -539,11 +534,6 @@ bool TInstallationEngine::UnpackAppliance(const std::wstring& Target)
         const std::string Found = Digest->HexDigest();
         ApplianceSize = static_cast<std::uint64_t>(Position.Size);
         ApplianceSha256 = Found;
-        if (Record.Sha256.empty()) {
-            Host.Log().Add(L"Info: the installer records no SHA-256 for the appliance (an older build): it could not "
-                           L"be verified.");
-            return true;
-        }
         if (Found != Record.Sha256) {
             Host.Log().Add(L"Error: the appliance in the " +
                            std::wstring(Record.Companion ? L"file beside the installer" : L"installer file") +

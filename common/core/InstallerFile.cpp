@@ -150,7 +150,12 @@ TApplianceRecord ReadApplianceRecord(const std::string& OvaInfo)
     const bool Hex = Sha256.size() == 64 && std::all_of(Sha256.begin(), Sha256.end(), [](char C) {
                          return (C >= '0' && C <= '9') || (C >= 'a' && C <= 'f');
                      });
-    if (!Sha256.empty() && !Hex) {
+    // The build records it for every appliance: without it the appliance cannot be checked.
+    if (Sha256.empty()) {
+        R.Problem = L"OVAINFO records no SHA-256 for the appliance";
+        return R;
+    }
+    if (!Hex) {
         R.Problem = L"the appliance's SHA-256 in OVAINFO is not 64 hexadecimal digits: \"" +
                     std::wstring(Sha256.begin(), Sha256.end()) + L"\"";
         return R;
@@ -164,10 +169,6 @@ TApplianceRecord ReadApplianceRecord(const std::string& OvaInfo)
         return R;
     }
     R.Companion = Location == OVAINFO_COMPANION;
-    if (R.Companion && R.Sha256.empty()) {
-        R.Problem = L"OVAINFO names a companion file without its SHA-256";
-        return R;
-    }
     // What the machines need is advice for the readiness check: a figure that cannot be read is
     // taken for none.
     const auto Figure = [&Ini](const char* Key) -> std::uint64_t {

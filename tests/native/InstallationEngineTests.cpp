@@ -755,16 +755,13 @@ TEST(InstallationRun, TheApplianceIsFoundBehindTheImageAndChecked)
     const std::wstring Damaged = L"Error: the appliance in the installer file is damaged: its SHA-256 is " +
                                  CorvelUtils::Utf8ToWide(Sha256Hex(Flipped.substr(IMAGE.size()))) +
                                  L", the build recorded " + CorvelUtils::Utf8ToWide(Sha) + L".";
-    const std::wstring Unverified =
-        L"Info: the installer records no SHA-256 for the appliance (an older build): it could not be verified.";
     const TCase Cases[] = {
         {"the build's record", OvaInfoText(Size, Sha), IMAGE + APPLIANCE, true, APPLIANCE,
          L"Info: the appliance's SHA-256 matches the build's record."},
         {"signed", OvaInfoText(Size, Sha), PeFixture::Signed(IMAGE + APPLIANCE), true, APPLIANCE,
          L"Info: the appliance's SHA-256 matches the build's record."},
-        {"an older build's record", OvaInfoText(Size), IMAGE + APPLIANCE, true, APPLIANCE, Unverified},
-        {"size 0: an empty appliance", "[general]\nsize=0\n", IMAGE + APPLIANCE, true, "", Unverified},
-        {"no key", "[general]\n", IMAGE + APPLIANCE, true, "", Unverified},
+        {"no SHA-256: the build records one for every appliance", OvaInfoText(Size), IMAGE + APPLIANCE, false, "",
+         L"Error: OVAINFO records no SHA-256 for the appliance"},
         {"one byte flipped", OvaInfoText(Size, Sha), Flipped, false, "", Damaged},
         {"negative", "[general]\nsize=-5\n", IMAGE + APPLIANCE, false, "",
          L"Error: the appliance size in OVAINFO is negative: -5"},

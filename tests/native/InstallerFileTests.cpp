@@ -31,14 +31,15 @@ TEST(InstallerFile, OvaInfoRecords)
         std::string Sha256;
     };
     const TCase Cases[] = {
-        {"[general]\nsize=194048\n", true, 194048, ""},
+        {"[general]\nsize=194048\n", false, 0, ""}, // the build records a SHA-256 for every appliance
         {"[general]\nsize=194048\nsha256=" + SHA + "\n", true, 194048, SHA},
         {"[General]\r\nSIZE = 5000\r\nSHA256=9F86D081884C7D659A2FEAA0C55AD015A3BF4F1B2B0B822CD15D6C15B0F00A08\r\n",
          true, 5000, SHA},
-        {"[general]\nsize=0\n", true, 0, ""},
-        {"[general]\n", true, 0, ""},
-        {"", true, 0, ""},
-        {"[general]\nsize=6000000000\n", true, 6000000000LL, ""},
+        {"[general]\nsize=0\nsha256=" + SHA + "\n", true, 0, SHA},
+        {"[general]\nsha256=" + SHA + "\n", true, 0, SHA},
+        {"[general]\n", false, 0, ""},
+        {"", false, 0, ""},
+        {"[general]\nsize=6000000000\nsha256=" + SHA + "\n", true, 6000000000LL, SHA},
         {"[general]\nsize=-1\n", false, 0, ""},
         {"[general]\nsize=12ab\n", false, 0, ""},
         {"[general]\nsize=\n", false, 0, ""},
@@ -63,7 +64,6 @@ TEST(InstallerFile, OvaInfoRecords)
     const auto Back = ReadApplianceRecord(OvaInfoText(194048, SHA));
     EXPECT_EQ(Back.Size, 194048);
     EXPECT_EQ(Back.Sha256, SHA);
-    EXPECT_EQ(OvaInfoText(194048), "[general]\nsize=194048\n") << "the record older readers know";
     EXPECT_FALSE(Back.Companion);
     const auto Companion = ReadApplianceRecord(OvaInfoText(5000000000LL, SHA, true));
     EXPECT_TRUE(Companion.Companion);

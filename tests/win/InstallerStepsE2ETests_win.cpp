@@ -1006,23 +1006,6 @@ TEST_F(InstallerSteps, ADriveThatFillsUpDuringTheCopyEndsTheStepCleanly)
     DeleteTree(I.WorkingFolder);
 }
 
-// An installer as an older build made it: OVAINFO without the appliance's SHA-256.
-TEST_F(InstallerSteps, AnOlderBuildsRecordStillInstallsUnverified)
-{
-    InstallVirtualBox("");
-    const std::string Appliance = ReadBytes(OwnFolder() + L"appended.ova");
-    const std::wstring Exe =
-        AssembledInstaller(L"CorvelOlder", Appliance, "[general]\nsize=" + std::to_string(Appliance.size()) + "\n");
-
-    TInstaller I(L"CorvelOlder", L"--debug", Exe);
-    const TRunResult R = RunInstallation(I, IdRadioButtonConfigMinimal, IdRadioButtonHyperVDoNothing);
-    EXPECT_TRUE(R.Completed);
-    EXPECT_TRUE(HasLine(R.Log, L"Info: the installer records no SHA-256 for the appliance (an older build): it could "
-                               L"not be verified."));
-    EXPECT_EQ(ReadBytes(I.WorkingFolder + L"\\corvel.ova"), Appliance);
-    DeleteTree(I.WorkingFolder);
-}
-
 // An installer the release-build test layer built and named in Variable (tools/dev/run-tests.sh
 // sets it); empty when the layer did not run.
 std::wstring ReleaseLayerInstaller(const wchar_t* Variable)

@@ -304,21 +304,16 @@ private:
     {
         auto& H = *static_cast<TThreadHashing*>(Self);
         try {
-            CorvelUtils::TSha256 Sha;
-            std::vector<char> Block(CorvelUtils::Byte_Count);
-            const std::int64_t Total = H.Source->Size() - H.Source->Position();
-            std::int64_t Done = 0;
-            for (std::size_t Got; !H.Stop && (Got = H.Source->Read(Block.data(), Block.size())) > 0;) {
-                Sha.Update(Block.data(), Got);
-                Done += static_cast<std::int64_t>(Got);
-                H.Percent = Total > 0 ? static_cast<int>(Done * 100 / Total) : 100;
-            }
-            if (H.Stop)
+            const auto Total = static_cast<std::uint64_t>(H.Source->Size() - H.Source->Position());
+            const auto Digest = CorvelUtils::DigestOf(
+                *H.Source, Total, CorvelUtils::Byte_Count, [&H](int Percent) { H.Percent = Percent; },
+                [&H] { return H.Stop.load(); });
+            if (Digest.Stopped)
                 H.Error = "the hashing was stopped";
-            else if (Done != Total)
-                H.Error = "the file ended after " + std::to_string(Done) + " bytes";
+            else if (Digest.Read != Total)
+                H.Error = "the file ended after " + std::to_string(Digest.Read) + " bytes";
             else
-                H.Digest = Sha.HexDigest();
+                H.Digest = Digest.Sha256;
         } catch (const std::exception& E) {
             H.Error = E.what();
         }

@@ -205,21 +205,12 @@ std::wstring TSetUpForm::CheckStoredAppliance()
         const auto Size = static_cast<std::uint64_t>(Ova.Size());
         if (Size != Facts.Record.Size)
             return CorvelUtils::StoredApplianceProblem(Facts.Record.Size, Facts.Record.Sha256, Size, "");
-        CorvelUtils::TSha256 Digest;
-        std::vector<char> Piece(HASH_PIECE);
-        std::uint64_t Done = 0;
-        int Shown = -1;
-        for (std::size_t Got; (Got = Ova.Read(Piece.data(), Piece.size())) > 0;) {
-            Digest.Update(Piece.data(), Got);
-            Done += Got;
-            if (const int Percent = static_cast<int>(Done * 100 / (Size ? Size : 1)); Percent != Shown) {
-                Shown = Percent;
-                Tell(TEvent::Checked, Percent);
-            }
-            if (CancelAsked)
-                return L"";
-        }
-        return CorvelUtils::StoredApplianceProblem(Facts.Record.Size, Facts.Record.Sha256, Done, Digest.HexDigest());
+        const auto Digest = CorvelUtils::DigestOf(
+            Ova, Size, HASH_PIECE, [this](int Percent) { Tell(TEvent::Checked, Percent); },
+            [this] { return CancelAsked.load(); });
+        if (Digest.Stopped)
+            return L"";
+        return CorvelUtils::StoredApplianceProblem(Facts.Record.Size, Facts.Record.Sha256, Digest.Read, Digest.Sha256);
     } catch (const std::exception& E) {
         return L"The stored appliance could not be read: " + CorvelUtils::Utf8ToWide(E.what());
     }

@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <bcrypt.h>
 
+#include <vector>
+
 #include "CorvelErrors.h"
 
 namespace CorvelUtils {
@@ -89,6 +91,27 @@ std::string TSha256::HexDigest()
         Text += HEX_DIGITS[B & 15];
     }
     return Text;
+}
+
+TStreamDigest DigestOf(TStream& Source, std::uint64_t Total, std::size_t Block,
+                       const std::function<void(int Percent)>& Progress, const std::function<bool()>& Stop)
+{
+    TSha256 Sha;
+    std::vector<char> Piece(Block);
+    TStreamDigest Result;
+    int Shown = -1;
+    for (std::size_t Got; (Got = Source.Read(Piece.data(), Piece.size())) > 0;) {
+        Sha.Update(Piece.data(), Got);
+        Result.Read += Got;
+        if (const int Percent = Total > 0 ? static_cast<int>(Result.Read * 100 / Total) : 100; Percent != Shown)
+            Progress(Shown = Percent);
+        if (Stop()) {
+            Result.Stopped = true;
+            return Result;
+        }
+    }
+    Result.Sha256 = Sha.HexDigest();
+    return Result;
 }
 
 } // namespace CorvelUtils

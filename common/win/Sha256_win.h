@@ -1,6 +1,10 @@
 #pragma once
 // SHA-256 with Windows' own hash functions (CNG), for checking what the build recorded.
+#include "CorvelStream.h"
+
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 namespace CorvelUtils {
@@ -21,5 +25,17 @@ private:
     void* Algorithm = nullptr;
     void* Hash = nullptr;
 };
+
+struct TStreamDigest {
+    std::string Sha256;     // of what was read, when the reading was not stopped
+    std::uint64_t Read = 0; // bytes
+    bool Stopped = false;
+};
+
+// The one loop that checks an appliance: Source from where it stands to its end through SHA-256,
+// Block bytes at a time, telling Progress each new percentage of Total (the bytes expected) and
+// ending as soon as Stop says so. Raises what the stream raises.
+TStreamDigest DigestOf(TStream& Source, std::uint64_t Total, std::size_t Block,
+                       const std::function<void(int Percent)>& Progress, const std::function<bool()>& Stop);
 
 } // namespace CorvelUtils

@@ -122,10 +122,10 @@ TOptionsParse ParseInstallerOptions(const std::vector<std::wstring>& Arguments)
     return Parse;
 }
 
-int UnattendedExitCode(bool Completed, bool RestartNeeded)
+int UnattendedExitCode(bool Completed, bool RestartNeeded, bool AnotherInstallation)
 {
     if (!Completed)
-        return EXIT_STEP_FAILED;
+        return AnotherInstallation ? EXIT_INSTALL_IN_PROGRESS : EXIT_STEP_FAILED;
     return RestartNeeded ? EXIT_RESTART_NEEDED : EXIT_SUCCESS_CODE;
 }
 

@@ -53,6 +53,9 @@ enum TExitCode : int {
     // The person cancelled or closed the window before anything was done, or said No to going on.
     EXIT_USER_CANCELLED_CODE = 1602,
     EXIT_STEP_FAILED = 1603,
+    // A program the run started found another installation in progress (Windows Update, often):
+    // deployment tools try again later by themselves.
+    EXIT_INSTALL_IN_PROGRESS = 1618,
     // The installer file is not whole (a download cut short or damaged): nothing was changed.
     EXIT_DAMAGED_INSTALLER = 1620,
     // The log file could not be created where it should go (Windows Installer's own code).
@@ -67,6 +70,8 @@ inline const std::pair<int, const wchar_t*> EXIT_CODES[] = {
     {EXIT_SUCCESS_CODE, L"installed (with /uninstall: removed)"},
     {EXIT_RESTART_NEEDED, L"installed or removed; Windows needs a restart"},
     {EXIT_STEP_FAILED, L"a step failed; the log says which (a removal: what is left; run it again to finish)"},
+    {EXIT_INSTALL_IN_PROGRESS,
+     L"another installation was in progress (often Windows Update), so a step could not run; run it again later"},
     {EXIT_DAMAGED_INSTALLER, L"the installer file or its appliance is incomplete or damaged; nothing was changed"},
     {EXIT_LOG_FAILED, L"the log file could not be created; nothing was changed"},
     {EXIT_USER_CANCELLED_CODE, L"cancelled by the person at the desktop; nothing was changed"},
@@ -75,9 +80,10 @@ inline const std::pair<int, const wchar_t*> EXIT_CODES[] = {
     {EXIT_NOT_ENOUGH_SPACE, L"not enough disk space"},
 };
 
-// The exit code of an unattended run: 3010 when a Hyper-V script ran or a program the run
-// started asked for a restart.
-int UnattendedExitCode(bool Completed, bool RestartNeeded);
+// The exit code of a run: 3010 when a Hyper-V script ran or a program the run started asked for a
+// restart; for a run that did not complete, 1618 when a program it started found another
+// installation in progress, else 1603.
+int UnattendedExitCode(bool Completed, bool RestartNeeded, bool AnotherInstallation = false);
 
 // The log file's name for a run started at the given local time, with a part nobody can guess:
 // CorvelInstaller_<yyyyMMddHHmmss>_<Unique>.log.

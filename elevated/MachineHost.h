@@ -84,6 +84,8 @@ std::wstring TrustedVBoxManage(TMachineHost& Host);
 // Windows Installer's "installed, a restart is needed", which the VC++ runtime's installer
 // returns too.
 inline constexpr std::uint32_t RESTART_NEEDED_EXIT_CODE = 3010;
+// Windows Installer's "another installation is already in progress".
+inline constexpr std::uint32_t ANOTHER_INSTALLATION_EXIT_CODE = 1618;
 // Corvel's own folder and the appliance store below Program Files, each with its delimiter.
 std::wstring CorvelFolder(TMachineHost& Host);
 std::wstring ApplianceStoreFolder(TMachineHost& Host);

@@ -320,11 +320,11 @@ void TInstallerForm::InstallationBuildIn()
     const bool Completed = Engine.Run();
     if (Options.Mode == TUiMode::Passive) {
         // Nobody is there to press Finish or Cancel: the window closes itself.
-        ExitCode = UnattendedExitCode(Completed, Engine.RecommendsReboot());
+        ExitCode = UnattendedExitCode(Completed, Engine.RecommendsReboot(), Engine.MetAnotherInstallation());
         DestroyWindow(Window);
         return;
     }
-    ExitCode = Completed ? EXIT_SUCCESS_CODE : UnattendedExitCode(false, false);
+    ExitCode = Completed ? EXIT_SUCCESS_CODE : UnattendedExitCode(false, false, Engine.MetAnotherInstallation());
     if (!Completed) {
         Taskbar.ShowError();
         ShowWindow(Control(IdLabelInstallationLogFile), SW_SHOW);

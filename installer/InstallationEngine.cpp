@@ -127,6 +127,7 @@ bool TInstallationEngine::InstallationBuildInVBox()
             Host.Run(VcRedistCommand(UnpackPath), Host.Log(), ExitCode);
             const auto Meaning = VcRedistSuccess(ExitCode);
             RestartAsked = RestartAsked || ExitCode == RESTART_NEEDED_EXIT_CODE;
+            AnotherInstallation = AnotherInstallation || ExitCode == ANOTHER_INSTALLATION_EXIT_CODE;
             const std::wstring Ended =
                 L"the VC++ Redistributable installer ended with exit code " + CorvelUtils::DecimalText(ExitCode);
             // The code is what a support person needs to tell a refused installation from one
@@ -399,6 +400,7 @@ bool TInstallationEngine::RunInstaller(const std::wstring& Program, const std::w
     if (ExitCode != RESTART_NEEDED_EXIT_CODE) {
         // The step's status line says that it failed; this says how, for whoever reads the log.
         Host.Log().Add(InstallerFailureLine(Program, ExitCode));
+        AnotherInstallation = AnotherInstallation || ExitCode == ANOTHER_INSTALLATION_EXIT_CODE;
         return false;
     }
     // Deployment tools read the run's exit code to schedule the restart: it is carried there.

@@ -152,6 +152,9 @@ public:
     // Windows needs a restart once a Hyper-V script ran or a program the run started asked for
     // one: the completion page recommends it and an unattended run's exit code says so.
     bool RecommendsReboot() const { return Choices.HyperV != THyperVChoice::DoNothing || RestartAsked; }
+    // A program the run started ended with Windows Installer's "another installation is in
+    // progress" (1618): the run may succeed when tried again later.
+    bool MetAnotherInstallation() const { return AnotherInstallation; }
     // The account whose VirtualBox the machines were imported into by this run; empty when none.
     const std::wstring& MachinesSetUpFor() const { return MachinesOwner; }
 
@@ -198,6 +201,7 @@ private:
     const TInstallationChoices Choices;
     const std::wstring UnpackPath;
     bool RestartAsked = false;
+    bool AnotherInstallation = false;
     std::string ApplianceSha256;
     std::uint64_t ApplianceSize = 0;
     bool Changed = false; // something was installed, imported or run

@@ -16,7 +16,7 @@ int RunQuietInstallation(const TInstallerOptions& Options, const TStartUpSession
     Host.WorkIn(Session.UnpackPath());
     TInstallationEngine Engine(Host, Choices, Session.UnpackPath());
     const bool Completed = Engine.Run();
-    return UnattendedExitCode(Completed, Engine.RecommendsReboot());
+    return UnattendedExitCode(Completed, Engine.RecommendsReboot(), Engine.MetAnotherInstallation());
 }
 
 } // namespace CorvelInstaller

@@ -95,6 +95,8 @@ TEST(CommandLineOptions, ExitCodesAndTheLogFileName)
     EXPECT_EQ(UnattendedExitCode(true, true), 3010);
     EXPECT_EQ(UnattendedExitCode(false, true), 1603);
     EXPECT_EQ(UnattendedExitCode(false, false), 1603);
+    EXPECT_EQ(UnattendedExitCode(false, false, true), 1618) << "tried again later by the deployment tool";
+    EXPECT_EQ(UnattendedExitCode(true, false, true), 0) << "a later step that went through counts";
     EXPECT_EQ(DefaultLogFileName(2026, 12, 4, 9, 5, 7, L"0a1b2c3d"), L"CorvelInstaller_20261204090507_0a1b2c3d.log");
 }
 
@@ -115,13 +117,11 @@ TEST(CommandLineOptions, HelpTextListsEveryOptionAndExitCodeOnItsOwnLine)
     }
     for (const wchar_t* Name : {L"/acceptlicense", L"/deletemachines", L"/keepappliance", L"/uninstall"})
         EXPECT_NE(Help.find(Name), std::wstring::npos) << CorvelUtils::WideToUtf8(Name);
-    for (const wchar_t* Line :
-         {L"\r\n/quiet: ", L"\r\n/passive: ", L"\r\n/acceptlicense: ", L"\r\n/norestart: ", L"\r\n/keepappliance: ",
-          L"\r\n/log=<file> or /log <file>: ", L"\r\n/folder=<folder>: ", L"\r\n--debug: ", L"\r\n0: ", L"\r\n3010: ",
-          L"\r\n1603: ", L"\r\n1620: ", L"\r\n1622: ", L"\r\n87: ", L"\r\n112: ", L"\r\n1602: ", L"\r\n1633: "})
+    for (const wchar_t* Line : {L"\r\n/quiet: ", L"\r\n/passive: ", L"\r\n/acceptlicense: ", L"\r\n/norestart: ",
+                                L"\r\n/keepappliance: ", L"\r\n/log=<file> or /log <file>: ", L"\r\n/folder=<folder>: ",
+                                L"\r\n--debug: ", L"\r\n0: ", L"\r\n3010: ", L"\r\n1603: ", L"\r\n1618: ",
+                                L"\r\n1620: ", L"\r\n1622: ", L"\r\n87: ", L"\r\n112: ", L"\r\n1602: ", L"\r\n1633: "})
         EXPECT_NE(Help.find(Line), std::wstring::npos) << std::string(Line, Line + std::wcslen(Line));
-    // A cancel, and a PC that cannot run the machines, end runs too now.
-    EXPECT_EQ(Help.find(L"1618"), std::wstring::npos) << "nothing ends a run with 1618";
     EXPECT_EQ(Help.find(L"licence"), std::wstring::npos);
     // The log's default place is the administrators' folder, never the caller's %TEMP%.
     EXPECT_NE(Help.find(L"%ProgramData%\\Corvel\\"), std::wstring::npos);

@@ -196,6 +196,29 @@ TEST(InstallationRun, AFailedInstallerIsLoggedWithItsExitCodeAndItsMeaning)
     }
 }
 
+// Another installation in progress (1618) from any program the run starts is what the run ends
+// with, so that a deployment tool tries again later; other failures are not.
+TEST(InstallationRun, AnotherInstallationInProgressIsTold)
+{
+    struct TCase {
+        TProgram Program;
+        std::uint32_t Code;
+        bool Told;
+    };
+    for (const TCase& C : {TCase{TProgram::VcRedist, 1618, true}, TCase{TProgram::VBoxInstaller, 1618, true},
+                           TCase{TProgram::Msiexec, 1618, true}, TCase{TProgram::Msiexec, 1603, false},
+                           TCase{TProgram::VcRedist, 1, false}}) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(C.Program)) + " " + std::to_string(C.Code));
+        TFakeMachine M;
+        M.Replies[C.Program].ExitCode = C.Code;
+        TInstallationEngine Engine(M, {TInstallationType::Full, THyperVChoice::DoNothing, false}, UNPACK);
+        EXPECT_FALSE(Engine.Run());
+        EXPECT_EQ(Engine.MetAnotherInstallation(), C.Told);
+        EXPECT_EQ(UnattendedExitCode(false, Engine.RecommendsReboot(), Engine.MetAnotherInstallation()),
+                  C.Told ? 1618 : 1603);
+    }
+}
+
 // The import's percentages, as VBoxManage writes them, are the only progress a step reports;
 // an error after 60% leaves it there.
 TEST(InstallationRun, TheImportReportsItsProgress)

@@ -685,6 +685,21 @@ TEST_F(InstallerSteps, ARefusalSaysWhyInTheWizardAndOnlyInTheLogWithPassive)
     EXPECT_TRUE(Journal->Lines().empty());
 }
 
+// A runtime installer that found another installation in progress: the run ends with 1618,
+// which deployment tools try again later, not with the failure's 1603.
+TEST_F(InstallerSteps, AnotherInstallationInProgressEndsTheRunWith1618)
+{
+    RemoveVirtualBox();
+    TStandinSetting Exit(L"VCREDIST_EXIT", L"1618");
+    TUnattended Q(L"CorvelQuietBusy", L"/quiet /acceptlicense /type=minimal");
+    EXPECT_EQ(Q.Program->WaitForExit(300000), 1618);
+    const auto Lines = Q.LogLines();
+    EXPECT_EQ(std::count(Lines.begin(), Lines.end(),
+                         "Error: the VC++ Redistributable installer ended with exit code 1618: another installation "
+                         "is in progress; finish it, then run the installer again."),
+              1);
+}
+
 TEST_F(InstallerSteps, QuietFailingRuntimeInstaller)
 {
     RemoveVirtualBox();

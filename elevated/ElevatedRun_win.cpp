@@ -13,6 +13,7 @@
 
 #include <windows.h>
 #include <objbase.h>
+#include <sddl.h>
 #include <shellapi.h>
 
 #include <optional>
@@ -39,6 +40,30 @@ namespace {
 void ErrorBox(const std::wstring& Text)
 {
     MessageBoxW(nullptr, Text.c_str(), CorvelFacts::INSTALLER_TITLE, MB_OK | MB_ICONERROR);
+}
+
+const wchar_t ANOTHER_RUN_TEXT[] =
+    L"Corvel's installer or its removal is already running on this PC. Let it finish, then start this one again.";
+
+// The lock that says an elevated run is under way: a mutex in the global namespace, which only
+// administrators and the system may open (a standard user cannot make one there either, so none
+// can take the name first). Nothing when another run holds it; an empty handle when no lock could
+// be made at all, where the run goes on as it would without one.
+std::optional<CorvelUtils::THandle> TakeTheRunLock()
+{
+    PSECURITY_DESCRIPTOR Descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;GA;;;BA)(A;;GA;;;SY)", SDDL_REVISION_1,
+                                                              &Descriptor, nullptr))
+        Descriptor = nullptr;
+    SECURITY_ATTRIBUTES Attributes{sizeof Attributes, Descriptor, FALSE};
+    CorvelUtils::THandle Lock(CreateMutexW(&Attributes, TRUE, L"Global\\CorvelElevatedRun"));
+    const DWORD Error = GetLastError();
+    if (Descriptor)
+        LocalFree(Descriptor);
+    // Made by another run, or refused to us because it is another's: that run goes on alone.
+    if ((Lock && Error == ERROR_ALREADY_EXISTS) || (!Lock && Error == ERROR_ACCESS_DENIED))
+        return std::nullopt;
+    return Lock;
 }
 
 // The options in a window that fits the screen, below why a command line was refused when it was.
@@ -112,6 +137,15 @@ int RunElevated(const std::vector<std::wstring>& Arguments, const std::function<
         if (ShowsBoxes)
             ShowOptions(Parse.Error.substr(0, Parse.Error.find(L"\r\n\r\n")));
         return EXIT_BAD_COMMAND_LINE;
+    }
+    // One installation or removal at a time on this PC, in every session: a second would import,
+    // install and delete beside the first. Held until this process ends, however it ends.
+    const auto RunLock = TakeTheRunLock();
+    if (!RunLock) {
+        Log.Add(L"Error : " + std::wstring(ANOTHER_RUN_TEXT));
+        if (ShowsBoxes)
+            ErrorBox(ANOTHER_RUN_TEXT);
+        return EXIT_INSTALL_IN_PROGRESS;
     }
     // A download cut short or damaged is refused before anything is unpacked or changed. A
     // removal carries no payloads: it has nothing to check.

@@ -685,6 +685,55 @@ TEST_F(InstallerSteps, ARefusalSaysWhyInTheWizardAndOnlyInTheLogWithPassive)
     EXPECT_TRUE(Journal->Lines().empty());
 }
 
+// While one installer runs, a second one (or a removal), quiet or with its wizard, says so and
+// ends with 1618 before it unpacks or changes anything; once the first has ended, a new run goes.
+TEST_F(InstallerSteps, OneElevatedRunAtATime)
+{
+    TInstaller First(L"CorvelFirstRun");
+    ASSERT_NE(First.Form, nullptr);
+    const auto FoldersWhileFirstRuns = [] {
+        std::size_t Count = 0;
+        WIN32_FIND_DATAW Found;
+        const HANDLE Find = FindFirstFileW(L"C:\\windows\\Temp\\CorvelInstaller-*", &Found);
+        if (Find != INVALID_HANDLE_VALUE) {
+            do
+                ++Count;
+            while (FindNextFileW(Find, &Found));
+            FindClose(Find);
+        }
+        return Count;
+    };
+    const std::size_t Folders = FoldersWhileFirstRuns();
+    for (const wchar_t* Arguments : {L"/quiet /acceptlicense /type=none", L"/uninstall /quiet"}) {
+        SCOPED_TRACE(CorvelUtils::WideToUtf8(Arguments));
+        TUnattended Second(L"CorvelSecondRun", Arguments);
+        EXPECT_EQ(Second.Program->WaitForExit(), 1618);
+        const auto Lines = Second.LogLines();
+        EXPECT_TRUE(std::any_of(Lines.begin(), Lines.end(), [](const std::string& L) {
+            return L.rfind("Error : Corvel's installer or its removal is already running on this PC.", 0) == 0;
+        }));
+    }
+    {
+        TUnattended Wizard(L"CorvelSecondWizard", L"");
+        const HWND Box = Wizard.Program->WaitForWindow(L"#32770", L"Corvel Installer", 30000);
+        ASSERT_NE(Box, nullptr);
+        EXPECT_NE(TextOfControls(Box).find(L"already running on this PC"), std::wstring::npos);
+        EXPECT_EQ(Wizard.Program->FindTopWindow(L"TInstallerForm"), nullptr) << "no second wizard";
+        PostMessageW(Box, WM_COMMAND, IDOK, 0);
+        EXPECT_EQ(Wizard.Program->WaitForExit(), 1618);
+    }
+    EXPECT_EQ(FoldersWhileFirstRuns(), Folders) << "the second runs made no working folder";
+    EXPECT_TRUE(First.Program->Running());
+    RequestClose(First.Form);
+    const HWND Question = First.WaitForQuestion(L"Exit Installer");
+    ASSERT_NE(Question, nullptr);
+    Click(FindControl(Question, IDYES));
+    EXPECT_EQ(First.Program->WaitForExit(), 1602);
+    // The lock went with the first run.
+    TUnattended After(L"CorvelAfterRun", L"/quiet /acceptlicense /type=none");
+    EXPECT_EQ(After.Program->WaitForExit(120000), 0);
+}
+
 // A runtime installer that found another installation in progress: the run ends with 1618,
 // which deployment tools try again later, not with the failure's 1603.
 TEST_F(InstallerSteps, AnotherInstallationInProgressEndsTheRunWith1618)

@@ -68,7 +68,7 @@ dist: build
 # the machines are imported as the desktop user.
 run: dist
 	@if [ -n "$${DISPLAY:-}" ]; then \
-		$(WINE_ENV) bash -c 'coproc SHELLWINDOW { wine $(WIN)/bin/corvel_shell_standin.exe; }; \
+		$(WINE_ENV) bash -c 'coproc SHELLWINDOW { wine $(WIN)/bin/corvel_shell_standin.exe --as-the-person; }; \
 			read -r _ <&"$${SHELLWINDOW[0]}"; wine dist/CorvelInstaller.exe'; \
 	else \
 		rm -rf build/run && mkdir -p build/run && \

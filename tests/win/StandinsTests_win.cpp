@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 using namespace CorvelUtils;
@@ -164,4 +165,50 @@ TEST(Standins, TheShippedProgramsNameNoTestSetting)
             EXPECT_EQ(Bytes.find(Wide), std::string::npos) << Name << " (UTF-16)";
         }
     }
+}
+
+// Started elevated with --as-the-person, as `make run` starts it, the shell stand-in's window
+// belongs to a process with the limited half of the token, as a signed-in person's shell does:
+// the installer then takes it for the person at the desktop and imports the machines for them.
+TEST(ShellStandin, AsThePersonItRunsUnelevated)
+{
+    SECURITY_ATTRIBUTES Inheritable{sizeof Inheritable, nullptr, TRUE};
+    HANDLE Read = nullptr, Write = nullptr;
+    ASSERT_TRUE(CreatePipe(&Read, &Write, &Inheritable, 0));
+    SetHandleInformation(Read, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW Startup{};
+    Startup.cb = sizeof Startup;
+    Startup.dwFlags = STARTF_USESTDHANDLES;
+    Startup.hStdOutput = Write;
+    Startup.hStdError = Write;
+    std::wstring Line = L"\"" + OwnFolder() + L"corvel_shell_standin.exe\" --as-the-person";
+    PROCESS_INFORMATION Info{};
+    ASSERT_TRUE(CreateProcessW(nullptr, Line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &Startup, &Info));
+    CloseHandle(Write);
+    char Said[16] = {};
+    DWORD Got = 0;
+    const bool Ready =
+        ReadFile(Read, Said, sizeof Said - 1, &Got, nullptr) && std::string(Said, Got).rfind("ready", 0) == 0;
+    CloseHandle(Read);
+    EXPECT_TRUE(Ready);
+    DWORD ShellProcess = 0;
+    GetWindowThreadProcessId(GetShellWindow(), &ShellProcess);
+    EXPECT_NE(ShellProcess, Info.dwProcessId) << "the shell is the limited copy, not the elevated one";
+    const HANDLE Shell = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, ShellProcess);
+    ASSERT_NE(Shell, nullptr);
+    HANDLE Token = nullptr;
+    TOKEN_ELEVATION Elevation{};
+    DWORD Size = 0;
+    ASSERT_TRUE(OpenProcessToken(Shell, TOKEN_QUERY, &Token));
+    EXPECT_TRUE(GetTokenInformation(Token, TokenElevation, &Elevation, sizeof Elevation, &Size));
+    EXPECT_FALSE(Elevation.TokenIsElevated) << "the shell runs elevated";
+    CloseHandle(Token);
+    CloseHandle(Shell);
+    if (const HANDLE Stop = OpenEventW(EVENT_MODIFY_STATE, FALSE, L"CorvelShellStandinStop")) {
+        SetEvent(Stop);
+        CloseHandle(Stop);
+    }
+    EXPECT_EQ(WaitForSingleObject(Info.hProcess, 30000), WAIT_OBJECT_0) << "the elevated one ends with its copy";
+    CloseHandle(Info.hProcess);
+    CloseHandle(Info.hThread);
 }

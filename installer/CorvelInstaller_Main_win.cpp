@@ -335,8 +335,9 @@ void TInstallerForm::InstallationBuildIn()
     // A run that changed nothing says so rather than that it installed Corvel.
     if (Engine.FoundEverythingInstalled())
         SetWindowTextW(Control(IdLabelCompleteDesc), ALREADY_INSTALLED_TEXT.c_str());
-    else if (!Engine.MachinesSetUpFor().empty())
-        SetWindowTextW(Control(IdLabelCompleteDesc), CompletedText(Engine.MachinesSetUpFor()).c_str());
+    else if (!Engine.MachinesSetUpFor().empty() || Engine.KeptForEachUser())
+        SetWindowTextW(Control(IdLabelCompleteDesc),
+                       CompletedText(Engine.MachinesSetUpFor(), Engine.KeptForEachUser()).c_str());
     LayoutControls();
     if (!Engine.RecommendsReboot()) {
         ShowWindow(Control(IdLabelRecommendReboot), SW_HIDE);

@@ -480,6 +480,7 @@ bool TInstallationEngine::KeepInStore()
         Host.Log().Add(L"Error: the appliance store's record could not be written.");
         return false;
     }
+    ApplianceKept = true;
     Host.Log().Add(L"Info: the appliance is kept in " + Store + APPLIANCE_FILE + L" (" +
                    CorvelUtils::DecimalText(static_cast<long long>(ApplianceSize)) + L" bytes, SHA-256 " +
                    Utf8ToWide(ApplianceSha256) + L").");

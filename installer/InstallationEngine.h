@@ -157,6 +157,8 @@ public:
     bool MetAnotherInstallation() const { return AnotherInstallation; }
     // The account whose VirtualBox the machines were imported into by this run; empty when none.
     const std::wstring& MachinesSetUpFor() const { return MachinesOwner; }
+    // The appliance was kept on the PC: each of its users sets the machines up from the starter.
+    bool KeptForEachUser() const { return ApplianceKept; }
 
 private:
     template <class TAction>
@@ -202,6 +204,7 @@ private:
     const std::wstring UnpackPath;
     bool RestartAsked = false;
     bool AnotherInstallation = false;
+    bool ApplianceKept = false;
     std::string ApplianceSha256;
     std::uint64_t ApplianceSize = 0;
     bool Changed = false; // something was installed, imported or run

@@ -65,13 +65,17 @@ std::optional<std::wstring> VcRedistSuccess(std::uint32_t ExitCode)
     }
 }
 
-std::wstring CompletedText(const std::wstring& MachinesSetUpFor)
+std::wstring CompletedText(const std::wstring& MachinesSetUpFor, bool KeptForEachUser)
 {
     const std::wstring Done = L"Installation of Corvel has been completed.";
     if (MachinesSetUpFor.empty())
-        return Done;
+        return KeptForEachUser ? Done + L" Each user of this PC sets up Corvel's virtual machines from Corvel "
+                                        L"Starter the first time they start it."
+                               : Done;
     return Done + L" Corvel's virtual machines are set up for " + MachinesSetUpFor +
-           L"; other users of this PC need the installer run while they are signed in.";
+           (KeptForEachUser ? L"; other users of this PC set theirs up from Corvel Starter the first time they "
+                              L"start it."
+                            : L"; other users of this PC need the installer run while they are signed in.");
 }
 
 std::optional<std::wstring> InstallerExitCodeMeaning(std::uint32_t ExitCode)

@@ -15,9 +15,10 @@ namespace CorvelInstaller {
 // Command lines A to D, the package installation and the Hyper-V script.
 std::wstring VcRedistCommand(const std::wstring& UnpackPath);
 std::wstring VirtualBoxInstallerCommand(const std::wstring& UnpackPath);
-// The completion page's description, naming the account the machines were set up for (other
-// users of the PC have none until the installer runs for them, or the appliance is kept).
-std::wstring CompletedText(const std::wstring& MachinesSetUpFor);
+// The completion page's description, naming the account the machines were set up for (none when
+// the run set them up for nobody), and how the PC's other users get theirs: from Corvel Starter
+// when the appliance was kept on the PC (KeptForEachUser), else by running the installer.
+std::wstring CompletedText(const std::wstring& MachinesSetUpFor, bool KeptForEachUser = false);
 // The completion page's description after a run that found everything already installed.
 inline const std::wstring ALREADY_INSTALLED_TEXT = L"Corvel was already installed; nothing needed to be done.";
 

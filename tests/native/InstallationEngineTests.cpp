@@ -73,6 +73,21 @@ TEST(InstallationRun, TheAccountTheMachinesAreSetUpForIsNamed)
               L"Installation of Corvel has been completed. Corvel's virtual machines are set up for PC\\student; other "
               L"users of this PC need the installer run while they are signed in.");
     EXPECT_EQ(CompletedText(L""), L"Installation of Corvel has been completed.");
+    // With the appliance kept (/keepappliance, or nobody at the desktop), each user sets the
+    // machines up from the starter: no one needs the installer again.
+    EXPECT_EQ(CompletedText(L"PC\\student", true),
+              L"Installation of Corvel has been completed. Corvel's virtual machines are set up for PC\\student; other "
+              L"users of this PC set theirs up from Corvel Starter the first time they start it.");
+    EXPECT_EQ(CompletedText(L"", true), L"Installation of Corvel has been completed. Each user of this PC sets up "
+                                        L"Corvel's virtual machines from Corvel Starter the first time they start it.");
+    EXPECT_FALSE(Engine.KeptForEachUser()) << "imported for the person, nothing kept";
+    {
+        TFakeMachine Kept;
+        TInstallationEngine KeepingEngine(Kept, {.Type = TInstallationType::Full, .KeepAppliance = true}, UNPACK);
+        ASSERT_TRUE(KeepingEngine.Run());
+        EXPECT_TRUE(KeepingEngine.KeptForEachUser());
+        EXPECT_FALSE(KeepingEngine.MachinesSetUpFor().empty());
+    }
 
     TFakeMachine Registered;
     Registered.Programs.insert(DEFAULT_VBOXMANAGE_PATH);

@@ -327,6 +327,33 @@ TEST_F(InstallerSteps, APayloadPlantedAndHeldOpenIsNeverRun)
 // ---------------------------------------------------------------------------------------
 // Unattended installation: the options deployment tools pass.
 
+// An unattended full installation on a PC with VirtualBox, with the person at the desktop (the
+// machines imported for them; the tests' shell stand-in is theirs), then again with the starter
+// and the machines there: each removes its working folder, and its log holds no error.
+TEST_F(InstallerSteps, AnUnattendedFullRunLeavesNothingBehind)
+{
+    InstallVirtualBox("");
+    for (int Run = 0; Run < 2; ++Run) {
+        SCOPED_TRACE(Run);
+        TUnattended Q(L"CorvelQuietClean", L"/quiet /acceptlicense /type=full");
+        EXPECT_EQ(Q.Program->WaitForExit(300000), 0);
+        const auto Lines = Q.LogLines();
+        for (const auto& Line : Lines)
+            EXPECT_EQ(Line.rfind("Error", 0), std::string::npos) << Line;
+        const std::string Prefix = "C:\\windows\\Temp\\CorvelInstaller-";
+        std::string Folder;
+        for (const auto& Line : Lines)
+            if (const auto At = Line.find(Prefix); At != std::string::npos && Folder.empty())
+                Folder = Line.substr(At, Prefix.size() + 16);
+        ASSERT_FALSE(Folder.empty());
+        EXPECT_FALSE(FolderExists(CorvelUtils::Utf8ToWide(Folder))) << Folder << " is left";
+        const std::string Done = Run == 0 ? "Step 8 / 14 : Installing Corvel-Gateway and Corvel-Workstation."
+                                          : "Info: Corvel's virtual machines are already registered in this user's "
+                                            "VirtualBox; they are not imported again.";
+        EXPECT_NE(std::find(Lines.begin(), Lines.end(), Done), Lines.end()) << Done;
+    }
+}
+
 TEST_F(InstallerSteps, QuietFullInstallationWithDisableShowsNoWindowAndAsksForARestart)
 {
     RemoveVirtualBox();

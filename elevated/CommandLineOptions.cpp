@@ -129,6 +129,14 @@ int UnattendedExitCode(bool Completed, bool RestartNeeded, bool AnotherInstallat
     return RestartNeeded ? EXIT_RESTART_NEEDED : EXIT_SUCCESS_CODE;
 }
 
+std::wstring ExitCodeLine(int ExitCode)
+{
+    for (const auto& [Code, Meaning] : EXIT_CODES)
+        if (Code == ExitCode)
+            return L"Info: the run ends with exit code " + CorvelUtils::DecimalText(ExitCode) + L": " + Meaning + L".";
+    return L"Info: the run ends with exit code " + CorvelUtils::DecimalText(ExitCode) + L".";
+}
+
 std::wstring DefaultLogFileName(int Year, int Month, int Day, int Hour, int Minute, int Second,
                                 const std::wstring& Unique)
 {

@@ -85,6 +85,10 @@ inline const std::pair<int, const wchar_t*> EXIT_CODES[] = {
 // installation in progress, else 1603.
 int UnattendedExitCode(bool Completed, bool RestartNeeded, bool AnotherInstallation = false);
 
+// The log's last line: the code the run ends with and what it means, for whoever reads the log of
+// a deployment.
+std::wstring ExitCodeLine(int ExitCode);
+
 // The log file's name for a run started at the given local time, with a part nobody can guess:
 // CorvelInstaller_<yyyyMMddHHmmss>_<Unique>.log.
 std::wstring DefaultLogFileName(int Year, int Month, int Day, int Hour, int Minute, int Second,

@@ -136,6 +136,7 @@ int RunElevated(const std::vector<std::wstring>& Arguments, const std::function<
         Log.Add(L"Error : " + Parse.Error);
         if (ShowsBoxes)
             ShowOptions(Parse.Error.substr(0, Parse.Error.find(L"\r\n\r\n")));
+        Log.Add(ExitCodeLine(EXIT_BAD_COMMAND_LINE));
         return EXIT_BAD_COMMAND_LINE;
     }
     // One installation or removal at a time on this PC, in every session: a second would import,
@@ -145,6 +146,7 @@ int RunElevated(const std::vector<std::wstring>& Arguments, const std::function<
         Log.Add(L"Error : " + std::wstring(ANOTHER_RUN_TEXT));
         if (ShowsBoxes)
             ErrorBox(ANOTHER_RUN_TEXT);
+        Log.Add(ExitCodeLine(EXIT_INSTALL_IN_PROGRESS));
         return EXIT_INSTALL_IN_PROGRESS;
     }
     // A download cut short or damaged is refused before anything is unpacked or changed. A
@@ -154,6 +156,7 @@ int RunElevated(const std::vector<std::wstring>& Arguments, const std::function<
         Log.Add(L"Error : " + Check.BoxText + L" (" + Check.Problem + L")");
         if (ShowsBoxes)
             ErrorBox(Check.BoxText);
+        Log.Add(ExitCodeLine(EXIT_DAMAGED_INSTALLER));
         return EXIT_DAMAGED_INSTALLER;
     }
 
@@ -183,6 +186,7 @@ int RunElevated(const std::vector<std::wstring>& Arguments, const std::function<
         Session.End();
     }
     OleUninitialize();
+    Log.Add(ExitCodeLine(ExitCode));
     return ExitCode;
 }
 

@@ -98,6 +98,12 @@ TEST(CommandLineOptions, ExitCodesAndTheLogFileName)
     EXPECT_EQ(UnattendedExitCode(false, false, true), 1618) << "tried again later by the deployment tool";
     EXPECT_EQ(UnattendedExitCode(true, false, true), 0) << "a later step that went through counts";
     EXPECT_EQ(DefaultLogFileName(2026, 12, 4, 9, 5, 7, L"0a1b2c3d"), L"CorvelInstaller_20261204090507_0a1b2c3d.log");
+    EXPECT_EQ(ExitCodeLine(1618), L"Info: the run ends with exit code 1618: another installation was in progress "
+                                  L"(often Windows Update), so a step could not run; run it again later.");
+    EXPECT_EQ(ExitCodeLine(0), L"Info: the run ends with exit code 0: installed (with /uninstall: removed).");
+    for (const auto& [Code, Meaning] : EXIT_CODES)
+        EXPECT_NE(ExitCodeLine(Code).find(Meaning), std::wstring::npos) << Code;
+    EXPECT_EQ(ExitCodeLine(5), L"Info: the run ends with exit code 5.");
 }
 
 // The help window wraps lines in a proportional font: one option to a line, never broken by hand

@@ -774,6 +774,10 @@ TEST_F(InstallerSteps, AnotherInstallationInProgressEndsTheRunWith1618)
                          "Error: the VC++ Redistributable installer ended with exit code 1618: another installation "
                          "is in progress; finish it, then run the installer again."),
               1);
+    ASSERT_FALSE(Lines.empty());
+    EXPECT_EQ(Lines.back(), "Info: the run ends with exit code 1618: another installation was in progress (often "
+                            "Windows Update), so a step could not run; run it again later.")
+        << "the log ends with the code and its meaning";
 }
 
 TEST_F(InstallerSteps, QuietFailingRuntimeInstaller)

@@ -3,12 +3,14 @@
 #include "Processes_win.h"
 #include "TextConv.h"
 #include "WinTestSupport_win.h"
+#include "WindowDriver_win.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -172,43 +174,23 @@ TEST(Standins, TheShippedProgramsNameNoTestSetting)
 // the installer then takes it for the person at the desktop and imports the machines for them.
 TEST(ShellStandin, AsThePersonItRunsUnelevated)
 {
-    SECURITY_ATTRIBUTES Inheritable{sizeof Inheritable, nullptr, TRUE};
-    HANDLE Read = nullptr, Write = nullptr;
-    ASSERT_TRUE(CreatePipe(&Read, &Write, &Inheritable, 0));
-    SetHandleInformation(Read, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW Startup{};
-    Startup.cb = sizeof Startup;
-    Startup.dwFlags = STARTF_USESTDHANDLES;
-    Startup.hStdOutput = Write;
-    Startup.hStdError = Write;
-    std::wstring Line = L"\"" + OwnFolder() + L"corvel_shell_standin.exe\" --as-the-person";
-    PROCESS_INFORMATION Info{};
-    ASSERT_TRUE(CreateProcessW(nullptr, Line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &Startup, &Info));
-    CloseHandle(Write);
-    char Said[16] = {};
-    DWORD Got = 0;
-    const bool Ready =
-        ReadFile(Read, Said, sizeof Said - 1, &Got, nullptr) && std::string(Said, Got).rfind("ready", 0) == 0;
-    CloseHandle(Read);
-    EXPECT_TRUE(Ready);
+    std::optional<TDesktopShell> Shell;
+    Shell.emplace(OwnFolder(), true, L" --as-the-person");
+    ASSERT_TRUE(Shell->Ready());
     DWORD ShellProcess = 0;
     GetWindowThreadProcessId(GetShellWindow(), &ShellProcess);
-    EXPECT_NE(ShellProcess, Info.dwProcessId) << "the shell is the limited copy, not the elevated one";
-    const HANDLE Shell = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, ShellProcess);
-    ASSERT_NE(Shell, nullptr);
+    EXPECT_NE(ShellProcess, Shell->ProcessId()) << "the shell is the limited copy, not the elevated one";
+    const HANDLE Process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, ShellProcess);
+    ASSERT_NE(Process, nullptr);
     HANDLE Token = nullptr;
     TOKEN_ELEVATION Elevation{};
     DWORD Size = 0;
-    ASSERT_TRUE(OpenProcessToken(Shell, TOKEN_QUERY, &Token));
+    ASSERT_TRUE(OpenProcessToken(Process, TOKEN_QUERY, &Token));
     EXPECT_TRUE(GetTokenInformation(Token, TokenElevation, &Elevation, sizeof Elevation, &Size));
     EXPECT_FALSE(Elevation.TokenIsElevated) << "the shell runs elevated";
     CloseHandle(Token);
-    CloseHandle(Shell);
-    if (const HANDLE Stop = OpenEventW(EVENT_MODIFY_STATE, FALSE, L"CorvelShellStandinStop")) {
-        SetEvent(Stop);
-        CloseHandle(Stop);
-    }
-    EXPECT_EQ(WaitForSingleObject(Info.hProcess, 30000), WAIT_OBJECT_0) << "the elevated one ends with its copy";
-    CloseHandle(Info.hProcess);
-    CloseHandle(Info.hThread);
+    // Stopped, the copy ends, and with it the elevated one.
+    Shell.reset();
+    EXPECT_EQ(WaitForSingleObject(Process, 30000), WAIT_OBJECT_0);
+    CloseHandle(Process);
 }

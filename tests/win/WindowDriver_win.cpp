@@ -115,7 +115,7 @@ HWND TProgram::WaitForWindow(const std::wstring& ClassName, const std::wstring& 
     return Found;
 }
 
-TDesktopShell::TDesktopShell(const std::wstring& ExeFolder, bool Elevated)
+TDesktopShell::TDesktopShell(const std::wstring& ExeFolder, bool Elevated, const std::wstring& Arguments)
 {
     // The limited half of this process's token, as a primary token.
     HANDLE Limited = nullptr;
@@ -149,7 +149,7 @@ TDesktopShell::TDesktopShell(const std::wstring& ExeFolder, bool Elevated)
     Startup.hStdOutput = Write;
     Startup.hStdError = Write;
     Startup.hStdInput = nullptr;
-    std::wstring Line = L"\"" + ExeFolder + L"corvel_shell_standin.exe\"";
+    std::wstring Line = L"\"" + ExeFolder + L"corvel_shell_standin.exe\"" + Arguments;
     const bool Started =
         Limited ? CreateProcessAsUserW(Limited, nullptr, Line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                                        &Startup, &Info)

@@ -44,11 +44,13 @@ private:
 // something elevated put in its place.
 class TDesktopShell {
 public:
-    explicit TDesktopShell(const std::wstring& ExeFolder, bool Elevated = false);
+    // Arguments go to the stand-in as they are (" --as-the-person").
+    explicit TDesktopShell(const std::wstring& ExeFolder, bool Elevated = false, const std::wstring& Arguments = L"");
     ~TDesktopShell();
     TDesktopShell(const TDesktopShell&) = delete;
     TDesktopShell& operator=(const TDesktopShell&) = delete;
     bool Ready() const { return IsReady; }
+    DWORD ProcessId() const { return Info.dwProcessId; }
 
 private:
     PROCESS_INFORMATION Info{};

@@ -123,6 +123,8 @@ bool TInstallationEngine::InstallationBuildInVBox()
         if (!RunStage(UNPACK_VCREDIST, Unpack(VCREDIST)))
             return false;
         const bool RuntimeInPlace = RunStage(INSTALL_VCREDIST, [&] {
+            if (!WindowsInstallerFree(L"the VC++ Redistributable installer"))
+                return false;
             std::uint32_t ExitCode = 1;
             Host.Run(VcRedistCommand(UnpackPath), Host.Log(), ExitCode);
             const auto Meaning = VcRedistSuccess(ExitCode);
@@ -392,8 +394,20 @@ bool TInstallationEngine::CheckCompanionInPlace()
     return true;
 }
 
+bool TInstallationEngine::WindowsInstallerFree(const std::wstring& Program)
+{
+    if (Host.WaitForWindowsInstaller())
+        return true;
+    AnotherInstallation = true;
+    Host.Log().Add(L"Error: Windows Installer is busy with another installation (Windows Update, often), so " +
+                   Program + L" was not started; run the installer again later.");
+    return false;
+}
+
 bool TInstallationEngine::RunInstaller(const std::wstring& Program, const std::wstring& CommandLine)
 {
+    if (!WindowsInstallerFree(Program))
+        return false;
     std::uint32_t ExitCode = 1;
     if (Host.Run(CommandLine, Host.Log(), ExitCode))
         return true;

@@ -129,6 +129,9 @@ public:
     // Cancels what Windows was to delete in Folder (with its delimiter) when it next starts;
     // how many deletes were cancelled, nothing when the list could not be read or written.
     virtual std::optional<std::size_t> CancelPendingDeletes(const std::wstring& Folder) = 0;
+    // Waits, a bounded time, until Windows Installer runs no other installation; false when it
+    // still does (a package started now would end with 1618).
+    virtual bool WaitForWindowsInstaller() = 0;
 };
 
 class TInstallationEngine {
@@ -194,6 +197,8 @@ private:
     bool HasRoomFor(const std::wstring& Appliance, const std::wstring& Folder, bool AsUser);
     // Runs a Windows Installer based program, whose "done, restart needed" is a success too.
     // Program names the installer in the log when it fails.
+    // Windows Installer runs no other installation, after a bounded wait; else the run is told so.
+    bool WindowsInstallerFree(const std::wstring& Program);
     bool RunInstaller(const std::wstring& Program, const std::wstring& CommandLine);
     // Leaves the removal program below Program Files and Corvel's entry in the installed apps.
     bool RegisterForRemoval();

@@ -139,6 +139,7 @@ public:
     bool EntryUnwritable = false;
     std::vector<std::wstring> PendingDeletes; // what Windows deletes when it restarts
     bool PendingDeletesUnreadable = false;
+    bool WindowsInstallerBusy = false; // another installation holds Windows Installer throughout
     std::optional<std::wstring> StarterProductCode;
     std::wstring RunningProgram; // the removal program that runs, which Windows removes at restart
     unsigned PausedMs = 0;
@@ -255,6 +256,7 @@ public:
         return true;
     }
     bool RemoveUninstallEntry() override { return Entry.clear(), true; }
+    bool WaitForWindowsInstaller() override { return !WindowsInstallerBusy; }
     std::optional<std::size_t> CancelPendingDeletes(const std::wstring& Folder) override
     {
         if (PendingDeletesUnreadable)

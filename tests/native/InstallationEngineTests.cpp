@@ -232,6 +232,15 @@ TEST(InstallationRun, AnotherInstallationInProgressIsTold)
         EXPECT_EQ(UnattendedExitCode(false, Engine.RecommendsReboot(), Engine.MetAnotherInstallation()),
                   C.Told ? 1618 : 1603);
     }
+    // Windows Installer still busy after the wait: no package is started at all.
+    TFakeMachine Busy;
+    Busy.WindowsInstallerBusy = true;
+    TInstallationEngine Engine(Busy, {.Type = TInstallationType::Full}, UNPACK);
+    EXPECT_FALSE(Engine.Run());
+    EXPECT_TRUE(Engine.MetAnotherInstallation());
+    EXPECT_FALSE(Busy.Ran(TProgram::VcRedist));
+    EXPECT_TRUE(Busy.Logged(L"Error: Windows Installer is busy with another installation (Windows Update, often), so "
+                            L"the VC++ Redistributable installer was not started; run the installer again later."));
 }
 
 // The import's percentages, as VBoxManage writes them, are the only progress a step reports;

@@ -780,6 +780,29 @@ TEST_F(InstallerSteps, AnotherInstallationInProgressEndsTheRunWith1618)
         << "the log ends with the code and its meaning";
 }
 
+// Windows Installer busy with another installation (its mutex held) for longer than the
+// administrators' bound: no package is started, and the run ends with 1618. Once it is free, the
+// same run goes through.
+TEST_F(InstallerSteps, ABusyWindowsInstallerIsWaitedForThenTold)
+{
+    RemoveVirtualBox();
+    const TAdministratorsSetting Bound(L"InstallerBusyWaitSeconds", 1);
+    {
+        const HANDLE Busy = CreateMutexW(nullptr, TRUE, L"Global\\_MSIExecute");
+        ASSERT_NE(Busy, nullptr);
+        TUnattended Q(L"CorvelQuietMsiBusy", L"/quiet /acceptlicense /type=minimal");
+        EXPECT_EQ(Q.Program->WaitForExit(300000), 1618);
+        CloseHandle(Busy);
+        const auto Lines = Q.LogLines();
+        EXPECT_NE(std::find(Lines.begin(), Lines.end(),
+                            "Info: Windows Installer is busy with another installation; waiting up to 1 s for it."),
+                  Lines.end());
+        EXPECT_TRUE(JournalOf(*Journal, "vcredist").empty()) << "no package was started";
+    }
+    TUnattended Free(L"CorvelQuietMsiFree", L"/quiet /acceptlicense /type=none");
+    EXPECT_EQ(Free.Program->WaitForExit(120000), 0);
+}
+
 TEST_F(InstallerSteps, QuietFailingRuntimeInstaller)
 {
     RemoveVirtualBox();

@@ -761,45 +761,46 @@ TEST_F(InstallerSteps, OneElevatedRunAtATime)
     EXPECT_EQ(After.Program->WaitForExit(120000), 0);
 }
 
-// A runtime installer that found another installation in progress: the run ends with 1618,
-// which deployment tools try again later, not with the failure's 1603.
+// Another installation in progress ends the run with 1618, which deployment tools try again
+// later, not with the failure's 1603: a runtime installer that ends with 1618, or Windows
+// Installer busy (its mutex held) beyond the administrators' bound, when no package is started at
+// all. The log ends with the code and its meaning; once nothing is in the way, a run goes through.
 TEST_F(InstallerSteps, AnotherInstallationInProgressEndsTheRunWith1618)
 {
     RemoveVirtualBox();
-    TStandinSetting Exit(L"VCREDIST_EXIT", L"1618");
-    TUnattended Q(L"CorvelQuietBusy", L"/quiet /acceptlicense /type=minimal");
-    EXPECT_EQ(Q.Program->WaitForExit(300000), 1618);
-    const auto Lines = Q.LogLines();
-    EXPECT_EQ(std::count(Lines.begin(), Lines.end(),
-                         "Error: the VC++ Redistributable installer ended with exit code 1618: another installation "
-                         "is in progress; finish it, then run the installer again."),
-              1);
-    ASSERT_FALSE(Lines.empty());
-    EXPECT_EQ(Lines.back(), "Info: the run ends with exit code 1618: another installation was in progress (often "
-                            "Windows Update), so a step could not run; run it again later.")
-        << "the log ends with the code and its meaning";
-}
-
-// Windows Installer busy with another installation (its mutex held) for longer than the
-// administrators' bound: no package is started, and the run ends with 1618. Once it is free, the
-// same run goes through.
-TEST_F(InstallerSteps, ABusyWindowsInstallerIsWaitedForThenTold)
-{
-    RemoveVirtualBox();
     const TAdministratorsSetting Bound(L"InstallerBusyWaitSeconds", 1);
-    {
-        const HANDLE Busy = CreateMutexW(nullptr, TRUE, L"Global\\_MSIExecute");
-        ASSERT_NE(Busy, nullptr);
-        TUnattended Q(L"CorvelQuietMsiBusy", L"/quiet /acceptlicense /type=minimal");
+    struct TCase {
+        const char* What;
+        const wchar_t* RuntimeExit; // the runtime installer stand-in's exit code
+        bool InstallerBusy;
+        std::string Line;
+    };
+    const TCase Cases[] = {
+        {"the runtime installer ends with 1618", L"1618", false,
+         "Error: the VC++ Redistributable installer ended with exit code 1618: another installation is in progress; "
+         "finish it, then run the installer again."},
+        {"Windows Installer stays busy", L"0", true,
+         "Error: Windows Installer is busy with another installation (Windows Update, often), so the VC++ "
+         "Redistributable installer was not started; run the installer again later."},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.What);
+        TStandinSetting Exit(L"VCREDIST_EXIT", C.RuntimeExit);
+        const HANDLE Busy = C.InstallerBusy ? CreateMutexW(nullptr, TRUE, L"Global\\_MSIExecute") : nullptr;
+        const std::size_t Before = JournalOf(*Journal, "vcredist").size();
+        TUnattended Q(L"CorvelQuietBusy", L"/quiet /acceptlicense /type=minimal");
         EXPECT_EQ(Q.Program->WaitForExit(300000), 1618);
-        CloseHandle(Busy);
+        if (Busy)
+            CloseHandle(Busy);
         const auto Lines = Q.LogLines();
-        EXPECT_NE(std::find(Lines.begin(), Lines.end(),
-                            "Info: Windows Installer is busy with another installation; waiting up to 1 s for it."),
-                  Lines.end());
-        EXPECT_TRUE(JournalOf(*Journal, "vcredist").empty()) << "no package was started";
+        EXPECT_EQ(std::count(Lines.begin(), Lines.end(), C.Line), 1);
+        ASSERT_FALSE(Lines.empty());
+        EXPECT_EQ(Lines.back(), "Info: the run ends with exit code 1618: another installation was in progress (often "
+                                "Windows Update), so a step could not run; run it again later.");
+        EXPECT_EQ(JournalOf(*Journal, "vcredist").size() > Before, !C.InstallerBusy)
+            << "a package is started only when Windows Installer is free";
     }
-    TUnattended Free(L"CorvelQuietMsiFree", L"/quiet /acceptlicense /type=none");
+    TUnattended Free(L"CorvelQuietFree", L"/quiet /acceptlicense /type=none");
     EXPECT_EQ(Free.Program->WaitForExit(120000), 0);
 }
 

@@ -86,8 +86,8 @@ CorvelUtils::TFontSpec FontSpecOf(TKind FontKind, int Height)
 
 void TControlSet::CreateTable(HWND Parent, const std::vector<TControlSpec>& Table)
 {
-    for (const auto& C : Table)
-        Create(Parent, C, &Table);
+    for (std::size_t I = 0; I < Table.size(); ++I)
+        Create(Parent, Table[I], &Table, I + 1 < Table.size() && Table[I + 1].Kind == TKind::Edit);
     // A screen reader names an edit or a bar by the label that stands right before it in the
     // tab order (a tab stop between them ends the search): each goes right after its label. The
     // tab stops keep their order, since no other one lies between a label and its control.
@@ -97,12 +97,8 @@ void TControlSet::CreateTable(HWND Parent, const std::vector<TControlSpec>& Tabl
                          SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
 }
 
-HWND TControlSet::Create(HWND Parent, const TControlSpec& C, const std::vector<TControlSpec>* Table)
+HWND TControlSet::Create(HWND Parent, const TControlSpec& C, const std::vector<TControlSpec>* Table, bool LabelsAField)
 {
-    bool LabelsAField = false;
-    if (Table)
-        for (std::size_t I = 0; I + 1 < Table->size(); ++I)
-            LabelsAField = LabelsAField || (&(*Table)[I] == &C && (*Table)[I + 1].Kind == TKind::Edit);
     const TMade How = HowToMake(C, LabelsAField);
     const std::wstring Text = C.Kind == TKind::LinkLabel ? LinkMarkup(C.Text) : C.Text;
     const HWND H =
@@ -235,17 +231,26 @@ void TControlSet::FitFont(int Id, UINT Dpi, const std::function<bool(HFONT)>& Fi
         FittedFonts.erase(Id); // once the control no longer uses it
         return;
     }
-    // A step at a time down to a size still read with ease (whatever the person's text size,
-    // which the fonts are made at); below it the text scrolls.
-    const int Least = std::max(1, 12 * 100 / CorvelUtils::TextScale());
-    for (int Height = Row.FontHeight - 1; Height >= std::min(Least, Row.FontHeight); --Height) {
-        CorvelUtils::TFont Smaller = CorvelUtils::CreateUiFont(FontSpecOf(FontKindOf(Row.Kind), Height), Dpi);
-        if (Fits(Smaller.Get()) || Height <= Least) {
-            SendMessageW(H, WM_SETFONT, reinterpret_cast<WPARAM>(Smaller.Get()), TRUE);
-            FittedFonts[Id] = std::move(Smaller);
-            return;
+    // The largest size that fits, down to one still read with ease (whatever the person's text
+    // size, which the fonts are made at); below it the text scrolls. A smaller type never needs
+    // more room, so halving the range finds it in a few fonts: this runs as a window is sized.
+    const auto Made = [&](int Height) {
+        return CorvelUtils::CreateUiFont(FontSpecOf(FontKindOf(Row.Kind), Height), Dpi);
+    };
+    int Low = std::min(std::max(1, 12 * 100 / CorvelUtils::TextScale()), Row.FontHeight - 1);
+    CorvelUtils::TFont Best = Made(Low);
+    for (int High = Row.FontHeight - 1; Low < High;) {
+        const int Middle = (Low + High + 1) / 2;
+        CorvelUtils::TFont Tried = Made(Middle);
+        if (Fits(Tried.Get())) {
+            Low = Middle;
+            Best = std::move(Tried);
+        } else {
+            High = Middle - 1;
         }
     }
+    SendMessageW(H, WM_SETFONT, reinterpret_cast<WPARAM>(Best.Get()), TRUE);
+    FittedFonts[Id] = std::move(Best);
 }
 
 HFONT TControlSet::FontFor(const TControlSpec& Row) const

@@ -24,7 +24,7 @@ public:
     // must outlive the set.
     void CreateTable(HWND Parent, const std::vector<TControlSpec>& Table);
     // Makes one control that belongs to no table (Row must outlive the set: the set keeps a pointer to it).
-    HWND Create(HWND Parent, const TControlSpec& Row) { return Create(Parent, Row, nullptr); }
+    HWND Create(HWND Parent, const TControlSpec& Row) { return Create(Parent, Row, nullptr, false); }
     // A control made elsewhere (a container, a picture) that Control should find.
     void Add(int Id, HWND Handle);
     HWND Control(int Id) const;
@@ -68,7 +68,8 @@ private:
         const TControlSpec* Row = nullptr;
         const std::vector<TControlSpec>* Table = nullptr;
     };
-    HWND Create(HWND Parent, const TControlSpec& Row, const std::vector<TControlSpec>* Table);
+    // LabelsAField: Row is the label of the edit field after it, whose Alt key it shows.
+    HWND Create(HWND Parent, const TControlSpec& Row, const std::vector<TControlSpec>* Table, bool LabelsAField);
     TKind KindOf(int Id) const;
     bool HandleColour(WPARAM W, LPARAM L, LRESULT& Result);
     HFONT FontFor(const TControlSpec& Row) const;

@@ -238,11 +238,9 @@ void TMainForm::LookForSlowMode()
 
 void TMainForm::ShowStateText(const std::wstring& Text)
 {
-    if (CorvelUtils::WindowText(Control(IdLabelState)) != Text) {
-        CorvelUtils::SetLiveText(Control(IdLabelState), Text);
-        // Measured again with its new text: a longer line takes the room it needs.
+    // Measured again with a new text: a longer line takes the room it needs.
+    if (CorvelUtils::SetLiveText(Control(IdLabelState), Text))
         LayoutControls();
-    }
 }
 
 void TMainForm::SetBigCaption(const std::wstring& Caption)

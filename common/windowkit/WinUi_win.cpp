@@ -181,12 +181,13 @@ bool MakeLiveRegion(HWND Control)
     return SUCCEEDED(Set);
 }
 
-void SetLiveText(HWND Control, const std::wstring& Text)
+bool SetLiveText(HWND Control, const std::wstring& Text)
 {
     if (WindowText(Control) == Text)
-        return;
+        return false;
     SetWindowTextW(Control, Text.c_str());
     NotifyWinEvent(EVENT_LIVE_REGION_CHANGED, Control, OBJID_CLIENT, CHILDID_SELF);
+    return true;
 }
 
 void PumpPendingMessages(const std::function<bool(MSG&)>& PreTranslate)

@@ -61,7 +61,8 @@ void KeepFocusUsable(std::initializer_list<HWND> Candidates);
 // could not be reached (COM not started on this thread, or none there): the text still shows.
 bool MakeLiveRegion(HWND Control);
 // Sets a live region's text and tells a screen reader it changed; nothing when it is the same.
-void SetLiveText(HWND Control, const std::wstring& Text);
+// True when it changed.
+bool SetLiveText(HWND Control, const std::wstring& Text);
 
 // Handles every pending message of this thread, through the dialog manager of the active
 // window so keyboard use keeps working during long operations. A WM_QUIT taken here is

@@ -45,13 +45,17 @@ build: setup
 		-DCMAKE_BUILD_TYPE=Release -DCORVEL_RELEASE=$(RELEASE) -DCORVEL_APPEND_LIMIT=$(APPEND_LIMIT) $(SIGNING) > /dev/null
 	cmake --build $(WIN) -j $(JOBS)
 
+# The programs and, beside them, what describes the package to the tools that deploy it (made by
+# the build from its own facts): winget's manifest (dist/winget/), the Intune sheet and the bill
+# of materials (see "Publishing" in the README).
 dist: build
 	@mkdir -p dist
 	cp $(WIN)/bin/CorvelInstaller.exe $(WIN)/bin/CorvelStarter.exe $(WIN)/bin/CorvelStarter.msi dist/
-	@rm -f dist/CorvelInstaller.ova
+	@rm -rf dist/CorvelInstaller.ova dist/CorvelInstaller.zip dist/winget
+	cp -r $(WIN)/package/winget $(WIN)/package/Corvel-Intune.md $(WIN)/package/Corvel.cdx.json dist/
 	@if [ -f $(WIN)/bin/CorvelInstaller.ova ]; then \
-		cp $(WIN)/bin/CorvelInstaller.ova dist/ && \
-		echo "dist: the appliance is a companion file: ship dist/CorvelInstaller.exe and dist/CorvelInstaller.ova together, in one folder or one zip"; \
+		cp $(WIN)/bin/CorvelInstaller.ova $(WIN)/package/CorvelInstaller.zip dist/ && \
+		echo "dist: the appliance is a companion file: ship dist/CorvelInstaller.exe and dist/CorvelInstaller.ova together, in one folder, or dist/CorvelInstaller.zip (what the winget manifest names)"; \
 	else \
 		echo "dist: the appliance is appended to dist/CorvelInstaller.exe: ship that one file"; \
 	fi

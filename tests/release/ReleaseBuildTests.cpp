@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -22,6 +23,9 @@ const fs::path SOURCE = CORVEL_SOURCE_DIR;
 const fs::path MAIN_TREE = SOURCE / "build/win";
 const fs::path SECOND_TREE = SOURCE / "build/release-check";
 const char* const SHIPPED[] = {"CorvelInstaller.exe", "CorvelStarter.exe", "CorvelStarter.msi"};
+// The package's description, below each tree's package/.
+const char* const DESCRIPTION[] = {"Corvel.cdx.json", "Corvel-Intune.md", "winget/Corvel.Corvel.yaml",
+                                   "winget/Corvel.Corvel.installer.yaml", "winget/Corvel.Corvel.locale.en-US.yaml"};
 
 std::string ReadAll(const fs::path& P)
 {
@@ -58,7 +62,8 @@ void BuildSecondTree(const std::string& Settings)
                                      " -DCMAKE_TOOLCHAIN_FILE=" + Quoted(SOURCE / "cmake/mingw-w64-x86_64.cmake") +
                                      " -DCMAKE_BUILD_TYPE=Release -DCORVEL_RELEASE=OFF " + Settings);
     ASSERT_EQ(Configure.Status, 0) << Configure.Output;
-    const TOutcome Build = Shell("cmake --build " + Quoted(SECOND_TREE) + " -j 2 --target CorvelInstaller");
+    const TOutcome Build =
+        Shell("cmake --build " + Quoted(SECOND_TREE) + " -j 2 --target CorvelInstaller package_description");
     ASSERT_EQ(Build.Status, 0) << Build.Output;
 }
 
@@ -92,6 +97,50 @@ TEST(ReleaseBuild, TwoBuildsInTwoFoldersAreByteIdentical)
         EXPECT_TRUE(A == B) << "sizes " << A.size() << " and " << B.size() << ", first difference at byte "
                             << FirstDifference(A, B);
     }
+    for (const char* Name : DESCRIPTION) {
+        SCOPED_TRACE(Name);
+        const std::string A = ReadAll(MAIN_TREE / "package" / Name), B = ReadAll(SECOND_TREE / "package" / Name);
+        ASSERT_FALSE(A.empty());
+        EXPECT_EQ(A, B);
+    }
+}
+
+// The bill names what the build made, each file with its own SHA-256; the manifest passes
+// winget's rules and names the installer's SHA-256.
+TEST(ReleaseBuild, ThePackageDescriptionNamesWhatTheBuildShips)
+{
+    const auto Sha256 = [](const fs::path& File) {
+        const TOutcome Sum = Shell("sha256sum " + Quoted(File));
+        EXPECT_EQ(Sum.Status, 0) << Sum.Output;
+        return Sum.Output.substr(0, 64);
+    };
+    const std::string Bom = ReadAll(MAIN_TREE / "package/Corvel.cdx.json");
+    const std::regex Component("\\{\"type\": \"[a-z]+\", \"bom-ref\": \"file:[^\"]+\", \"name\": \"([^\"]+)\".*"
+                               "\"content\": \"([0-9a-f]{64})\"\\}\\]\\}");
+    int Named = 0;
+    for (auto M = std::sregex_iterator(Bom.begin(), Bom.end(), Component); M != std::sregex_iterator(); ++M, ++Named) {
+        const std::string Name = (*M)[1], Digest = (*M)[2];
+        SCOPED_TRACE(Name);
+        // Where the build left each file; the appliance is staged under a name of its own.
+        fs::path File;
+        for (const fs::path& Folder : {MAIN_TREE / "bin", MAIN_TREE / "payloads", SOURCE / "installer/payloads"})
+            if (File.empty() && fs::exists(Folder / Name))
+                File = Folder / Name;
+        if (Name == "corvel.ova")
+            File = MAIN_TREE / "bin/appended.ova";
+        ASSERT_FALSE(File.empty()) << "no such file in the build";
+        EXPECT_EQ(Digest, Sha256(File));
+    }
+    EXPECT_EQ(Named, 12) << "the three programs, the eight carried payloads and the appliance";
+
+    const TOutcome Check = Shell(Quoted(SOURCE / "build/native/tools/package_tool") + " check-winget " +
+                                 Quoted(MAIN_TREE / "package/winget"));
+    EXPECT_EQ(Check.Status, 0) << Check.Output;
+    std::string Upper = Sha256(MAIN_TREE / "bin/CorvelInstaller.exe");
+    for (char& C : Upper)
+        C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+    EXPECT_NE(ReadAll(MAIN_TREE / "package/winget/Corvel.Corvel.installer.yaml").find("InstallerSha256: " + Upper),
+              std::string::npos);
 }
 
 TEST(ReleaseBuild, ASignedBuildVerifiesAndKeepsItsAppliance)
@@ -165,6 +214,22 @@ TEST(ReleaseBuild, ABuildOverItsLimitShipsTheApplianceBesideTheInstaller)
     const TOutcome Verify = Shell("osslsigncode verify -CAfile " + Quoted(Keys / "certificate.pem") + " -in " +
                                   Quoted(Bin / "CorvelInstaller.exe"));
     EXPECT_EQ(Verify.Status, 0) << Verify.Output;
+
+    // winget and Intune get the pair as one zip, which the manifest names with the installer in it.
+    const fs::path Zip = SECOND_TREE / "package/CorvelInstaller.zip";
+    const TOutcome Listing = Shell("unzip -Z1 " + Quoted(Zip));
+    EXPECT_EQ(Listing.Output, "CorvelInstaller.exe\nCorvelInstaller.ova\n");
+    const TOutcome Same =
+        Shell("unzip -p " + Quoted(Zip) + " CorvelInstaller.exe | cmp - " + Quoted(Bin / "CorvelInstaller.exe"));
+    EXPECT_EQ(Same.Status, 0) << Same.Output;
+    const std::string Manifest = ReadAll(SECOND_TREE / "package/winget/Corvel.Corvel.installer.yaml");
+    EXPECT_NE(Manifest.find("InstallerType: zip\nNestedInstallerType: exe\nNestedInstallerFiles:\n"
+                            "- RelativeFilePath: CorvelInstaller.exe\n"),
+              std::string::npos)
+        << Manifest;
+    const TOutcome Check = Shell(Quoted(SOURCE / "build/native/tools/package_tool") + " check-winget " +
+                                 Quoted(SECOND_TREE / "package/winget"));
+    EXPECT_EQ(Check.Status, 0) << Check.Output;
 
     // Back to the appended layout: the companion of the earlier build does not stay behind.
     ASSERT_NO_FATAL_FAILURE(BuildSecondTree("-DCORVEL_APPEND_LIMIT=2147483648"));

@@ -5,6 +5,7 @@
 
 using namespace WinTest;
 using CorvelUtils::TStringList;
+using CorvelUtils::Utf8ToWide;
 
 namespace {
 
@@ -351,6 +352,19 @@ std::vector<std::string> LinesOf(const std::wstring& LogPath)
     return Lines;
 }
 
+// A value of the manifest's AppsAndFeaturesEntries ("  DisplayVersion: '2.0.0'"), unquoted.
+std::wstring ManifestEntry(const std::string& Manifest, const std::string& Name)
+{
+    const auto Entries = Manifest.find("AppsAndFeaturesEntries:\n");
+    const auto At = Manifest.find(Name + ": ", Entries);
+    if (Entries == std::string::npos || At == std::string::npos)
+        return L"(no " + Utf8ToWide(Name) + L" in the manifest)";
+    std::string Value = Manifest.substr(At + Name.size() + 2, Manifest.find('\n', At) - At - Name.size() - 2);
+    if (Value.size() >= 2 && Value.front() == '\'' && Value.back() == '\'')
+        Value = Value.substr(1, Value.size() - 2);
+    return Utf8ToWide(Value);
+}
+
 } // namespace
 
 // A full installation lists Corvel in Windows' installed apps. Its quiet uninstall command, as a
@@ -373,6 +387,10 @@ TEST_F(InstallerSteps, TheInstalledAppsEntryRemovesCorvelAndKeepsTheMachines)
     EXPECT_EQ(EntryText(L"InstallLocation"), L"C:\\Program Files\\Corvel\\");
     EXPECT_EQ(EntryText(L"UninstallString"), Quoted + L" /uninstall");
     EXPECT_EQ(EntryText(L"QuietUninstallString"), Quoted + L" /uninstall /quiet");
+    // What winget and Intune are told to look for is what the installer wrote.
+    const std::string Manifest = ReadBytes(L"Z:" + Utf8ToWide(CORVEL_WINGET_INSTALLER_MANIFEST));
+    for (const char* Name : {"DisplayName", "Publisher", "DisplayVersion"})
+        EXPECT_EQ(EntryText(Utf8ToWide(Name).c_str()), ManifestEntry(Manifest, Name)) << Name;
     EXPECT_EQ(EntryNumber(L"NoModify"), 1u);
     EXPECT_EQ(EntryNumber(L"NoRepair"), 1u);
     // One entry in the installed apps: the starter's package is there, but hidden, since Corvel's

@@ -7,7 +7,7 @@ PACKAGES=(
     g++-mingw-w64-x86-64-posix mingw-w64-tools
     wine wine64 fonts-wine xvfb xauth
     wixl msitools imagemagick icoutils xdotool
-    libssl-dev openssl osslsigncode nsis faketime
+    libssl-dev openssl osslsigncode nsis faketime zip unzip
 )
 
 missing=()

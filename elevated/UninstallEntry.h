@@ -1,6 +1,7 @@
 #pragma once
-// Corvel's entry in Windows' installed apps, as an installation writes it: it names the removal
-// program the installation leaves below Program Files.
+// Corvel's entry in Windows' installed apps, as an installation writes it and the package's
+// description tells the deployment tools: it names the removal program the installation leaves
+// below Program Files.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -56,6 +56,9 @@ public:
     virtual void KeepLogText(const std::wstring& FileName) = 0;
     // Waits, keeping the window alive.
     virtual void Pause(unsigned Milliseconds) = 0;
+    // Waits, a bounded time, until Windows Installer runs no other installation; false when it
+    // still does (a package installed or removed now would end with 1618).
+    virtual bool WaitForWindowsInstaller() = 0;
 
     // The product code of the starter's package installed for the machine, when there is one.
     virtual std::optional<std::wstring> RegisteredStarterProductCode() = 0;

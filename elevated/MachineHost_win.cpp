@@ -1,5 +1,6 @@
 #include "MachineHost_win.h"
 
+#include "AdministratorsSettings_win.h"
 #include "ApplianceStore_win.h"
 #include "SafePaths_win.h"
 #include "SystemDll_win.h"
@@ -347,6 +348,30 @@ void TMachineHostWin::Pause(unsigned Milliseconds)
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
         CorvelUtils::ProcessMessages();
     }
+}
+
+bool TMachineHostWin::WaitForWindowsInstaller()
+{
+    // Windows Installer holds this mutex while it installs anything; it never is ours to take.
+    const auto Busy = [] {
+        const CorvelUtils::THandle Running(OpenMutexW(SYNCHRONIZE, FALSE, L"Global\\_MSIExecute"));
+        return Running.Get() != nullptr;
+    };
+    if (!Busy())
+        return true;
+    // Administrators may give another bound (seconds) in Corvel's policy key; 5 minutes by default.
+    const unsigned Seconds = CorvelUtils::AdministratorsSetting(L"InstallerBusyWaitSeconds").value_or(300);
+    Log().Add(L"Info: Windows Installer is busy with another installation; waiting up to " +
+              CorvelUtils::DecimalText(static_cast<long long>(Seconds)) + L" s for it.");
+    const ULONGLONG Until = GetTickCount64() + 1000ull * Seconds;
+    while (Busy()) {
+        if (GetTickCount64() >= Until)
+            return false;
+        // The window keeps answering while the run waits.
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 500, QS_ALLINPUT);
+        CorvelUtils::ProcessMessages();
+    }
+    return true;
 }
 
 } // namespace CorvelInstaller

@@ -47,6 +47,7 @@ public:
         return CorvelUtils::ReadVirtualBoxSettingsFile(Path);
     }
     void Pause(unsigned Milliseconds) override;
+    bool WaitForWindowsInstaller() override;
     std::optional<std::wstring> RegisteredStarterProductCode() override;
     bool RemoveStore(const std::wstring& Folder) override;
     TRemoved RemoveFile(const std::wstring& Path) override;

@@ -625,8 +625,28 @@ bool TInstallationEngine::InstallationBuildInHyperV()
                                        L"The " + Script->Type + L" script failed."};
     return RunStage(Unpack, [&] { return Host.UnpackPayload(Script->Resource, UnpackPath + Script->File); }) &&
            RunStage(RunScript, [&] {
+               // The script's output goes to the log as it comes; its last line says whether it
+               // changed anything.
+               class TWatchedOutput final : public CorvelUtils::TStrings {
+               public:
+                   TWatchedOutput(CorvelUtils::TStrings& Log) : Log(Log) {}
+                   void Add(const std::wstring& S) override
+                   {
+                       Log.Add(S);
+                       Changed = Changed || S == HYPERV_SCRIPT_CHANGED_LINE;
+                   }
+                   std::size_t Count() const override { return Log.Count(); }
+                   std::wstring Get(std::size_t Index) const override { return Log.Get(Index); }
+                   CorvelUtils::TStrings& Log;
+                   bool Changed = false;
+               } Output(Host.Log());
                std::uint32_t ExitCode = 1;
-               return Host.Run(HyperVScriptCommand(UnpackPath, Script->File), Host.Log(), ExitCode);
+               const bool Ran = Host.Run(HyperVScriptCommand(UnpackPath, Script->File), Output, ExitCode);
+               HyperVChanged = Output.Changed;
+               if (Ran && !Output.Changed)
+                   Host.Log().Add(L"Info: the " + Script->Type +
+                                  L" script changed nothing on this Windows; it needs no restart for it.");
+               return Ran;
            });
 }
 

@@ -129,9 +129,6 @@ public:
     // Cancels what Windows was to delete in Folder (with its delimiter) when it next starts;
     // how many deletes were cancelled, nothing when the list could not be read or written.
     virtual std::optional<std::size_t> CancelPendingDeletes(const std::wstring& Folder) = 0;
-    // Waits, a bounded time, until Windows Installer runs no other installation; false when it
-    // still does (a package started now would end with 1618).
-    virtual bool WaitForWindowsInstaller() = 0;
 };
 
 class TInstallationEngine {
@@ -152,9 +149,10 @@ public:
     // A run that found everything it was to install already there and changed nothing.
     bool FoundEverythingInstalled() const { return Choices.Type != TInstallationType::None && !Changed; }
 
-    // Windows needs a restart once a Hyper-V script ran or a program the run started asked for
-    // one: the completion page recommends it and an unattended run's exit code says so.
-    bool RecommendsReboot() const { return Choices.HyperV != THyperVChoice::DoNothing || RestartAsked; }
+    // Windows needs a restart once a Hyper-V script changed its settings or a program the run
+    // started asked for one: the completion page recommends it and an unattended run's exit code
+    // says so.
+    bool RecommendsReboot() const { return HyperVChanged || RestartAsked; }
     // A program the run started ended with Windows Installer's "another installation is in
     // progress" (1618): the run may succeed when tried again later.
     bool MetAnotherInstallation() const { return AnotherInstallation; }
@@ -208,6 +206,7 @@ private:
     const TInstallationChoices Choices;
     const std::wstring UnpackPath;
     bool RestartAsked = false;
+    bool HyperVChanged = false;
     bool AnotherInstallation = false;
     bool ApplianceKept = false;
     std::string ApplianceSha256;

@@ -1,7 +1,5 @@
 #include "InstallationHost_win.h"
 
-#include "AdministratorsSettings_win.h"
-
 #include "ApplianceRoom.h"
 
 #include "ApplianceStore_win.h"
@@ -492,30 +490,6 @@ std::wstring TInstallationHostWin::ProgramFileVersion(const std::wstring& Path)
     using CorvelUtils::DecimalText;
     return DecimalText(HIWORD(Fixed->dwFileVersionMS)) + L"." + DecimalText(LOWORD(Fixed->dwFileVersionMS)) + L"." +
            DecimalText(HIWORD(Fixed->dwFileVersionLS));
-}
-
-bool TInstallationHostWin::WaitForWindowsInstaller()
-{
-    // Windows Installer holds this mutex while it installs anything; it never is ours to take.
-    const auto Busy = [] {
-        const CorvelUtils::THandle Running(OpenMutexW(SYNCHRONIZE, FALSE, L"Global\\_MSIExecute"));
-        return Running.Get() != nullptr;
-    };
-    if (!Busy())
-        return true;
-    // Administrators may give another bound (seconds) in Corvel's policy key; 5 minutes by default.
-    const unsigned Seconds = CorvelUtils::AdministratorsSetting(L"InstallerBusyWaitSeconds").value_or(300);
-    Log().Add(L"Info: Windows Installer is busy with another installation; waiting up to " +
-              CorvelUtils::DecimalText(static_cast<long long>(Seconds)) + L" s for it.");
-    const ULONGLONG Until = GetTickCount64() + 1000ull * Seconds;
-    while (Busy()) {
-        if (GetTickCount64() >= Until)
-            return false;
-        // The window keeps answering while the run waits.
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 500, QS_ALLINPUT);
-        CorvelUtils::ProcessMessages();
-    }
-    return true;
 }
 
 std::optional<std::size_t> TInstallationHostWin::CancelPendingDeletes(const std::wstring& Folder)

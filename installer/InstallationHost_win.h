@@ -86,7 +86,7 @@ public:
     std::uint64_t FileBytes(const std::wstring& Path) override;
     bool WriteUninstallEntry(const std::vector<TEntryValue>& Values) override;
     std::optional<std::size_t> CancelPendingDeletes(const std::wstring& Folder) override;
-    bool WaitForWindowsInstaller() override;
+    bool WaitForWindowsInstaller() override { return Machine.WaitForWindowsInstaller(); }
     std::wstring ProgramFileVersion(const std::wstring& Path) override;
 
 private:

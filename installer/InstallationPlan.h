@@ -62,5 +62,8 @@ struct THyperVScript {
 // Nothing for Do Nothing; otherwise the disable script, or the re-enable script for any
 // other state.
 std::optional<THyperVScript> HyperVScriptFor(bool DoNothing, bool Disable);
+// The line both Hyper-V scripts end with once they have changed Windows' settings; a script that
+// stops before (a Windows older than 10, which needs no change) changes nothing and needs no restart.
+inline constexpr wchar_t HYPERV_SCRIPT_CHANGED_LINE[] = L"Reboot your system for the above changes to take effect.";
 
 } // namespace CorvelInstaller

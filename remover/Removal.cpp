@@ -1,5 +1,6 @@
 #include "Removal.h"
 
+#include "CommandLineOptions.h"
 #include "MachineList.h"
 #include "VBoxManageCommands.h"
 
@@ -134,6 +135,13 @@ bool TRemovalEngine::RemoveStarter()
         Host.Log().Add(L"Info: Corvel Starter is not installed on this PC.");
         return true;
     }
+    // Removed while Windows Installer is busy with another package, it would end with 1618 at once.
+    if (!Host.WaitForWindowsInstaller()) {
+        AnotherInstallation = true;
+        Host.Log().Add(L"Error: Windows Installer is busy with another installation (Windows Update, often), so the "
+                       L"starter's package was not removed; run the removal again later.");
+        return false;
+    }
     const std::wstring PackageLog = UnpackPath + L"CorvelStarter-removal.log";
     std::uint32_t ExitCode = 1;
     Host.Run(StarterRemovalCommand(*Code, PackageLog), Host.Log(), ExitCode);
@@ -141,6 +149,12 @@ bool TRemovalEngine::RemoveStarter()
     PendingRestart = PendingRestart || ExitCode == RESTART_NEEDED_EXIT_CODE;
     if (ExitCode == 0 || ExitCode == RESTART_NEEDED_EXIT_CODE || ExitCode == UNKNOWN_PRODUCT_EXIT_CODE)
         return true;
+    if (ExitCode == EXIT_INSTALL_IN_PROGRESS) {
+        AnotherInstallation = true;
+        Host.Log().Add(L"Error: the starter's package was not removed: msiexec ended with exit code 1618: another "
+                       L"installation is in progress; finish it, then run the removal again.");
+        return false;
+    }
     Host.Log().Add(L"Error: the starter's package was not removed: msiexec ended with exit code " +
                    CorvelUtils::DecimalText(ExitCode) + L".");
     return false;

@@ -46,6 +46,9 @@ public:
     bool Run();
     // Something of Corvel goes only when Windows restarts (a file in use, the package's removal).
     bool RestartPending() const { return PendingRestart; }
+    // Windows Installer was busy with another installation: the removal may succeed when run
+    // again later.
+    bool MetAnotherInstallation() const { return AnotherInstallation; }
     const std::vector<std::wstring>& DeletedMachines() const { return Deleted; }
     const std::vector<std::wstring>& KeptMachines() const { return Kept; }
 
@@ -69,6 +72,7 @@ private:
     const TRemovalChoices Choices;
     const std::wstring UnpackPath;
     bool PendingRestart = false;
+    bool AnotherInstallation = false;
     std::vector<std::wstring> Deleted, Kept;
 };
 

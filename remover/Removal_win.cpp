@@ -28,7 +28,8 @@ int RunQuietRemoval(const TInstallerOptions& Options, const TStartUpSession& Ses
         Log, [&](int Step, const std::wstring& Status) { Log.Add(RemovalStatusLine(Step, Status)); }, [] {});
     Host.WorkIn(Session.UnpackPath());
     TRemovalEngine Removal(Host, {.DeleteMachines = Options.DeleteMachines, .Unattended = true}, Session.UnpackPath());
-    return Removal.Run() ? EXIT_SUCCESS_CODE : REMOVAL_FAILED_EXIT_CODE;
+    const bool Removed = Removal.Run();
+    return UnattendedExitCode(Removed, Removal.RestartPending(), Removal.MetAnotherInstallation());
 }
 
 namespace {
@@ -156,12 +157,13 @@ private:
         // The removal runs beside the window, which stays responsive and shows each step.
         const bool Started = CorvelUtils::RunDetached([this, Choices] {
             const bool Com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-            bool Removed = false, Restart = false;
+            bool Removed = false, Restart = false, Busy = false;
             std::vector<std::wstring> Deleted, Kept;
             try {
                 TRemovalEngine Removal(Host, Choices, Session.UnpackPath());
                 Removed = Removal.Run();
                 Restart = Removal.RestartPending();
+                Busy = Removal.MetAnotherInstallation();
                 Deleted = Removal.DeletedMachines();
                 Kept = Removal.KeptMachines();
             } catch (const std::exception& E) {
@@ -169,8 +171,8 @@ private:
             }
             if (Com)
                 CoUninitialize();
-            PostToWindow(Window, [this, Removed, Text = RemovedText(Restart, Deleted, Kept, LogFilePath)] {
-                Ended(Removed, Text);
+            PostToWindow(Window, [this, Removed, Busy, Text = RemovedText(Restart, Deleted, Kept, LogFilePath)] {
+                Ended(Removed, Text, Busy);
             });
         });
         if (!Started) {
@@ -180,12 +182,13 @@ private:
         }
     }
 
-    // Text: the last line of a removal that completed.
-    void Ended(bool Removed, const std::wstring& Text)
+    // Text: the last line of a removal that completed. Busy: Windows Installer was busy with
+    // another installation, so a deployment tool may run the removal again later.
+    void Ended(bool Removed, const std::wstring& Text, bool Busy = false)
     {
         Running = false;
         Done = true;
-        ExitCode = Removed ? EXIT_SUCCESS_CODE : REMOVAL_FAILED_EXIT_CODE;
+        ExitCode = Removed ? EXIT_SUCCESS_CODE : Busy ? EXIT_INSTALL_IN_PROGRESS : REMOVAL_FAILED_EXIT_CODE;
         if (Removed) {
             Taskbar.Clear();
             CorvelUtils::SetLiveText(Control(IdLabelRemovalStatus), Text);

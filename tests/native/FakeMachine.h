@@ -87,7 +87,9 @@ public:
     // How each program ends; VirtualBox names the user's machine folder.
     std::map<TProgram, TReply> Replies{
         {TProgram::SystemProperties, {0, L"Default machine folder:          " + MACHINE_FOLDER + L"\r\n", false}},
-        {TProgram::Version, {0, L"7.1.4r165100\r\n", false}}};
+        {TProgram::Version, {0, L"7.1.4r165100\r\n", false}},
+        // A Hyper-V script that ran through on Windows 10 or 11.
+        {TProgram::Script, {0, HYPERV_SCRIPT_CHANGED_LINE, false}}};
     std::map<TProgram, std::vector<TReply>> Script; // replies for the next calls, before Replies
     std::set<std::wstring> Folders;                 // folders that exist
     std::vector<std::wstring> KeptLogs;             // logs of programs added to the run's log

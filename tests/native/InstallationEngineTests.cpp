@@ -132,6 +132,43 @@ TEST(InstallationRun, ChoicesDecideTheSteps)
     }
 }
 
+// A Hyper-V script asks for a restart only when it changed Windows' settings: on a Windows older
+// than 10 it stops at its version check, and the run ends as one that needs no restart.
+TEST(InstallationRun, OnlyAHyperVScriptThatChangedSomethingAsksForARestart)
+{
+    const std::wstring NotTen = L"This system is not running Windows 10 or higher. Hyper-V generally does not "
+                                L"need to be disabled on these systems.";
+    struct TCase {
+        THyperVChoice HyperV;
+        std::wstring Output;
+        std::uint32_t ExitCode;
+        bool Completed, Reboot;
+    };
+    const TCase Cases[] = {
+        {THyperVChoice::Disable, HYPERV_SCRIPT_CHANGED_LINE, 0, true, true},
+        {THyperVChoice::ReEnable, HYPERV_SCRIPT_CHANGED_LINE, 0, true, true},
+        {THyperVChoice::Disable, NotTen, 0, true, false},
+        {THyperVChoice::ReEnable, NotTen, 0, true, false},
+        // Not an administrator: the script stops with 1 before any change, and the run fails.
+        {THyperVChoice::Disable, L"This script must be run as administrator.", 1, false, false},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(CorvelUtils::WideToUtf8(C.Output));
+        TFakeMachine M;
+        M.Replies[TProgram::Script] = {C.ExitCode, C.Output, false};
+        TInstallationEngine Engine(M, {TInstallationType::None, C.HyperV, true}, UNPACK);
+        EXPECT_EQ(Engine.Run(), C.Completed);
+        EXPECT_EQ(Engine.RecommendsReboot(), C.Reboot);
+        EXPECT_EQ(UnattendedExitCode(C.Completed, Engine.RecommendsReboot()),
+                  C.Completed ? (C.Reboot ? 3010 : 0) : 1603);
+        EXPECT_TRUE(M.Logged(C.Output)) << "the script's words are in the log";
+        EXPECT_EQ(M.Logged(L"Info: the Hyper-V " +
+                           std::wstring(C.HyperV == THyperVChoice::Disable ? L"disable" : L"undo-disable") +
+                           L" script changed nothing on this Windows; it needs no restart for it."),
+                  C.Completed && !C.Reboot);
+    }
+}
+
 TEST(InstallationRun, RuntimeInstallerExitCodes)
 {
     struct TCase {

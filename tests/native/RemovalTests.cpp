@@ -227,12 +227,24 @@ TEST(Removal, APartWayFailureSaysWhatIsLeft)
         std::function<void(TFakeMachine&)> Arrange;
         bool DeleteMachines;
         std::wstring Error, Left;
+        int ExitCode; // unattended
+        std::wstring Why = L"";
     };
+    const std::wstring StarterLeft = L"Error: left on this PC: Corvel Starter, the stored appliance, Corvel's entry in "
+                                     L"the installed apps. Run the removal again to finish it.";
     const TCase Cases[] = {
         {"the package refuses", [](TFakeMachine& M) { M.Replies[TProgram::RemovePackage].ExitCode = 1603; }, false,
-         L"Error : Corvel Starter could not be removed.",
-         L"Error: left on this PC: Corvel Starter, the stored appliance, Corvel's entry in the installed apps. Run the "
-         L"removal again to finish it."},
+         L"Error : Corvel Starter could not be removed.", StarterLeft, 1603},
+        // Another installation: deployment tools try 1618 again later by themselves.
+        {"Windows Installer stays busy", [](TFakeMachine& M) { M.WindowsInstallerBusy = true; }, false,
+         L"Error : Corvel Starter could not be removed.", StarterLeft, 1618,
+         L"Error: Windows Installer is busy with another installation (Windows Update, often), so the starter's "
+         L"package was not removed; run the removal again later."},
+        {"the package meets another installation",
+         [](TFakeMachine& M) { M.Replies[TProgram::RemovePackage].ExitCode = 1618; }, false,
+         L"Error : Corvel Starter could not be removed.", StarterLeft, 1618,
+         L"Error: the starter's package was not removed: msiexec ended with exit code 1618: another installation is "
+         L"in progress; finish it, then run the removal again."},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -242,10 +254,14 @@ TEST(Removal, APartWayFailureSaysWhatIsLeft)
         EXPECT_FALSE(Removal.Run());
         EXPECT_TRUE(M.Logged(C.Left));
         EXPECT_TRUE(M.Logged(C.Error));
+        EXPECT_TRUE(C.Why.empty() || M.Logged(C.Why)) << CorvelUtils::WideToUtf8(C.Why);
+        EXPECT_EQ(UnattendedExitCode(false, Removal.RestartPending(), Removal.MetAnotherInstallation()), C.ExitCode);
+        EXPECT_EQ(M.Ran(TProgram::RemovePackage), !M.WindowsInstallerBusy) << "msiexec waits for Windows Installer";
         EXPECT_TRUE(M.StoreRecord.has_value());
         EXPECT_FALSE(M.Entry.empty());
         // Run again once the cause is gone: the job is finished.
         M.Replies[TProgram::RemovePackage].ExitCode = 0;
+        M.WindowsInstallerBusy = false;
         M.Desktop = TDesktopFacts{.ShellFound = true, .SameAccount = true, .UserName = L"PC\\me"};
         TRemovalEngine Again(M, {C.DeleteMachines, true}, UNPACK);
         EXPECT_TRUE(Again.Run());

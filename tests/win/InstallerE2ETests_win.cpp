@@ -213,7 +213,13 @@ TEST(InstallerWizard, DebugModeCaptionLogAndKeptFolder)
     I.RunToCompletion();
     EXPECT_TRUE(Visible(I.C(IdMemoOutput)));
     EXPECT_TRUE(IsChild(I.C(IdTabSheetComplete), I.C(IdMemoOutput))) << "the log is on the completion page";
-    EXPECT_TRUE(Visible(I.C(IdLabelRecommendReboot)));
+    // Wine's ver is not Windows 10's: the script stops at its version check, changing nothing,
+    // and no restart is recommended for it.
+    EXPECT_NE(
+        TextOf(I.C(IdMemoOutput))
+            .find(L"Info: the Hyper-V disable script changed nothing on this Windows; it needs no restart for it."),
+        std::wstring::npos);
+    EXPECT_FALSE(Visible(I.C(IdLabelRecommendReboot)));
     RequestClose(I.Form); // the close box on the completion page: no question
     EXPECT_EQ(I.Program->WaitForExit(), 0);
     EXPECT_TRUE(FolderExists(I.WorkingFolder));

@@ -354,7 +354,7 @@ TEST_F(InstallerSteps, AnUnattendedFullRunLeavesNothingBehind)
     }
 }
 
-TEST_F(InstallerSteps, QuietFullInstallationWithDisableShowsNoWindowAndAsksForARestart)
+TEST_F(InstallerSteps, QuietFullInstallationWithDisableShowsNoWindowAndNeedsNoRestartForAnUnchangedWindows)
 {
     RemoveVirtualBox();
     UninstallStarter();
@@ -372,7 +372,7 @@ TEST_F(InstallerSteps, QuietFullInstallationWithDisableShowsNoWindowAndAsksForAR
         },
         300000));
     EXPECT_FALSE(WindowSeen);
-    EXPECT_EQ(Code, 3010);
+    EXPECT_EQ(Code, 0) << "the Hyper-V script stopped at its version check (Wine's ver is not Windows 10's)";
     EXPECT_EQ(Q.StatusLines(), Narrow(FULL_STATUS));
     const auto Log = Q.LogLines();
     ASSERT_GE(Log.size(), 3u);
@@ -427,12 +427,20 @@ TEST_F(InstallerSteps, AVariableInTheInstallersNameNeverReachesCmd)
     WriteBytes(L"C:\\evil\\DisableHyperV.bat", "@echo PLANTED>" + CorvelUtils::WideToUtf8(Marker) + "\r\n");
     TEnvironment Variable(L"CORVELFOO", L"\\..\\..\\..\\..\\..\\..\\..\\..\\evil");
     TUnattended Q(L"CorvelInstaller%CORVELFOO%", L"/quiet /acceptlicense /type=none /hyperv=disable");
-    EXPECT_EQ(Q.Program->WaitForExit(120000), 3010);
+    // The script stops at its version check (Wine's ver is not Windows 10's): nothing changed,
+    // so nothing asks for a restart.
+    EXPECT_EQ(Q.Program->WaitForExit(120000), 0);
     EXPECT_FALSE(FileExists(Marker)) << "the planted script ran";
     const auto Log = Q.LogLines();
     const std::string Script = "Execute: cmd.exe /d /v:off /c \"\"" +
                                CorvelUtils::WideToUtf8(WorkingFolderOfLog(Q.LogPath)) + "\\DisableHyperV.bat\"\" /q";
     EXPECT_NE(std::find(Log.begin(), Log.end(), Script), Log.end()) << Script;
+    EXPECT_NE(
+        std::find(Log.begin(), Log.end(),
+                  "Info: the Hyper-V disable script changed nothing on this Windows; it needs no restart for it."),
+        Log.end());
+    ASSERT_FALSE(Log.empty());
+    EXPECT_EQ(Log.back(), "Info: the run ends with exit code 0: installed (with /uninstall: removed).");
     DeleteTree(L"C:\\evil");
 }
 

@@ -47,7 +47,7 @@ std::wstring OptionsHelpText()
         L"from Corvel Starter\r\n"
         L"/uninstall: remove Corvel (with /quiet: without any window)\r\n"
         L"/deletemachines: with /uninstall, also delete the signed-in user's Corvel machines and their disks\r\n"
-        L"/norestart: accepted; the installer never restarts the PC itself\r\n"
+        L"/norestart: the wizard does not offer to restart the PC (unattended runs never restart it)\r\n"
         L"/? or /help: this text\r\n"
         L"--debug: keep the working folder and show the log at the end\r\n"
         L"\r\nExit codes:";
@@ -98,7 +98,8 @@ TOptionsParse ParseInstallerOptions(const std::vector<std::wstring>& Arguments)
         } else if (Name == L"deletemachines" && !Value) {
             O.DeleteMachines = true;
         } else if (Name == L"norestart" && !Value) {
-            // Passed by habit; there is nothing to stop, the installer never restarts the PC.
+            // An unattended run never restarts the PC; the wizard then does not offer it either.
+            O.NoRestart = true;
         } else if ((Name == L"?" || Name == L"help") && !Value) {
             O.Help = true;
         } else if (Name == L"type" && Value) {

@@ -32,6 +32,7 @@ struct TInstallerOptions {
     std::optional<std::wstring> LogFile;
     std::optional<std::wstring> Folder; // the working folder's parent
     bool Help = false;
+    bool NoRestart = false; // the wizard offers no restart either
 };
 
 struct TOptionsParse {

@@ -5,6 +5,7 @@
 #include "Processes_win.h"
 #include "Text_win.h"
 #include "DesktopShell_win.h"
+#include "DesktopUser_win.h"
 #include "InstallationHost_win.h"
 #include "InstallationPlan.h"
 #include "MessageDlg_win.h"
@@ -173,6 +174,9 @@ void TInstallerForm::FormCreate()
     ShowWindow(Control(IdLabelOutput), SW_HIDE);
     ShowWindow(Control(IdMemoOutput), SW_HIDE);
     ShowWindow(Control(IdLabelInstallationLogFile), SW_HIDE);
+    // The completion page's next steps, shown when the run offers them.
+    for (TControlId Id : {IdRadioButtonRestartNow, IdRadioButtonRestartLater, IdCheckBoxStartStarter})
+        ShowWindow(Control(Id), SW_HIDE);
     CorvelUtils::MakeLiveRegion(Control(IdPanelStatus));
     // Above the choices, only when there is something to say of Windows' hypervisor.
     SetWindowTextW(Control(IdLabelHyperVReadiness), HyperVNote.c_str());
@@ -220,7 +224,32 @@ void TInstallerForm::ButtonNextClick() { ChangePage(ActivePage + 1); }
 
 void TInstallerForm::ButtonBackClick() { ChangePage(ActivePage - 1); }
 
-void TInstallerForm::ButtonCancelClick() { SendMessageW(Window, WM_CLOSE, 0, 0); }
+void TInstallerForm::ButtonCancelClick()
+{
+    // Finish does what the completion page says; the close box and Esc only close.
+    if (ActivePage == static_cast<int>(TPage::Complete))
+        FinishClick();
+    SendMessageW(Window, WM_CLOSE, 0, 0);
+}
+
+void TInstallerForm::FinishClick()
+{
+    if (!StarterToStart.empty() && Controls.IsChecked(IdCheckBoxStartStarter)) {
+        // As the person at the desktop, through their shell's token: never with the installer's rights.
+        const TDesktopUser Person;
+        if (!Person.Token())
+            OutputLines->Add(L"Info: Corvel Starter was not started: nobody is signed in at the desktop.");
+        else if (const DWORD Error = CorvelUtils::StartProgramAs(Person.Token(), StarterToStart); Error != 0)
+            OutputLines->Add(CorvelUtils::DescribeWin32Failure("CreateProcessWithTokenW", Error,
+                                                               L"Warning: Corvel Starter could not be started."));
+        else
+            OutputLines->Add(L"Info: Corvel Starter was started for " + Person.Facts().UserName + L".");
+    }
+    if (RestartOffered && Controls.IsChecked(IdRadioButtonRestartNow)) {
+        RestartChosen = true;
+        OutputLines->Add(L"Info: Windows restarts now, as chosen on the completion page.");
+    }
+}
 
 bool TInstallerForm::FormCloseQuery()
 {
@@ -338,11 +367,18 @@ void TInstallerForm::InstallationBuildIn()
     else if (!Engine.MachinesSetUpFor().empty() || Engine.KeptForEachUser())
         SetWindowTextW(Control(IdLabelCompleteDesc),
                        CompletedText(Engine.MachinesSetUpFor(), Engine.KeptForEachUser()).c_str());
-    LayoutControls();
-    if (!Engine.RecommendsReboot()) {
+    if (!Engine.RecommendsReboot())
         ShowWindow(Control(IdLabelRecommendReboot), SW_HIDE);
-        LayoutControls();
+    const TCompletionOffer Offer = CompletionOfferFor(Engine.InstalledStarter(), Host.DesktopFacts(),
+                                                      Engine.RecommendsReboot(), Options.NoRestart);
+    if (Offer.StartStarter) {
+        StarterToStart = Engine.InstalledStarter();
+        ShowWindow(Control(IdCheckBoxStartStarter), SW_SHOW);
     }
+    RestartOffered = Offer.RestartChoice;
+    for (TControlId Id : {IdRadioButtonRestartNow, IdRadioButtonRestartLater})
+        ShowWindow(Control(Id), RestartOffered ? SW_SHOW : SW_HIDE);
+    LayoutControls();
     ButtonNextClick();
 }
 

@@ -29,6 +29,9 @@ public:
     void Create(int ShowCommand, const TInstallerOptions& Options, TStartUpSession& Session, TLogSink& Log,
                 const std::wstring& LogFilePath, const std::wstring& HyperVNote);
 
+    // Restart now was chosen: the program restarts Windows once it has cleaned up and ended its log.
+    bool RestartRequested() const { return RestartChosen; }
+
 private:
     // Lets the keyboard work the wizard: Tab, Enter, Esc, arrows within a radio group, the
     // focused control scrolled into view, and the wheel anywhere over a page that scrolls.
@@ -50,6 +53,8 @@ private:
     void ButtonBackClick();
     void ButtonCancelClick();
     bool FormCloseQuery();
+    // Finish on the completion page: starts the starter, or asks for the restart, as ticked.
+    void FinishClick();
     void CheckBoxLicenseChange();
     void CheckBoxOutputChange();
     void PageControlChange();
@@ -86,7 +91,10 @@ private:
     int ExitCode = EXIT_USER_CANCELLED_CODE;
     bool DebugMode = false;
     std::wstring UnpackPath;
-    std::wstring ShownStatus; // the status panel's line, before a step's percentage
+    std::wstring ShownStatus;    // the status panel's line, before a step's percentage
+    std::wstring StarterToStart; // offered on the completion page
+    bool RestartOffered = false;
+    bool RestartChosen = false;
     CorvelWindowKit::TTaskbarProgress Taskbar;
 };
 

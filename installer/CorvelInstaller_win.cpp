@@ -8,6 +8,9 @@
 #include "Readiness_win.h"
 #include "Removal_win.h"
 #include "SystemDll_win.h"
+#include "MessageDlg_win.h"
+#include "ProductFacts.h"
+#include "Text_win.h"
 #include "WinUi_win.h"
 
 #include <windows.h>
@@ -16,6 +19,33 @@
 using namespace CorvelInstaller;
 
 namespace {
+
+// "Restart now" on the completion page: done once the run has cleaned up and ended its log.
+bool RestartAfterTheRun = false;
+
+// Restarts Windows, as a planned restart for an installation; 0, or the system's error code.
+DWORD RestartWindows()
+{
+    HANDLE Token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &Token))
+        return GetLastError();
+    // Administrators hold the privilege; it is off in their token until a program turns it on.
+    TOKEN_PRIVILEGES Shutdown{};
+    Shutdown.PrivilegeCount = 1;
+    Shutdown.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+    DWORD Error = LookupPrivilegeValueW(nullptr, SE_SHUTDOWN_NAME, &Shutdown.Privileges[0].Luid) ? 0 : GetLastError();
+    if (Error == 0) {
+        AdjustTokenPrivileges(Token, FALSE, &Shutdown, 0, nullptr, nullptr);
+        Error = GetLastError(); // ERROR_NOT_ALL_ASSIGNED when the account lacks it
+    }
+    CloseHandle(Token);
+    if (Error != ERROR_SUCCESS)
+        return Error;
+    return ExitWindowsEx(EWX_REBOOT,
+                         SHTDN_REASON_MAJOR_APPLICATION | SHTDN_REASON_MINOR_INSTALLATION | SHTDN_REASON_FLAG_PLANNED)
+               ? 0
+               : GetLastError();
+}
 
 int RunWizard(int ShowCommand, const TInstallerOptions& Options, TStartUpSession& Session, TLogSink& Log,
               const std::wstring& LogFilePath, const TReadinessVerdict& Readiness)
@@ -30,7 +60,9 @@ int RunWizard(int ShowCommand, const TInstallerOptions& Options, TStartUpSession
     if (!Readiness.PolicyLock.empty())
         HyperVNote += (HyperVNote.empty() ? L"" : L"\r\n") + Readiness.PolicyLock;
     Form.Create(ShowCommand, Options, Session, Log, LogFilePath, HyperVNote);
-    return CorvelWindowKit::TWindow::RunMessageLoop();
+    const int ExitCode = CorvelWindowKit::TWindow::RunMessageLoop();
+    RestartAfterTheRun = Form.RestartRequested();
+    return ExitCode;
 }
 
 } // namespace
@@ -39,17 +71,25 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int ShowCommand)
 {
     // Elevated and often started from a Downloads folder: never load a DLL planted beside us.
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
-    return RunElevated(CommandLineArguments(), CheckOwnInstallerFile, [ShowCommand](const TElevatedRun& Run) {
-        if (Run.Options.Uninstall)
-            return Run.Options.Mode == TUiMode::Wizard
-                       ? RunRemovalWindow(ShowCommand, Run.Session, Run.Log, Run.LogFilePath)
-                       : RunQuietRemoval(Run.Options, Run.Session, Run.Log);
-        // Can this PC run the machines? Found out before anything changes.
-        const TReadinessVerdict Readiness = JudgeReadiness(GatherReadinessFacts());
-        if (const auto Ended = CheckReadiness(Readiness, Run.Options, Run.Log))
-            return *Ended;
-        if (Run.Options.Mode == TUiMode::Quiet)
-            return RunQuietInstallation(Run.Options, Run.Session, Run.Log);
-        return RunWizard(ShowCommand, Run.Options, Run.Session, Run.Log, Run.LogFilePath, Readiness);
-    });
+    const int ExitCode =
+        RunElevated(CommandLineArguments(), CheckOwnInstallerFile, [ShowCommand](const TElevatedRun& Run) {
+            if (Run.Options.Uninstall)
+                return Run.Options.Mode == TUiMode::Wizard
+                           ? RunRemovalWindow(ShowCommand, Run.Session, Run.Log, Run.LogFilePath)
+                           : RunQuietRemoval(Run.Options, Run.Session, Run.Log);
+            // Can this PC run the machines? Found out before anything changes.
+            const TReadinessVerdict Readiness = JudgeReadiness(GatherReadinessFacts());
+            if (const auto Ended = CheckReadiness(Readiness, Run.Options, Run.Log))
+                return *Ended;
+            if (Run.Options.Mode == TUiMode::Quiet)
+                return RunQuietInstallation(Run.Options, Run.Session, Run.Log);
+            return RunWizard(ShowCommand, Run.Options, Run.Session, Run.Log, Run.LogFilePath, Readiness);
+        });
+    if (RestartAfterTheRun)
+        if (const DWORD Error = RestartWindows(); Error != 0)
+            CorvelWindowKit::ShowMessage(
+                nullptr, CorvelFacts::INSTALLER_TITLE,
+                CorvelUtils::DescribeWin32Failure("ExitWindowsEx", Error,
+                                                  L"Windows could not be restarted. Restart it from the Start menu."));
+    return ExitCode;
 }

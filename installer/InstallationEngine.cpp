@@ -586,6 +586,7 @@ bool TInstallationEngine::InstallationBuildInStarter()
         if (!Version || !PackageUpgradesStarter(*Version, PRODUCT_VERSION)) {
             Host.Log().Add(L"Info: Corvel-Starter is already installed: " + Installed +
                            (Version ? L" (version " + *Version + L")." : L"."));
+            StarterFound = Installed;
             return true;
         }
         // The package removes the older version as it installs (its major upgrade).
@@ -607,7 +608,7 @@ bool TInstallationEngine::InstallationBuildInStarter()
                         Host.KeepLogText(PackageLog);
                         return Installed;
                     }) &&
-           RunStage(FIND_INSTALLED_STARTER, [&] { return !FindStarter().empty(); });
+           RunStage(FIND_INSTALLED_STARTER, [&] { return !(StarterFound = FindStarter()).empty(); });
 }
 
 bool TInstallationEngine::InstallationBuildInHyperV()

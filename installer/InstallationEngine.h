@@ -160,6 +160,8 @@ public:
     const std::wstring& MachinesSetUpFor() const { return MachinesOwner; }
     // The appliance was kept on the PC: each of its users sets the machines up from the starter.
     bool KeptForEachUser() const { return ApplianceKept; }
+    // The installed starter a full installation found or installed; empty otherwise.
+    const std::wstring& InstalledStarter() const { return StarterFound; }
 
 private:
     template <class TAction>
@@ -213,6 +215,7 @@ private:
     std::uint64_t ApplianceSize = 0;
     bool Changed = false; // something was installed, imported or run
     std::wstring MachinesOwner;
+    std::wstring StarterFound;
     std::unique_ptr<THashing> CompanionHashing; // holds the appliance beside the installer
     bool CompanionInPlace = false;              // it is to be imported where it lies
     std::wstring CompanionProblem;              // why it cannot be, once it was opened

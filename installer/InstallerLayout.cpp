@@ -145,6 +145,12 @@ TInstallerLayout MakeLayout()
         {IdLabelCompleteDesc, L"LabelCompleteDesc", TKind::Label, L"Installation of Corvel has been completed."},
         {IdLabelRecommendReboot, L"LabelRecommendReboot", TKind::Label,
          L"For best results, reboot the system before using Corvel."},
+        {IdRadioButtonRestartNow, L"RadioButtonRestartNow", TKind::RadioButton, L"Restart no&w", 15, 0, 0, false,
+         false, true},
+        {IdRadioButtonRestartLater, L"RadioButtonRestartLater", TKind::RadioButton, L"Restart &later", 15, 0, 0,
+         false, false, false, true},
+        {IdCheckBoxStartStarter, L"CheckBoxStartStarter", TKind::CheckBox, L"Start Corvel S&tarter", 15, MORE, 0,
+         false, false, true, true},
         {IdLabelCompleteLogFile, L"LabelCompleteLogFile", TKind::LinkLabel, L"Log file:", 15, MORE},
     }});
     // clang-format on

@@ -71,7 +71,10 @@ enum TControlId : int {
     IdLabelCompleteDesc,
     IdLabelRecommendReboot,
     IdLabelCompleteLogFile,
-    IdPassiveRun = 900, // a command, not a control: /passive starts the run
+    IdRadioButtonRestartNow, // shown when a restart is due, unless /norestart
+    IdRadioButtonRestartLater,
+    IdCheckBoxStartStarter, // shown when the starter is installed and someone is at the desktop
+    IdPassiveRun = 900,     // a command, not a control: /passive starts the run
 };
 
 using CorvelWindowKit::TControlSpec;

@@ -53,4 +53,13 @@ TCloseDecision CloseDecisionFor(TPage Page, bool CancelEnabled)
     return TCloseDecision::Ask;
 }
 
+TCompletionOffer CompletionOfferFor(const std::wstring& InstalledStarter, const TDesktopFacts& Desktop,
+                                    bool RecommendsReboot, bool NoRestart)
+{
+    // Someone the machines could be imported for is someone the starter can be started for.
+    const bool SomeoneAtTheDesktop = WhoseMachines(Desktop).Plan != TImportPlan::KeepForEachUser;
+    return {.StartStarter = !InstalledStarter.empty() && SomeoneAtTheDesktop,
+            .RestartChoice = RecommendsReboot && !NoRestart};
+}
+
 } // namespace CorvelInstaller

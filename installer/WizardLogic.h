@@ -2,6 +2,7 @@
 // The wizard's decisions that need no window: what each page does to the three buttons, when
 // the window may close, and the pause after each status line.
 #include "ControlTable.h"
+#include "MachineOwner.h"
 
 #include <optional>
 #include <string>
@@ -33,5 +34,17 @@ TPageState PageStateFor(TPage Page, bool LicenseTicked, bool DebugMode);
 
 enum class TCloseDecision { Close, Refuse, Ask };
 TCloseDecision CloseDecisionFor(TPage Page, bool CancelEnabled);
+
+// What the completion page offers as the next step.
+struct TCompletionOffer {
+    // "Start Corvel Starter", ticked: the starter is installed and someone is at the desktop to
+    // start it for (never as the elevated installer).
+    bool StartStarter = false;
+    // "Restart now" or "Restart later" (later chosen): the run needs a restart and /norestart
+    // was not given.
+    bool RestartChoice = false;
+};
+TCompletionOffer CompletionOfferFor(const std::wstring& InstalledStarter, const TDesktopFacts& Desktop,
+                                    bool RecommendsReboot, bool NoRestart);
 
 } // namespace CorvelInstaller

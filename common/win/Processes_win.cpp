@@ -4,6 +4,7 @@
 #include "Processes_win.h"
 #include "Text_win.h"
 #include "ExecuteCore.h"
+#include "SystemDll_win.h"
 #include "SystemTool.h"
 #include "TextConv.h"
 #include "Win32Failure_win.h"
@@ -171,6 +172,51 @@ private:
 };
 
 } // namespace
+
+DWORD StartProgramAs(HANDLE Token, const std::wstring& Program)
+{
+    std::wstring CommandLine = L"\"" + Program + L"\"";
+    const std::wstring Folder = Program.substr(0, Program.find_last_of(L'\\') + 1);
+    STARTUPINFOW StartupInfo{};
+    StartupInfo.cb = sizeof(StartupInfo);
+    StartupInfo.lpDesktop = const_cast<wchar_t*>(L"winsta0\\default");
+    // The user's own environment, as Windows makes it for their programs; never this elevated
+    // process's, which may be another account's.
+    using TCreate = BOOL(WINAPI*)(LPVOID*, HANDLE, BOOL);
+    using TDestroy = BOOL(WINAPI*)(LPVOID);
+    void* Environment = nullptr;
+    TDestroy Destroy = nullptr;
+    try {
+        static const auto Create = SystemFunction<TCreate>(L"userenv.dll", "CreateEnvironmentBlock");
+        Destroy = SystemFunction<TDestroy>(L"userenv.dll", "DestroyEnvironmentBlock");
+        if (!Create(&Environment, Token, FALSE))
+            Environment = nullptr;
+    } catch (const std::exception&) {
+        Environment = nullptr;
+    }
+    if (!Environment)
+        return ERROR_ENVVAR_NOT_FOUND;
+    PROCESS_INFORMATION Info{};
+    AcquireSRWLockShared(&ChildStartLock);
+    // The shell's token of the administrator who runs this program is a sibling of its own, which
+    // Windows lets a process start a program with; another account's token needs the Secondary
+    // Logon service.
+    bool Started =
+        CreateProcessAsUserW(Token, Program.c_str(), CommandLine.data(), nullptr, nullptr, FALSE,
+                             CREATE_UNICODE_ENVIRONMENT, Environment, Folder.c_str(), &StartupInfo, &Info) != FALSE;
+    DWORD Error = Started ? 0 : GetLastError();
+    if (!Started && Error == ERROR_PRIVILEGE_NOT_HELD) {
+        Started = CreateProcessWithTokenW(Token, 0, Program.c_str(), CommandLine.data(), CREATE_UNICODE_ENVIRONMENT,
+                                          Environment, Folder.c_str(), &StartupInfo, &Info) != FALSE;
+        Error = Started ? 0 : GetLastError();
+    }
+    ReleaseSRWLockShared(&ChildStartLock);
+    Destroy(Environment);
+    if (Started) {
+        const TProcessHandles Closed(Info); // not waited for
+    }
+    return Error;
+}
 
 std::function<void()>& InstalledPump()
 {

@@ -53,6 +53,11 @@ bool ExecuteIn(const TChildPlace& Place, const std::wstring& CommandLine, TStrin
 bool ExecuteAs(HANDLE Token, const std::wstring& CommandLine, TStrings& Output, std::uint32_t& ExitCode,
                const TOutputSeen& OutputSeen = {});
 
+// Starts the program at Program (a full path) as the user of Token (a primary token: the
+// signed-in desktop user's), with that user's own environment, in the program's folder, on the
+// interactive desktop, and does not wait for it. 0, or the system's error code.
+DWORD StartProgramAs(HANDLE Token, const std::wstring& Program);
+
 // Runs CommandLine as a hidden child and waits for it without touching any window, so it may
 // run on a thread of its own; the child's output (standard error included) goes to Output.
 // The exit code; raises EProcessError when the child cannot be started.

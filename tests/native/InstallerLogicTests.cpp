@@ -172,6 +172,39 @@ TEST(CloseRules, InOrder)
         EXPECT_EQ(CloseDecisionFor(P, true), TCloseDecision::Ask);
 }
 
+// The completion page offers to start the starter only where it is installed and someone is at
+// the desktop to start it for; a restart only when one is due and /norestart was not given.
+TEST(CompletionOffer, FollowsTheStarterThePersonAndTheRestart)
+{
+    const std::wstring Starter = L"C:\\Program Files\\CorvelStarter\\CorvelStarter.exe";
+    const TDesktopFacts Person{.ShellFound = true, .SameAccount = true, .UserName = L"PC\\me"};
+    const TDesktopFacts OtherPerson{.ShellFound = true, .SameAccount = false, .UserName = L"PC\\student"};
+    const TDesktopFacts System{.RunsAsSystem = true, .InSessionZero = true};
+    const TDesktopFacts ElevatedShell{.ShellRefused = L"runs elevated"};
+    struct TCase {
+        const char* What;
+        std::wstring Installed;
+        TDesktopFacts Desktop;
+        bool Reboot, NoRestart;
+        bool StartStarter, RestartChoice;
+    };
+    const TCase Cases[] = {
+        {"an administrator for themself", Starter, Person, false, false, true, false},
+        {"for a standard user", Starter, OtherPerson, false, false, true, false},
+        {"no starter (minimal)", L"", Person, false, false, false, false},
+        {"a deployment tool as SYSTEM", Starter, System, false, false, false, false},
+        {"a shell that runs elevated", Starter, ElevatedShell, false, false, false, false},
+        {"a restart is due", Starter, Person, true, false, true, true},
+        {"a restart is due, /norestart", Starter, Person, true, true, true, false},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.What);
+        const TCompletionOffer Offer = CompletionOfferFor(C.Installed, C.Desktop, C.Reboot, C.NoRestart);
+        EXPECT_EQ(Offer.StartStarter, C.StartStarter);
+        EXPECT_EQ(Offer.RestartChoice, C.RestartChoice);
+    }
+}
+
 TEST(StoredLayout, EveryControlOnceWithItsNameAndFitsItsPage)
 {
     const auto& L = InstallerLayout();

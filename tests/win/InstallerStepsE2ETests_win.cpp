@@ -271,7 +271,7 @@ TEST_F(InstallerSteps, ASecondRunSaysWhatItFoundAndThatNothingWasNeeded)
         const long DescLines = (DescRect.bottom - DescRect.top) * 2 / (TitleRect.bottom - TitleRect.top);
         TRunResult R;
         R.Log = I.Log();
-        Click(I.C(IdButtonCancel));
+        FinishWithoutTheStarter(I);
         EXPECT_EQ(I.Program->WaitForExit(), 0);
         if (Again) {
             EXPECT_EQ(Desc, L"Corvel was already installed; nothing needed to be done.");
@@ -1251,4 +1251,86 @@ TEST_F(InstallerSteps, AnApplianceBesideTheInstallerIsInstalledAndChecked)
     const auto Calls = JournalOf(*Journal, "VBoxManage");
     for (std::size_t I = CallsBefore; I < Calls.size(); ++I)
         EXPECT_EQ(Calls[I].rfind("args import", 0), std::string::npos) << Calls[I];
+}
+
+// The completion page offers the next step: "Start Corvel Starter", ticked, starts the starter
+// on Finish as the person at the desktop (their shell's limited token), never elevated; with
+// nobody at the desktop (a deployment tool's run) it is not offered.
+TEST_F(InstallerSteps, FinishStartsTheStarterAsThePersonAtTheDesktop)
+{
+    InstallVirtualBox("");
+    UninstallStarter();
+    const auto RunToTheCompletionPage = [](TInstaller& I) {
+        I.GoToHyperVPage(IdRadioButtonConfigFull, IdRadioButtonHyperVDoNothing);
+        Click(I.C(IdButtonNext));
+        return WaitUntil([&] { return I.Completed(); }, 300000);
+    };
+    {
+        TInstaller I(L"CorvelSteps-StartStarter");
+        ASSERT_TRUE(RunToTheCompletionPage(I));
+        EXPECT_TRUE(Visible(I.C(IdCheckBoxStartStarter)));
+        EXPECT_TRUE(Checked(I.C(IdCheckBoxStartStarter)));
+        EXPECT_EQ(TextOf(I.C(IdCheckBoxStartStarter)), L"Start Corvel Starter");
+        EXPECT_FALSE(Visible(I.C(IdRadioButtonRestartNow))) << "no restart is due";
+        EXPECT_EQ(FindWindowW(L"TCorvelStarterForm", nullptr), nullptr) << "nothing starts before Finish";
+        Click(I.C(IdButtonCancel)); // Finish
+        EXPECT_EQ(I.Program->WaitForExit(), 0);
+    }
+    HWND Starter = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (Starter = FindWindowW(L"TCorvelStarterForm", nullptr)) != nullptr; }, 60000));
+    DWORD Id = 0;
+    GetWindowThreadProcessId(Starter, &Id);
+    const HANDLE Process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE | PROCESS_TERMINATE, FALSE, Id);
+    ASSERT_NE(Process, nullptr);
+    HANDLE Token = nullptr;
+    TOKEN_ELEVATION Elevation{};
+    DWORD Size = 0;
+    EXPECT_TRUE(OpenProcessToken(Process, TOKEN_QUERY, &Token));
+    EXPECT_TRUE(GetTokenInformation(Token, TokenElevation, &Elevation, sizeof Elevation, &Size));
+    EXPECT_FALSE(Elevation.TokenIsElevated) << "the starter got the installer's rights";
+    CloseHandle(Token);
+    PostMessageW(Starter, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(Process, 30000) != WAIT_OBJECT_0)
+        TerminateProcess(Process, 1);
+    CloseHandle(Process);
+
+    {
+        TNoDesktopShell NoShell;
+        TInstaller I(L"CorvelSteps-NoOneToStartFor");
+        ASSERT_TRUE(RunToTheCompletionPage(I));
+        EXPECT_FALSE(Visible(I.C(IdCheckBoxStartStarter)));
+        Click(I.C(IdButtonCancel));
+        EXPECT_EQ(I.Program->WaitForExit(), 0);
+    }
+    EXPECT_EQ(FindWindowW(L"TCorvelStarterForm", nullptr), nullptr);
+}
+
+// A restart is offered only when one is due (here the runtime installer ends with 3010), with
+// "Restart later" chosen, and not with /norestart; Finish with "later" restarts nothing.
+TEST_F(InstallerSteps, ARestartIsOfferedWhenOneIsDueWithLaterChosen)
+{
+    TStandinSetting Exit(L"VCREDIST_EXIT", L"3010");
+    for (const bool NoRestart : {false, true}) {
+        SCOPED_TRACE(NoRestart ? "/norestart" : "the wizard alone");
+        RemoveVirtualBox(); // the runtime installer runs with VirtualBox's
+        TInstaller I(L"CorvelSteps-Restart", NoRestart ? L"/norestart" : L"");
+        I.GoToHyperVPage(IdRadioButtonConfigMinimal, IdRadioButtonHyperVDoNothing);
+        Click(I.C(IdButtonNext));
+        ASSERT_TRUE(WaitUntil([&] { return I.Completed(); }, 300000));
+        EXPECT_TRUE(Visible(I.C(IdLabelRecommendReboot)));
+        EXPECT_EQ(Visible(I.C(IdRadioButtonRestartNow)), !NoRestart);
+        EXPECT_EQ(Visible(I.C(IdRadioButtonRestartLater)), !NoRestart);
+        EXPECT_EQ(TextOf(I.C(IdRadioButtonRestartNow)), L"Restart now");
+        EXPECT_EQ(TextOf(I.C(IdRadioButtonRestartLater)), L"Restart later");
+        EXPECT_TRUE(Checked(I.C(IdRadioButtonRestartLater)));
+        EXPECT_FALSE(Checked(I.C(IdRadioButtonRestartNow)));
+        EXPECT_FALSE(Visible(I.C(IdCheckBoxStartStarter))) << "a minimal installation has no starter";
+        Click(I.C(IdButtonCancel));
+        EXPECT_EQ(I.Program->WaitForExit(), 0);
+        const std::string Log = ReadBytes(I.LogPath);
+        EXPECT_NE(Log.find("Info: the run ends with exit code 0: installed (with /uninstall: removed).\r\n"),
+                  std::string::npos)
+            << Log;
+        EXPECT_EQ(Log.find("Windows restarts now"), std::string::npos);
+    }
 }

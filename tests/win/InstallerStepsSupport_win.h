@@ -108,7 +108,17 @@ struct TRunResult {
     bool Completed = false;
     bool CancelEnabled = false, BackEnabled = false, NextEnabled = false;
     int Progress = 0;
+    bool StarterOffered = false; // "Start Corvel Starter" on the completion page
 };
+
+// Finish on the completion page with "Start Corvel Starter" unticked: the runs here look at the
+// installation; starting the starter from Finish is a case of its own.
+inline void FinishWithoutTheStarter(TInstaller& I)
+{
+    if (Visible(I.C(IdCheckBoxStartStarter)) && Checked(I.C(IdCheckBoxStartStarter)))
+        Click(I.C(IdCheckBoxStartStarter));
+    Click(I.C(IdButtonCancel));
+}
 
 // Licence, the two choices, Execute, and the end of the run: the completion page, or a
 // failure that leaves only Cancel. Then the wizard is closed.
@@ -130,7 +140,8 @@ TRunResult RunInstallation(TInstaller& I, TControlId Type, TControlId HyperV)
         if (Visible(I.C(Id)))
             R.LogFileShown = TextOf(I.C(Id));
     if (R.Completed) {
-        Click(I.C(IdButtonCancel));
+        R.StarterOffered = Visible(I.C(IdCheckBoxStartStarter));
+        FinishWithoutTheStarter(I);
     } else {
         Click(I.C(IdButtonCancel));
         if (HWND Q = I.WaitForQuestion(L"Exit Installer"))

@@ -156,6 +156,9 @@ int wmain(int Argc, wchar_t** Argv)
     }
     Shot(L"5-complete");
     std::wprintf(L"\nStatus log:\n%ls\n", TextOf(C(IdMemoOutput)).c_str());
+    // The tour ends with the installer: it starts no starter that would outlive it.
+    if (Visible(C(IdCheckBoxStartStarter)) && Checked(C(IdCheckBoxStartStarter)))
+        Click(C(IdCheckBoxStartStarter));
     Click(C(IdButtonCancel));
     const long Code = Installer.WaitForExit();
     std::wprintf(L"installer exit code: %ld\n", Code);

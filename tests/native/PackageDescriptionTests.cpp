@@ -40,6 +40,7 @@ TPackageFacts Facts(bool Companion)
     F.EntryDisplayName = "Corvel";
     F.EntryPublisher = "Corvel";
     F.EntryDisplayVersion = "2.0";
+    F.EntryQuietUninstall = "\"C:\\Program Files\\Corvel\\CorvelUninstall.exe\" /uninstall /quiet";
     F.Components = {{"application", "CorvelInstaller.exe", "2.0", SHA_A, "the installer"},
                     {"file", "DisableHyperV.bat", "", SHA_B, "the script that \"switches\" Hyper-V off"}};
     F.Tools = {{"x86_64-w64-mingw32-g++", "12-posix"}};
@@ -127,6 +128,10 @@ TEST(PackageDescription, EveryExitCodeOfTheProgramReachesWingetAndIntune)
     EXPECT_NE(Sheet.find("| 3010 | Soft reboot |"), std::string::npos);
     EXPECT_NE(Sheet.find("| 0 | Success |"), std::string::npos);
     EXPECT_NE(Sheet.find("Uninstall\\Corvel`"), std::string::npos) << "the detection rule's key";
+    EXPECT_NE(
+        Sheet.find("| Uninstall command | `\"C:\\Program Files\\Corvel\\CorvelUninstall.exe\" /uninstall /quiet` |"),
+        std::string::npos)
+        << "the entry's own command, which a 32-bit agent runs as it stands";
     EXPECT_NE(Sheet.find("Equals `2.0`"), std::string::npos) << "the detection rule's version";
 }
 

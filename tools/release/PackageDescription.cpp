@@ -189,7 +189,9 @@ std::string IntuneSheet(const TPackageFacts& F)
       << "| setting | value |\n|---|---|\n"
       << "| Install command | `" << Installer
       << " /quiet /acceptlicense /type=full /log=C:\\Windows\\Logs\\corvel.log` |\n"
-      << "| Uninstall command | `\"%ProgramFiles%\\Corvel\\CorvelUninstall.exe\" /uninstall /quiet` |\n"
+      // The entry's own command, with its full path: Intune's agent runs 32-bit, where
+      // %ProgramFiles% would name the 32-bit Program Files folder.
+      << "| Uninstall command | `" << F.EntryQuietUninstall << "` |\n"
       << "| Installation time required (mins) | 60 (the default) |\n"
       << "| Allow available uninstall | Yes |\n"
       << "| Install behavior | System |\n"

@@ -45,6 +45,7 @@ struct TPackageFacts {
     std::string EntryDisplayName;
     std::string EntryPublisher;
     std::string EntryDisplayVersion;
+    std::string EntryQuietUninstall; // the entry's QuietUninstallString
     std::vector<TComponent> Components;
     std::vector<TTool> Tools;
     std::int64_t SourceDateEpoch = 0;

@@ -107,6 +107,8 @@ TPackageFacts ReadFacts(const fs::path& File)
             F.EntryPublisher = Narrow(Value.Text);
         else if (Value.Name == L"DisplayVersion")
             F.EntryDisplayVersion = Narrow(Value.Text);
+        else if (Value.Name == L"QuietUninstallString")
+            F.EntryQuietUninstall = Narrow(Value.Text);
     }
     return F;
 }

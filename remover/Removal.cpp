@@ -75,43 +75,61 @@ std::wstring TurnOffToDeleteQuestion(const std::wstring& Machine)
                      L"\r\n\r\nNo keeps this machine; the rest of Corvel is removed.";
 }
 
+TRemovalPlan PlanRemoval(const TRemovalChoices& Choices, const TRemovalFacts& Facts)
+{
+    TRemovalPlan Plan;
+    Plan.StarterProductCode = Facts.StarterProductCode;
+    if (Choices.DeleteMachines) {
+        // The machines belong to the person at the desktop: deleted as them, or not at all.
+        const TMachinesPlan Whose = WhoseMachines(Facts.Desktop);
+        Plan.MachinesWhy = Whose.Why;
+        Plan.Machines = Whose.Plan == TImportPlan::KeepForEachUser ? TMachinesAction::LeftToUsers
+                        : Facts.VBoxManage.empty()                 ? TMachinesAction::NoVirtualBox
+                                                                   : TMachinesAction::Delete;
+        Plan.VBoxManage = Facts.VBoxManage;
+        Plan.MachinesOwner = Facts.Desktop.UserName;
+    }
+    Plan.StoreFolder = Facts.StoreFolder;
+    Plan.CorvelFolder = Facts.CorvelFolder;
+    Plan.RemovalProgram = Facts.CorvelFolder + UNINSTALLER.FileName;
+    return Plan;
+}
+
+TRemovalFacts TRemovalEngine::Gather()
+{
+    TRemovalFacts Facts;
+    Facts.StarterProductCode = Host.RegisteredStarterProductCode();
+    if (Choices.DeleteMachines) {
+        Facts.Desktop = Host.DesktopFacts();
+        Facts.VBoxManage = TrustedVBoxManage(Host);
+    }
+    Facts.CorvelFolder = CorvelFolder(Host);
+    Facts.StoreFolder = ApplianceStoreFolder(Host);
+    return Facts;
+}
+
 bool TRemovalEngine::Run()
 {
     try {
-        if (!RunStage(REMOVE_STARTER, [this] { return RemoveStarter(); }))
+        const TRemovalPlan Plan = PlanRemoval(Choices, Gather());
+        if (!RunStage(REMOVE_STARTER, [&] {
+                if (!Plan.StarterProductCode) {
+                    Host.Log().Add(L"Info: Corvel Starter is not installed on this PC.");
+                    return true;
+                }
+                return RemoveStarter(*Plan.StarterProductCode);
+            }))
             return SayWhatIsLeft(1), false;
-        bool MachinesLeft = false;
-        if (Choices.DeleteMachines) {
-            if (!RunStage(DELETE_MACHINES, [&] { return DeleteMachines(MachinesLeft); }))
-                return SayWhatIsLeft(2), false;
-        } else {
+        if (Plan.Machines == TMachinesAction::NotAsked)
             Host.Log().Add(L"Info: Corvel's virtual machines and their disks stay in VirtualBox; they were not to be "
                            L"deleted.");
-        }
-        const std::wstring Corvel = CorvelFolder(Host);
-        if (!RunStage(REMOVE_STORE, [&] { return Host.RemoveStore(ApplianceStoreFolder(Host)); }))
+        else if (!RunStage(DELETE_MACHINES, [&] { return DeleteMachines(Plan); }))
+            return SayWhatIsLeft(2), false;
+        if (!RunStage(REMOVE_STORE, [&] { return Host.RemoveStore(Plan.StoreFolder); }))
             return SayWhatIsLeft(3), false;
-        const bool Unlisted = RunStage(REMOVE_ENTRY, [&] {
-            if (!Host.RemoveUninstallEntry())
-                return false;
-            const std::wstring Program = Corvel + UNINSTALLER.FileName;
-            switch (Host.RemoveFile(Program)) {
-            case TRemoved::Failed:
-                Host.Log().Add(L"Error: " + Program + L" could not be removed.");
-                return false;
-            case TRemoved::AtRestart:
-                Host.Log().Add(L"Info: " + Program + L" is in use; Windows removes it when it restarts.");
-                PendingRestart = true;
-                return true;
-            case TRemoved::Now:
-                Host.RemoveEmptyFolder(Corvel.substr(0, Corvel.size() - 1));
-                return true;
-            }
-            return true;
-        });
-        if (!Unlisted)
+        if (!RunStage(REMOVE_ENTRY, [&] { return RemoveEntry(Plan); }))
             return SayWhatIsLeft(4), false;
-        if (MachinesLeft) {
+        if (Plan.Machines == TMachinesAction::LeftToUsers) {
             // Everything else is gone; the run still fails, so that whoever ran it knows.
             Host.Log().Add(L"Error: left on this PC: Corvel's virtual machines (" + std::wstring(WORKSTATION_MACHINE) +
                            L", " + GATEWAY_MACHINE +
@@ -128,13 +146,8 @@ bool TRemovalEngine::Run()
     return true;
 }
 
-bool TRemovalEngine::RemoveStarter()
+bool TRemovalEngine::RemoveStarter(const std::wstring& ProductCode)
 {
-    const auto Code = Host.RegisteredStarterProductCode();
-    if (!Code) {
-        Host.Log().Add(L"Info: Corvel Starter is not installed on this PC.");
-        return true;
-    }
     // Removed while Windows Installer is busy with another package, it would end with 1618 at once.
     if (!Host.WaitForWindowsInstaller()) {
         AnotherInstallation = true;
@@ -144,7 +157,7 @@ bool TRemovalEngine::RemoveStarter()
     }
     const std::wstring PackageLog = UnpackPath + L"CorvelStarter-removal.log";
     std::uint32_t ExitCode = 1;
-    Host.Run(StarterRemovalCommand(*Code, PackageLog), Host.Log(), ExitCode);
+    Host.Run(StarterRemovalCommand(ProductCode, PackageLog), Host.Log(), ExitCode);
     Host.KeepLogText(PackageLog);
     PendingRestart = PendingRestart || ExitCode == RESTART_NEEDED_EXIT_CODE;
     if (ExitCode == 0 || ExitCode == RESTART_NEEDED_EXIT_CODE || ExitCode == UNKNOWN_PRODUCT_EXIT_CODE)
@@ -160,38 +173,56 @@ bool TRemovalEngine::RemoveStarter()
     return false;
 }
 
-bool TRemovalEngine::DeleteMachines(bool& MachinesLeft)
+bool TRemovalEngine::DeleteMachines(const TRemovalPlan& Plan)
 {
-    // The machines belong to the person at the desktop: deleted as them, or not at all.
-    const TDesktopFacts Desktop = Host.DesktopFacts();
-    const TMachinesPlan Whose = WhoseMachines(Desktop);
-    if (Whose.Plan == TImportPlan::KeepForEachUser) {
-        Host.Log().Add(L"Error: Corvel's virtual machines are deleted only as the user they belong to, and " +
-                       Whose.Why + L"; the rest of Corvel is removed.");
-        MachinesLeft = true;
+    switch (Plan.Machines) {
+    case TMachinesAction::NotAsked:
         return true;
-    }
-    const std::wstring VBoxManage = TrustedVBoxManage(Host);
-    if (VBoxManage.empty()) {
+    case TMachinesAction::LeftToUsers:
+        Host.Log().Add(L"Error: Corvel's virtual machines are deleted only as the user they belong to, and " +
+                       Plan.MachinesWhy + L"; the rest of Corvel is removed.");
+        return true;
+    case TMachinesAction::NoVirtualBox:
         Host.Log().Add(L"Info: VirtualBox is not installed: there are no machines to delete.");
         return true;
+    case TMachinesAction::Delete:
+        break;
     }
     TStringList Listed, Running;
     std::uint32_t ExitCode = 1;
-    if (!Host.RunAsUser(CorvelUtils::ListVmsCommand(VBoxManage), Listed, ExitCode))
+    if (!Host.RunAsUser(CorvelUtils::ListVmsCommand(Plan.VBoxManage), Listed, ExitCode))
         return false;
-    Host.RunAsUser(CorvelUtils::RunningVmsCommand(VBoxManage), Running, ExitCode);
+    Host.RunAsUser(CorvelUtils::RunningVmsCommand(Plan.VBoxManage), Running, ExitCode);
     const std::wstring Machines = CorvelUtils::JoinedLines(Listed), Runs = CorvelUtils::JoinedLines(Running);
     bool Any = false;
     for (const wchar_t* Name : {WORKSTATION_MACHINE, GATEWAY_MACHINE}) {
         if (!CorvelUtils::ListsMachine(Machines, Name))
             continue;
         Any = true;
-        if (!DeleteMachine(VBoxManage, Name, CorvelUtils::ListsMachine(Runs, Name)))
+        if (!DeleteMachine(Plan.VBoxManage, Name, CorvelUtils::ListsMachine(Runs, Name)))
             return false;
     }
     if (!Any)
-        Host.Log().Add(L"Info: Corvel's virtual machines are not registered for " + Desktop.UserName + L".");
+        Host.Log().Add(L"Info: Corvel's virtual machines are not registered for " + Plan.MachinesOwner + L".");
+    return true;
+}
+
+bool TRemovalEngine::RemoveEntry(const TRemovalPlan& Plan)
+{
+    if (!Host.RemoveUninstallEntry())
+        return false;
+    switch (Host.RemoveFile(Plan.RemovalProgram)) {
+    case TRemoved::Failed:
+        Host.Log().Add(L"Error: " + Plan.RemovalProgram + L" could not be removed.");
+        return false;
+    case TRemoved::AtRestart:
+        Host.Log().Add(L"Info: " + Plan.RemovalProgram + L" is in use; Windows removes it when it restarts.");
+        PendingRestart = true;
+        return true;
+    case TRemoved::Now:
+        Host.RemoveEmptyFolder(Plan.CorvelFolder.substr(0, Plan.CorvelFolder.size() - 1));
+        return true;
+    }
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,36 @@ struct TRemovalChoices {
     std::function<bool(const std::wstring& Machine)> TurnOffRunning = {};
 };
 
+// What the removal finds on the PC before it changes anything.
+struct TRemovalFacts {
+    std::optional<std::wstring> StarterProductCode; // the starter's package, when installed
+    TDesktopFacts Desktop;                          // whose machines they are
+    std::wstring VBoxManage;                        // where only administrators put it; empty: none
+    std::wstring CorvelFolder;                      // Corvel's folder, with its delimiter
+    std::wstring StoreFolder;                       // the appliance store, with its delimiter
+};
+
+// What the machines' stage does.
+enum class TMachinesAction {
+    NotAsked,     // the box was not ticked: the stage does not run, the log says they stay
+    Delete,       // as the person at the desktop, through the trusted VBoxManage
+    NoVirtualBox, // nothing to delete
+    LeftToUsers,  // nobody they could be deleted as: the rest goes, the run fails at its end
+};
+
+// The removal's stages in order, decided from the choices and the facts alone.
+struct TRemovalPlan {
+    std::optional<std::wstring> StarterProductCode; // step 1: removed, or said to be absent
+    TMachinesAction Machines = TMachinesAction::NotAsked;
+    std::wstring MachinesWhy;    // whose machines, or why no one's (WhoseMachines)
+    std::wstring VBoxManage;     // for Delete
+    std::wstring MachinesOwner;  // the person at the desktop, DOMAIN\\name
+    std::wstring StoreFolder;    // step 3
+    std::wstring RemovalProgram; // step 4, with the entry: the program below Corvel's folder
+    std::wstring CorvelFolder;   // removed when empty
+};
+TRemovalPlan PlanRemoval(const TRemovalChoices& Choices, const TRemovalFacts& Facts);
+
 class TRemovalEngine {
 public:
     // UnpackPath: the run's working folder, with its delimiter (the package's log goes there).
@@ -58,10 +89,11 @@ private:
     {
         return Stages.RunStage(Stage, std::forward<TAction>(Action));
     }
-    bool RemoveStarter();
-    // False stops the removal; MachinesLeft: the machines could not be deleted by anyone here (no
-    // one signed in), and the rest of Corvel goes all the same.
-    bool DeleteMachines(bool& MachinesLeft);
+    TRemovalFacts Gather();
+    bool RemoveStarter(const std::wstring& ProductCode);
+    // The machines' stage as planned; false stops the removal.
+    bool DeleteMachines(const TRemovalPlan& Plan);
+    bool RemoveEntry(const TRemovalPlan& Plan);
     // Deletes one registered machine, powered off first; VirtualBox may hold it for a moment
     // after the power-off.
     bool DeleteMachine(const std::wstring& VBoxManagePath, const std::wstring& Name, bool Running);

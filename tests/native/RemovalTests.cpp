@@ -37,6 +37,46 @@ TEST(Removal, TheEntryNamesTheRemovalProgramAndWhatCorvelKeeps)
 // left for Corvel's folder are cancelled, others are not; a list that cannot be changed fails the
 // step rather than leave a removal program that the restart takes away.
 
+// The plan is decided from the choices and what the removal found, before anything changes.
+TEST(Removal, ThePlanComesFromTheBoxAndTheFactsAlone)
+{
+    const TDesktopFacts Person{.ShellFound = true, .SameAccount = true, .UserName = L"PC\\me"};
+    const TDesktopFacts System{.RunsAsSystem = true, .InSessionZero = true};
+    const std::wstring VBoxManage = L"C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe";
+    using A = TMachinesAction;
+    struct TCase {
+        const char* What;
+        bool Ticked;
+        TDesktopFacts Desktop;
+        std::wstring Found; // VBoxManage
+        A Machines;
+    };
+    const TCase Cases[] = {
+        {"box not ticked", false, Person, VBoxManage, A::NotAsked},
+        {"ticked, the person at the desktop", true, Person, VBoxManage, A::Delete},
+        {"ticked, no VirtualBox", true, Person, L"", A::NoVirtualBox},
+        {"ticked, as SYSTEM", true, System, VBoxManage, A::LeftToUsers},
+        {"ticked, as SYSTEM without VirtualBox", true, System, L"", A::LeftToUsers},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.What);
+        for (const auto& Code : {std::optional<std::wstring>{}, std::optional<std::wstring>{L"{1234}"}}) {
+            const TRemovalFacts Facts{Code, C.Desktop, C.Found, L"C:\\Program Files\\Corvel\\",
+                                      L"C:\\Program Files\\Corvel\\Appliance\\"};
+            const TRemovalPlan Plan = PlanRemoval({.DeleteMachines = C.Ticked}, Facts);
+            EXPECT_EQ(Plan.StarterProductCode, Code);
+            EXPECT_EQ(Plan.Machines, C.Machines);
+            if (C.Machines == A::Delete) {
+                EXPECT_EQ(Plan.VBoxManage, C.Found);
+                EXPECT_EQ(Plan.MachinesOwner, L"PC\\me");
+            }
+            EXPECT_EQ(Plan.MachinesWhy.empty(), C.Machines == A::NotAsked) << "the log says whose, or why no one's";
+            EXPECT_EQ(Plan.StoreFolder, L"C:\\Program Files\\Corvel\\Appliance\\");
+            EXPECT_EQ(Plan.RemovalProgram, L"C:\\Program Files\\Corvel\\CorvelUninstall.exe");
+        }
+    }
+}
+
 TEST(Removal, ThePlanFollowsTheBoxTheStarterAndTheMachines)
 {
     struct TCase {

@@ -759,11 +759,12 @@ TEST_F(InstallerSteps, OneElevatedRunAtATime)
     }
     EXPECT_EQ(FoldersWhileFirstRuns(), Folders) << "the second runs made no working folder";
     EXPECT_TRUE(First.Program->Running());
-    RequestClose(First.Form);
-    const HWND Question = First.WaitForQuestion(L"Exit Installer");
-    ASSERT_NE(Question, nullptr);
-    Click(FindControl(Question, IDYES));
-    EXPECT_EQ(First.Program->WaitForExit(), 1602);
+    // The first goes on as if alone, to its end.
+    First.GoToHyperVPage(IdRadioButtonConfigNone);
+    Click(First.C(IdButtonNext));
+    ASSERT_TRUE(WaitUntil([&] { return First.Completed(); }, 120000));
+    Click(First.C(IdButtonCancel));
+    EXPECT_EQ(First.Program->WaitForExit(), 0);
     // The lock went with the first run.
     TUnattended After(L"CorvelAfterRun", L"/quiet /acceptlicense /type=none");
     EXPECT_EQ(After.Program->WaitForExit(120000), 0);

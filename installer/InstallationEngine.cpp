@@ -146,10 +146,9 @@ bool TInstallationEngine::InstallationBuildInVBox()
     // The machines belong to the person at the desktop, never to the installer's own account.
     const TDesktopFacts Desktop = Host.DesktopFacts();
     const TMachinesPlan Whose = WhoseMachines(Desktop);
-    bool ForEachUser = Whose.Plan == TImportPlan::KeepForEachUser;
-    bool MachinesRegistered = false;
+    TApplianceFacts Learnt{.Whose = Whose.Plan, .KeepAppliance = Choices.KeepAppliance};
     const bool Listed = RunStage(LIST_MACHINES, [&] {
-        if (ForEachUser) {
+        if (Whose.Plan == TImportPlan::KeepForEachUser) {
             Host.Log().Add(L"Info: Corvel's virtual machines are not imported now: " + Whose.Why + L".");
             return true;
         }
@@ -163,7 +162,7 @@ bool TInstallationEngine::InstallationBuildInVBox()
                 Host.Log().Add(Output.Get(I));
             Host.Log().Add(L"Info: VBoxManage could not be started as " + Desktop.UserName + L" (" +
                            Utf8ToWide(E.what()) + L"): Corvel's virtual machines are not imported now.");
-            ForEachUser = true;
+            Learnt.ListingFailed = true;
             return true;
         }
         std::wstring MachineList;
@@ -171,17 +170,18 @@ bool TInstallationEngine::InstallationBuildInVBox()
             Host.Log().Add(Output.Get(I));
             MachineList += (I ? L"\r\n" : L"") + Output.Get(I);
         }
-        MachinesRegistered = ListsCorvelMachine(MachineList);
+        Learnt.MachinesRegistered = ListsCorvelMachine(MachineList);
         return true;
     });
     if (!Listed)
         return false;
-    const bool Keep = ForEachUser || Choices.KeepAppliance;
-    if (MachinesRegistered)
+    Learnt.CompanionInPlace = CompanionInPlace;
+    const TAppliancePlan Plan = PlanAppliance(Learnt);
+    if (Learnt.MachinesRegistered)
         Host.Log().Add(L"Info: Corvel's virtual machines are already registered in this user's VirtualBox; they are "
                        L"not imported again.");
-    if (ForEachUser || MachinesRegistered) {
-        if (!Keep)
+    if (!Plan.Import) {
+        if (!Plan.KeepInStore)
             return true;
         Changed = true;
         if (!RunStage(UNPACK_APPLIANCE, [this] { return KeepInStore(); }))
@@ -216,29 +216,29 @@ bool TInstallationEngine::InstallationBuildInVBox()
         return RunStage(TInstallationStage{0, L"", Text, Text}, [] { return false; });
     }
 
-    // Kept for the PC's other users too: then the user imports the stored copy, which every
-    // account may read. An appliance beside the installer that the user can read where it lies
-    // is imported from there, checked and held against changes until the import ends: gigabytes
-    // are not copied.
-    const bool InPlace = !Keep && CompanionInPlace;
+    // An appliance imported where it lies is checked and held against changes until the import
+    // ends; a copy is checked as it is made.
+    const bool InPlace = Plan.Source == TApplianceSource::InPlace;
     if (!InPlace)
-        CompanionHashing.reset(); // a copy is made and checked as it is made
-    const std::wstring Appliance = InPlace ? Host.CompanionFilePath()
-                                   : Keep  ? StoreFolder() + APPLIANCE_FILE
-                                           : UnpackPath + APPLIANCE_FILE;
+        CompanionHashing.reset();
+    const std::wstring Appliance = InPlace                                  ? Host.CompanionFilePath()
+                                   : Plan.Source == TApplianceSource::Store ? StoreFolder() + APPLIANCE_FILE
+                                                                            : UnpackPath + APPLIANCE_FILE;
     if (!RunStage(UNPACK_APPLIANCE, [&] {
-            return Keep ? KeepInStore() : InPlace ? CheckCompanionInPlace() : UnpackAppliance(Appliance);
+            return Plan.Source == TApplianceSource::Store ? KeepInStore()
+                   : InPlace                              ? CheckCompanionInPlace()
+                                                          : UnpackAppliance(Appliance);
         }))
         return false;
     if (!HasRoomFor(Appliance, Folder, InPlace)) {
         const std::wstring Text = L"There is not enough room for Corvel's virtual machines; the log says where.";
         return RunStage(TInstallationStage{0, L"", Text, Text}, [] { return false; });
     }
-    if (Whose.Plan == TImportPlan::AsOtherDesktopUser && !Keep && !InPlace && !Host.LetDesktopUserRead(Appliance)) {
+    if (Plan.LetPersonRead && !Host.LetDesktopUserRead(Appliance)) {
         Host.Log().Add(L"Error: the appliance could not be made readable to " + Desktop.UserName + L".");
         return Stages.Fail(IMPORT_APPLIANCE.FailedText);
     }
-    if (Keep)
+    if (Plan.SetUpByStarter)
         Host.Log().Add(SET_UP_BY_STARTER_LINE);
     const bool Imported = RunStage(IMPORT_APPLIANCE, [&] {
         // The import takes minutes: its percentages move the bar as VBoxManage writes them.

@@ -166,4 +166,23 @@ bool PackageUpgradesStarter(const std::wstring& Installed, const std::wstring& P
     return *New > *Old;
 }
 
+TAppliancePlan PlanAppliance(const TApplianceFacts& Facts)
+{
+    TAppliancePlan Plan;
+    const bool ForEachUser = Facts.Whose == TImportPlan::KeepForEachUser || Facts.ListingFailed;
+    Plan.KeepInStore = ForEachUser || Facts.KeepAppliance;
+    Plan.SetUpByStarter = Plan.KeepInStore;
+    Plan.Import = !ForEachUser && !Facts.MachinesRegistered;
+    if (!Plan.Import)
+        return Plan;
+    // Kept for the PC's other users too: the person imports the stored copy, which every account
+    // may read. Otherwise gigabytes beside the installer are not copied when they can be read
+    // where they lie.
+    Plan.Source = Plan.KeepInStore         ? TApplianceSource::Store
+                  : Facts.CompanionInPlace ? TApplianceSource::InPlace
+                                           : TApplianceSource::WorkingCopy;
+    Plan.LetPersonRead = Facts.Whose == TImportPlan::AsOtherDesktopUser && Plan.Source == TApplianceSource::WorkingCopy;
+    return Plan;
+}
+
 } // namespace CorvelInstaller

@@ -3,6 +3,7 @@
 // lines, status texts, the machine-name search, the runtime installer's exit codes and the
 // Hyper-V script choice.
 #include "MachineList.h"
+#include "MachineOwner.h"
 #include "VBoxManageCommands.h"
 
 #include <cstdint>
@@ -62,6 +63,29 @@ struct THyperVScript {
 // Nothing for Do Nothing; otherwise the disable script, or the re-enable script for any
 // other state.
 std::optional<THyperVScript> HyperVScriptFor(bool DoNothing, bool Disable);
+// What the run has learnt by the time the machines are to be set up.
+struct TApplianceFacts {
+    TImportPlan Whose = TImportPlan::AsDesktopUser; // WhoseMachines
+    bool ListingFailed = false;                     // VBoxManage could not be started as the person at the desktop
+    bool MachinesRegistered = false;                // their VirtualBox already lists a Corvel machine
+    bool KeepAppliance = false;                     // kept for the PC's other users too (/keepappliance)
+    bool CompanionInPlace = false;                  // the appliance beside the installer may be imported where it lies
+};
+// Where the appliance the machines are imported from comes from.
+enum class TApplianceSource {
+    InPlace,     // the file beside the installer, checked and held while VirtualBox reads it
+    WorkingCopy, // copied out into the protected working folder, checked as it is copied
+    Store,       // the copy kept below Program Files, which every account may read
+};
+struct TAppliancePlan {
+    bool Import = false;      // the machines are imported now, as the person at the desktop
+    bool KeepInStore = false; // a checked copy is kept for each user's starter
+    TApplianceSource Source = TApplianceSource::WorkingCopy; // what the import reads
+    bool LetPersonRead = false;  // the working copy is made readable to the account it is imported for
+    bool SetUpByStarter = false; // each user sets the machines up from the starter: the log says so
+};
+TAppliancePlan PlanAppliance(const TApplianceFacts& Facts);
+
 // The line both Hyper-V scripts end with once they have changed Windows' settings; a script that
 // stops before (a Windows older than 10, which needs no change) changes nothing and needs no restart.
 inline constexpr wchar_t HYPERV_SCRIPT_CHANGED_LINE[] = L"Reboot your system for the above changes to take effect.";

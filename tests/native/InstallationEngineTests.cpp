@@ -132,6 +132,81 @@ TEST(InstallationRun, ChoicesDecideTheSteps)
     }
 }
 
+// Whose machines, what their VirtualBox holds and the keep option decide whether the machines are
+// imported now, from where, and whether a checked copy stays for each user's starter.
+TEST(InstallationRun, TheAppliancesPlanFollowsWhoseMachinesAndWhatTheirVirtualBoxHolds)
+{
+    using W = TImportPlan;
+    using S = TApplianceSource;
+    struct TCase {
+        const char* What;
+        TApplianceFacts Facts;
+        bool Import, Keep;
+        S Source;
+        bool LetRead;
+    };
+    const TCase Cases[] = {
+        {"for themself, a working copy", {.Whose = W::AsDesktopUser}, true, false, S::WorkingCopy, false},
+        {"for themself, beside the installer",
+         {.Whose = W::AsDesktopUser, .CompanionInPlace = true},
+         true,
+         false,
+         S::InPlace,
+         false},
+        {"for a standard user: the copy made readable to them",
+         {.Whose = W::AsOtherDesktopUser},
+         true,
+         false,
+         S::WorkingCopy,
+         true},
+        {"for a standard user, beside the installer",
+         {.Whose = W::AsOtherDesktopUser, .CompanionInPlace = true},
+         true,
+         false,
+         S::InPlace,
+         false},
+        {"kept too: imported from the store",
+         {.Whose = W::AsOtherDesktopUser, .KeepAppliance = true, .CompanionInPlace = true},
+         true,
+         true,
+         S::Store,
+         false},
+        {"nobody at the desktop",
+         {.Whose = W::KeepForEachUser, .CompanionInPlace = true},
+         false,
+         true,
+         S::WorkingCopy,
+         false},
+        {"VBoxManage would not start as them",
+         {.Whose = W::AsDesktopUser, .ListingFailed = true},
+         false,
+         true,
+         S::WorkingCopy,
+         false},
+        {"already registered",
+         {.Whose = W::AsDesktopUser, .MachinesRegistered = true},
+         false,
+         false,
+         S::WorkingCopy,
+         false},
+        {"already registered, kept",
+         {.Whose = W::AsDesktopUser, .MachinesRegistered = true, .KeepAppliance = true},
+         false,
+         true,
+         S::WorkingCopy,
+         false},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.What);
+        const TAppliancePlan Plan = PlanAppliance(C.Facts);
+        EXPECT_EQ(Plan.Import, C.Import);
+        EXPECT_EQ(Plan.KeepInStore, C.Keep);
+        EXPECT_EQ(Plan.SetUpByStarter, C.Keep) << "the log says each user sets the machines up when a copy is kept";
+        EXPECT_TRUE(!C.Import || Plan.Source == C.Source) << "the import reads the planned copy";
+        EXPECT_EQ(Plan.LetPersonRead, C.LetRead);
+    }
+}
+
 // A Hyper-V script asks for a restart only when it changed Windows' settings: on a Windows older
 // than 10 it stops at its version check, and the run ends as one that needs no restart.
 TEST(InstallationRun, OnlyAHyperVScriptThatChangedSomethingAsksForARestart)

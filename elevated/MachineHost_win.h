@@ -30,6 +30,13 @@ public:
     void SetNextStatus(int Step, const std::wstring& Status) override { ShowStatus(Step, Status); }
     CorvelUtils::TStrings& Log() override { return StatusLog; }
     void EnableCancel() override { EnableCancelButton(); }
+    void ShowStepProgress(int Step, int Percent) override
+    {
+        if (ShowProgress)
+            ShowProgress(Step, Percent);
+    }
+    // Where a long step's progress goes (the wizard's bar); nowhere when not set.
+    void OnStepProgress(std::function<void(int, int)> Show) { ShowProgress = std::move(Show); }
 
     std::wstring ProgramFilesFolder() override;
     std::optional<std::wstring> VirtualBoxInstallDir() override;
@@ -63,6 +70,7 @@ private:
     std::function<void()> EnableCancelButton;
     std::optional<TDesktopUser> TheDesktopUser;
     std::optional<CorvelUtils::TChildPlace> Place;
+    std::function<void(int, int)> ShowProgress;
 };
 
 // The product codes of the starter's packages (by its upgrade code) that Windows Installer knows.

@@ -333,19 +333,20 @@ void TInstallerForm::Installation()
 
 void TInstallerForm::InstallationBuildIn()
 {
-    TInstallationHostWin Host(
+    TMachineHostWin Machine(
         *OutputLines, [this](int Step, const std::wstring& Status) { SetNextStatus(Step, Status); },
         [this] { SetEnabled(IdButtonCancel, true); });
-    Host.WorkIn(UnpackPath);
+    Machine.WorkIn(UnpackPath);
+    TInstallationHostWin Host(Machine);
     // A long step's own progress: the bar moves on within the step, the status panel adds the
     // percentage; the status log keeps its line as it was.
-    Host.OnStepProgress([this](int Step, int Percent) {
+    Machine.OnStepProgress([this](int Step, int Percent) {
         Taskbar.Show(BarPositionWithin(Step, Percent));
         SetWindowTextW(Control(IdPanelStatus),
                        (ShownStatus + L" (" + CorvelUtils::DecimalText(Percent) + L"%)").c_str());
     });
     const TInstallationChoices Choices = ReadChoices();
-    TInstallationEngine Engine(Host, Choices, UnpackPath);
+    TInstallationEngine Engine(Machine, Host, Choices, UnpackPath);
     const bool Completed = Engine.Run();
     if (Options.Mode == TUiMode::Passive) {
         // Nobody is there to press Finish or Cancel: the window closes itself.
@@ -369,7 +370,7 @@ void TInstallerForm::InstallationBuildIn()
                        CompletedText(Engine.MachinesSetUpFor(), Engine.KeptForEachUser()).c_str());
     if (!Engine.RecommendsReboot())
         ShowWindow(Control(IdLabelRecommendReboot), SW_HIDE);
-    const TCompletionOffer Offer = CompletionOfferFor(Engine.InstalledStarter(), Host.DesktopFacts(),
+    const TCompletionOffer Offer = CompletionOfferFor(Engine.InstalledStarter(), Machine.DesktopFacts(),
                                                       Engine.RecommendsReboot(), Options.NoRestart);
     if (Offer.StartStarter) {
         StarterToStart = Engine.InstalledStarter();

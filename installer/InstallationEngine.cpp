@@ -65,9 +65,9 @@ const TStage FIND_INSTALLED_STARTER{0, L"", L"A critical error occurred while lo
 
 } // namespace
 
-TInstallationEngine::TInstallationEngine(TInstallationHost& Host, const TInstallationChoices& Choices,
-                                         std::wstring UnpackPath)
-    : Host(Host), Stages(Host), Choices(Choices), UnpackPath(std::move(UnpackPath))
+TInstallationEngine::TInstallationEngine(TMachineHost& Machine, TInstallationHost& Host,
+                                         const TInstallationChoices& Choices, std::wstring UnpackPath)
+    : Machine(Machine), Host(Host), Stages(Machine), Choices(Choices), UnpackPath(std::move(UnpackPath))
 {
 }
 
@@ -77,13 +77,13 @@ bool TInstallationEngine::InstallationBuildInVBox()
         return true;
     // An appliance beside the installer that can be imported where it lies is hashed beside the
     // steps before the import, which mostly wait for other programs.
-    StartCheckingCompanion(Host.DesktopFacts());
+    StartCheckingCompanion(Machine.DesktopFacts());
 
     auto Unpack = [this](const TPayload& Payload) {
         return [this, &Payload] { return Host.UnpackPayload(Payload.Resource, UnpackPath + Payload.FileName); };
     };
     // Only where administrators alone can put a file: no current folder, PATH or drive search.
-    auto FindVBoxManage = [this] { return TrustedVBoxManage(Host); };
+    auto FindVBoxManage = [this] { return TrustedVBoxManage(Machine); };
 
     std::wstring VBoxManagePath;
     bool Found = false, InstallOver = false;
@@ -91,7 +91,7 @@ bool TInstallationEngine::InstallationBuildInVBox()
             VBoxManagePath = FindVBoxManage();
             Found = !VBoxManagePath.empty();
             if (Found) {
-                Host.Log().Add(L"Info: VirtualBox is already installed: " + VBoxManagePath + L".");
+                Machine.Log().Add(L"Info: VirtualBox is already installed: " + VBoxManagePath + L".");
                 InstallOver = IsTooOld(VBoxManagePath);
             }
             return true;
@@ -111,8 +111,8 @@ bool TInstallationEngine::InstallationBuildInVBox()
         // the user's work, and the installer never stops a machine.
         Changed = true;
         if (const std::wstring Running = RunningMachines(VBoxManagePath); !Running.empty()) {
-            Host.Log().Add(L"Error: VirtualBox is to be updated, but " + Running +
-                           L" runs in it. Close it (shut down its system), then run the installer again.");
+            Machine.Log().Add(L"Error: VirtualBox is to be updated, but " + Running +
+                              L" runs in it. Close it (shut down its system), then run the installer again.");
             return Stages.Fail(INSTALL_VIRTUALBOX.FailedText);
         }
         if (!InstallCarriedVirtualBox())
@@ -126,7 +126,7 @@ bool TInstallationEngine::InstallationBuildInVBox()
             if (!WindowsInstallerFree(L"the VC++ Redistributable installer"))
                 return false;
             std::uint32_t ExitCode = 1;
-            Host.Run(VcRedistCommand(UnpackPath), Host.Log(), ExitCode);
+            Machine.Run(VcRedistCommand(UnpackPath), Machine.Log(), ExitCode);
             const auto Meaning = VcRedistSuccess(ExitCode);
             RestartAsked = RestartAsked || ExitCode == RESTART_NEEDED_EXIT_CODE;
             AnotherInstallation = AnotherInstallation || ExitCode == ANOTHER_INSTALLATION_EXIT_CODE;
@@ -135,8 +135,8 @@ bool TInstallationEngine::InstallationBuildInVBox()
             // The code is what a support person needs to tell a refused installation from one
             // that never started.
             const auto Failure = InstallerExitCodeMeaning(ExitCode);
-            Host.Log().Add(Meaning ? L"Info: " + Ended + L": " + *Meaning + L"."
-                                   : L"Error: " + Ended + (Failure ? L": " + *Failure : L"") + L".");
+            Machine.Log().Add(Meaning ? L"Info: " + Ended + L": " + *Meaning + L"."
+                                      : L"Error: " + Ended + (Failure ? L": " + *Failure : L"") + L".");
             return Meaning.has_value();
         });
         if (!RuntimeInPlace || !InstallCarriedVirtualBox())
@@ -144,30 +144,31 @@ bool TInstallationEngine::InstallationBuildInVBox()
     }
 
     // The machines belong to the person at the desktop, never to the installer's own account.
-    const TDesktopFacts Desktop = Host.DesktopFacts();
+    const TDesktopFacts Desktop = Machine.DesktopFacts();
     const TMachinesPlan Whose = WhoseMachines(Desktop);
     TApplianceFacts Learnt{.Whose = Whose.Plan, .KeepAppliance = Choices.KeepAppliance};
     const bool Listed = RunStage(LIST_MACHINES, [&] {
         if (Whose.Plan == TImportPlan::KeepForEachUser) {
-            Host.Log().Add(L"Info: Corvel's virtual machines are not imported now: " + Whose.Why + L".");
+            Machine.Log().Add(L"Info: Corvel's virtual machines are not imported now: " + Whose.Why + L".");
             return true;
         }
-        Host.Log().Add(L"Info: Corvel's virtual machines are " + Whose.Why + L".");
+        Machine.Log().Add(L"Info: Corvel's virtual machines are " + Whose.Why + L".");
         TStringList Output;
         std::uint32_t ExitCode = 1;
         try {
-            Host.RunAsUser(ListVmsCommand(VBoxManagePath), Output, ExitCode); // a failed listing is searched as it is
+            Machine.RunAsUser(ListVmsCommand(VBoxManagePath), Output,
+                              ExitCode); // a failed listing is searched as it is
         } catch (const std::exception& E) {
             for (std::size_t I = 0; I < Output.Count(); ++I)
-                Host.Log().Add(Output.Get(I));
-            Host.Log().Add(L"Info: VBoxManage could not be started as " + Desktop.UserName + L" (" +
-                           Utf8ToWide(E.what()) + L"): Corvel's virtual machines are not imported now.");
+                Machine.Log().Add(Output.Get(I));
+            Machine.Log().Add(L"Info: VBoxManage could not be started as " + Desktop.UserName + L" (" +
+                              Utf8ToWide(E.what()) + L"): Corvel's virtual machines are not imported now.");
             Learnt.ListingFailed = true;
             return true;
         }
         std::wstring MachineList;
         for (std::size_t I = 0; I < Output.Count(); ++I) {
-            Host.Log().Add(Output.Get(I));
+            Machine.Log().Add(Output.Get(I));
             MachineList += (I ? L"\r\n" : L"") + Output.Get(I);
         }
         Learnt.MachinesRegistered = ListsCorvelMachine(MachineList);
@@ -178,15 +179,15 @@ bool TInstallationEngine::InstallationBuildInVBox()
     Learnt.CompanionInPlace = CompanionInPlace;
     const TAppliancePlan Plan = PlanAppliance(Learnt);
     if (Learnt.MachinesRegistered)
-        Host.Log().Add(L"Info: Corvel's virtual machines are already registered in this user's VirtualBox; they are "
-                       L"not imported again.");
+        Machine.Log().Add(L"Info: Corvel's virtual machines are already registered in this user's VirtualBox; they are "
+                          L"not imported again.");
     if (!Plan.Import) {
         if (!Plan.KeepInStore)
             return true;
         Changed = true;
         if (!RunStage(UNPACK_APPLIANCE, [this] { return KeepInStore(); }))
             return false;
-        Host.Log().Add(SET_UP_BY_STARTER_LINE);
+        Machine.Log().Add(SET_UP_BY_STARTER_LINE);
         return true;
     }
     Changed = true;
@@ -198,12 +199,12 @@ bool TInstallationEngine::InstallationBuildInVBox()
             Folder = MachineFolder();
             // The folder is the user's to name (a share, a folder of theirs): it is read as them.
             if (CorvelUtils::IsNetworkPath(Folder))
-                Host.Log().Add(L"Info: the machine folder " + Folder + L" is on another computer: it is read as " +
-                               Desktop.UserName + L", with their credentials, and never with the installer's own.");
-            if (!Folder.empty() && !Host.AsDesktopUser([&] { InTheWay = LeftoverMachineFolder(Folder); })) {
-                Host.Log().Add(L"Info: the machine folder " + Folder + L" is read only as " + Desktop.UserName +
-                               L", and the installer could not act as them: it is not checked for what an earlier "
-                               L"import left, nor for room.");
+                Machine.Log().Add(L"Info: the machine folder " + Folder + L" is on another computer: it is read as " +
+                                  Desktop.UserName + L", with their credentials, and never with the installer's own.");
+            if (!Folder.empty() && !Machine.AsDesktopUser([&] { InTheWay = LeftoverMachineFolder(Folder); })) {
+                Machine.Log().Add(L"Info: the machine folder " + Folder + L" is read only as " + Desktop.UserName +
+                                  L", and the installer could not act as them: it is not checked for what an earlier "
+                                  L"import left, nor for room.");
                 Folder.clear();
             }
             return true;
@@ -235,26 +236,26 @@ bool TInstallationEngine::InstallationBuildInVBox()
         return RunStage(TInstallationStage{0, L"", Text, Text}, [] { return false; });
     }
     if (Plan.LetPersonRead && !Host.LetDesktopUserRead(Appliance)) {
-        Host.Log().Add(L"Error: the appliance could not be made readable to " + Desktop.UserName + L".");
+        Machine.Log().Add(L"Error: the appliance could not be made readable to " + Desktop.UserName + L".");
         return Stages.Fail(IMPORT_APPLIANCE.FailedText);
     }
     if (Plan.SetUpByStarter)
-        Host.Log().Add(SET_UP_BY_STARTER_LINE);
+        Machine.Log().Add(SET_UP_BY_STARTER_LINE);
     const bool Imported = RunStage(IMPORT_APPLIANCE, [&] {
         // The import takes minutes: its percentages move the bar as VBoxManage writes them.
         std::uint32_t ExitCode = 1;
         CorvelUtils::TImportProgress Progress;
-        return Host.RunAsUser(ImportCommand(VBoxManagePath, Appliance), Host.Log(), ExitCode,
-                              [&](std::string_view Bytes) {
-                                  if (Progress.Feed(Bytes))
-                                      Host.ShowStepProgress(IMPORT_APPLIANCE.Step, Progress.Percent());
-                              });
+        return Machine.RunAsUser(ImportCommand(VBoxManagePath, Appliance), Machine.Log(), ExitCode,
+                                 [&](std::string_view Bytes) {
+                                     if (Progress.Feed(Bytes))
+                                         Machine.ShowStepProgress(IMPORT_APPLIANCE.Step, Progress.Percent());
+                                 });
     });
     // The appliance beside the installer may change again once VirtualBox has read it.
     CompanionHashing.reset();
     if (Imported) {
         MachinesOwner = Desktop.UserName;
-        Host.Log().Add(L"Info: Corvel's virtual machines are set up for " + MachinesOwner + L".");
+        Machine.Log().Add(L"Info: Corvel's virtual machines are set up for " + MachinesOwner + L".");
     }
     return Imported;
 }
@@ -266,20 +267,20 @@ bool TInstallationEngine::IsTooOld(const std::wstring& VBoxManagePath)
     // version its file carries instead.
     std::wstring Said;
     std::uint32_t ExitCode = 0;
-    if (WhoseMachines(Host.DesktopFacts()).Plan == TImportPlan::KeepForEachUser) {
+    if (WhoseMachines(Machine.DesktopFacts()).Plan == TImportPlan::KeepForEachUser) {
         Said = Host.ProgramFileVersion(VBoxManagePath);
-        Host.Log().Add(L"Info: the version VBoxManage.exe carries: " + (Said.empty() ? L"none" : Said) + L".");
+        Machine.Log().Add(L"Info: the version VBoxManage.exe carries: " + (Said.empty() ? L"none" : Said) + L".");
     } else {
         TStringList Output;
         try {
-            Host.RunAsUser(VersionCommand(VBoxManagePath), Output, ExitCode);
+            Machine.RunAsUser(VersionCommand(VBoxManagePath), Output, ExitCode);
         } catch (const std::exception& E) {
             Output.Add(L"Exception: " + Utf8ToWide(E.what()));
             ExitCode = 1;
         }
         // The runner frames the output between its own lines; the version is the line that is one.
         for (std::size_t I = 0; I < Output.Count(); ++I) {
-            Host.Log().Add(Output.Get(I));
+            Machine.Log().Add(Output.Get(I));
             if (Said.empty() && ParseVirtualBoxVersion(Output.Get(I)))
                 Said = Output.Get(I);
         }
@@ -293,17 +294,17 @@ bool TInstallationEngine::IsTooOld(const std::wstring& VBoxManagePath)
         // No record: the version carried is unknown, and the VirtualBox found is kept.
     }
     const TVirtualBoxDecision Decision = DecideOnVirtualBox(ExitCode == 0 ? Said : L"", Carried, Least);
-    Host.Log().Add(Decision.LogLine);
+    Machine.Log().Add(Decision.LogLine);
     return Decision.Action == TVirtualBoxAction::InstallOver;
 }
 
 std::wstring TInstallationEngine::RunningMachines(const std::wstring& VBoxManagePath)
 {
-    if (WhoseMachines(Host.DesktopFacts()).Plan == TImportPlan::KeepForEachUser)
+    if (WhoseMachines(Machine.DesktopFacts()).Plan == TImportPlan::KeepForEachUser)
         return L"";
     TStringList Output;
     std::uint32_t ExitCode = 1;
-    Host.RunAsUser(RunningVmsCommand(VBoxManagePath), Output, ExitCode);
+    Machine.RunAsUser(RunningVmsCommand(VBoxManagePath), Output, ExitCode);
     std::wstring Names;
     for (const auto& Name : CorvelUtils::ListedMachines(CorvelUtils::JoinedLines(Output)))
         Names += (Names.empty() ? L"" : L", ") + Name;
@@ -337,19 +338,19 @@ void TInstallationEngine::StartCheckingCompanion(const TDesktopFacts& Desktop)
         return;
     const std::wstring Companion = Host.CompanionFilePath();
     TCompanionLook Look;
-    Host.AsDesktopUser([&] { Look = Host.LookAtCompanion(Companion); });
+    Machine.AsDesktopUser([&] { Look = Host.LookAtCompanion(Companion); });
     if (!Look.Stream) {
-        Host.Log().Add(L"Info: " + Desktop.UserName +
-                       L" cannot read the appliance beside the installer where it lies; it is copied into the "
-                       L"working folder.");
+        Machine.Log().Add(L"Info: " + Desktop.UserName +
+                          L" cannot read the appliance beside the installer where it lies; it is copied into the "
+                          L"working folder.");
         return;
     }
     if (const std::wstring Why = CompanionNotInPlaceBecause(Look, Companion); !Why.empty()) {
-        Host.Log().Add(L"Info: the appliance beside the installer is copied into the working folder: " + Why);
+        Machine.Log().Add(L"Info: the appliance beside the installer is copied into the working folder: " + Why);
         return;
     }
-    Host.Log().Add(L"Info: the appliance beside the installer is imported where it lies, " + Companion +
-                   L"; it is not copied.");
+    Machine.Log().Add(L"Info: the appliance beside the installer is imported where it lies, " + Companion +
+                      L"; it is not copied.");
     CompanionInPlace = true;
     try {
         auto Source = std::move(Look.Stream);
@@ -370,37 +371,38 @@ void TInstallationEngine::StartCheckingCompanion(const TDesktopFacts& Desktop)
 bool TInstallationEngine::CheckCompanionInPlace()
 {
     if (!CompanionProblem.empty() || !CompanionHashing) {
-        Host.Log().Add(L"Error: " + (CompanionProblem.empty() ? std::wstring(L"the appliance could not be read.")
-                                                              : CompanionProblem));
+        Machine.Log().Add(L"Error: " + (CompanionProblem.empty() ? std::wstring(L"the appliance could not be read.")
+                                                                 : CompanionProblem));
         return false;
     }
     std::string Found;
     try {
-        Found = CompanionHashing->Wait([this](int Percent) { Host.ShowStepProgress(UNPACK_APPLIANCE.Step, Percent); });
+        Found =
+            CompanionHashing->Wait([this](int Percent) { Machine.ShowStepProgress(UNPACK_APPLIANCE.Step, Percent); });
     } catch (const std::exception& E) {
         CompanionHashing.reset();
-        Host.Log().Add(L"Error: the appliance could not be read: " + Utf8ToWide(E.what()));
+        Machine.Log().Add(L"Error: the appliance could not be read: " + Utf8ToWide(E.what()));
         return false;
     }
     ApplianceSha256 = Found;
     const std::string& Recorded = CompanionSha256;
     if (Found != Recorded) {
         CompanionHashing.reset();
-        Host.Log().Add(L"Error: the appliance in the file beside the installer is damaged: its SHA-256 is " +
-                       Utf8ToWide(Found) + L", the build recorded " + Utf8ToWide(Recorded) + L".");
+        Machine.Log().Add(L"Error: the appliance in the file beside the installer is damaged: its SHA-256 is " +
+                          Utf8ToWide(Found) + L", the build recorded " + Utf8ToWide(Recorded) + L".");
         return false;
     }
-    Host.Log().Add(L"Info: the appliance's SHA-256 matches the build's record.");
+    Machine.Log().Add(L"Info: the appliance's SHA-256 matches the build's record.");
     return true;
 }
 
 bool TInstallationEngine::WindowsInstallerFree(const std::wstring& Program)
 {
-    if (Host.WaitForWindowsInstaller())
+    if (Machine.WaitForWindowsInstaller())
         return true;
     AnotherInstallation = true;
-    Host.Log().Add(L"Error: Windows Installer is busy with another installation (Windows Update, often), so " +
-                   Program + L" was not started; run the installer again later.");
+    Machine.Log().Add(L"Error: Windows Installer is busy with another installation (Windows Update, often), so " +
+                      Program + L" was not started; run the installer again later.");
     return false;
 }
 
@@ -409,27 +411,28 @@ bool TInstallationEngine::RunInstaller(const std::wstring& Program, const std::w
     if (!WindowsInstallerFree(Program))
         return false;
     std::uint32_t ExitCode = 1;
-    if (Host.Run(CommandLine, Host.Log(), ExitCode))
+    if (Machine.Run(CommandLine, Machine.Log(), ExitCode))
         return true;
     if (ExitCode != RESTART_NEEDED_EXIT_CODE) {
         // The step's status line says that it failed; this says how, for whoever reads the log.
-        Host.Log().Add(InstallerFailureLine(Program, ExitCode));
+        Machine.Log().Add(InstallerFailureLine(Program, ExitCode));
         AnotherInstallation = AnotherInstallation || ExitCode == ANOTHER_INSTALLATION_EXIT_CODE;
         return false;
     }
     // Deployment tools read the run's exit code to schedule the restart: it is carried there.
-    Host.Log().Add(L"Info: the program ended with exit code 3010: installed; Windows asks for a restart.");
+    Machine.Log().Add(L"Info: the program ended with exit code 3010: installed; Windows asks for a restart.");
     RestartAsked = true;
     return true;
 }
 
 std::wstring TInstallationEngine::MachineFolder()
 {
-    const std::wstring Folder = UsersMachineFolder(Host);
+    const std::wstring Folder = UsersMachineFolder(Machine);
     if (Folder.empty()) {
-        Host.Log().Add(L"Info: the machine folder is named in " + Host.DesktopFacts().UserName +
-                       L"'s VirtualBox settings (VirtualBox.xml), and the installer could not read them as that user: "
-                       L"it is not checked for what an earlier import left, nor for room.");
+        Machine.Log().Add(
+            L"Info: the machine folder is named in " + Machine.DesktopFacts().UserName +
+            L"'s VirtualBox settings (VirtualBox.xml), and the installer could not read them as that user: "
+            L"it is not checked for what an earlier import left, nor for room.");
         return L"";
     }
     return Folder;
@@ -439,9 +442,9 @@ std::wstring TInstallationEngine::LeftoverMachineFolder(const std::wstring& Fold
 {
     if (Folder.empty())
         return L"";
-    for (const wchar_t* Machine : {GATEWAY_MACHINE, WORKSTATION_MACHINE}) {
-        const std::wstring Place = CorvelUtils::IncludeTrailingPathDelimiter(Folder) + Machine;
-        if (Host.FolderExists(Place) || Host.FileExists(Place + L".vbox"))
+    for (const wchar_t* Name : {GATEWAY_MACHINE, WORKSTATION_MACHINE}) {
+        const std::wstring Place = CorvelUtils::IncludeTrailingPathDelimiter(Folder) + Name;
+        if (Machine.FolderExists(Place) || Machine.FileExists(Place + L".vbox"))
             return Place;
     }
     return L"";
@@ -461,21 +464,22 @@ bool TInstallationEngine::HasRoomFor(const std::wstring& Appliance, const std::w
     };
     // The user's own file is read with the user's rights, never the installer's.
     if (AsUser)
-        Host.AsDesktopUser(ReadDisks);
+        Machine.AsDesktopUser(ReadDisks);
     else
         ReadDisks();
     if (!Disks) {
-        Host.Log().Add(L"Info: the appliance does not say how large its disks are; the room for them is not checked.");
+        Machine.Log().Add(
+            L"Info: the appliance does not say how large its disks are; the room for them is not checked.");
         return true;
     }
     const std::uint64_t Needed = *Disks + CorvelUtils::MACHINE_ROOM_MARGIN;
     std::optional<std::uint64_t> Free;
-    Host.AsDesktopUser([&] { Free = Host.FreeBytesAt(Folder); });
+    Machine.AsDesktopUser([&] { Free = Host.FreeBytesAt(Folder); });
     if (const auto Problem = CorvelUtils::RoomProblem(Needed, Free, Folder)) {
-        Host.Log().Add(L"Error: " + *Problem);
+        Machine.Log().Add(L"Error: " + *Problem);
         return false;
     }
-    Host.Log().Add(
+    Machine.Log().Add(
         L"Info: Corvel's virtual machines need " + CorvelUtils::SizeText(Needed) + L" in " + Folder +
         (Free ? L"; its drive has " + CorvelUtils::SizeText(*Free) + L" free." : L"; its free space is unknown."));
     return true;
@@ -485,19 +489,19 @@ bool TInstallationEngine::KeepInStore()
 {
     const std::wstring Store = StoreFolder();
     if (!Host.PrepareStore(Store)) {
-        Host.Log().Add(L"Error: the appliance store " + Store + L" could not be made ready.");
+        Machine.Log().Add(L"Error: the appliance store " + Store + L" could not be made ready.");
         return false;
     }
     if (!UnpackAppliance(Store + APPLIANCE_FILE))
         return false;
     if (!Host.WriteStoreRecord(CorvelFacts::TStoreRecord{ApplianceSize, ApplianceSha256, PRODUCT_VERSION})) {
-        Host.Log().Add(L"Error: the appliance store's record could not be written.");
+        Machine.Log().Add(L"Error: the appliance store's record could not be written.");
         return false;
     }
     ApplianceKept = true;
-    Host.Log().Add(L"Info: the appliance is kept in " + Store + APPLIANCE_FILE + L" (" +
-                   CorvelUtils::DecimalText(static_cast<long long>(ApplianceSize)) + L" bytes, SHA-256 " +
-                   Utf8ToWide(ApplianceSha256) + L").");
+    Machine.Log().Add(L"Info: the appliance is kept in " + Store + APPLIANCE_FILE + L" (" +
+                      CorvelUtils::DecimalText(static_cast<long long>(ApplianceSize)) + L" bytes, SHA-256 " +
+                      Utf8ToWide(ApplianceSha256) + L").");
     return true;
 }
 
@@ -509,7 +513,7 @@ bool TInstallationEngine::UnpackAppliance(const std::wstring& Target)
     try {
         const TApplianceRecord Record = ReadApplianceRecord(Host.PayloadText(OVAINFO.Resource));
         if (!Record.Problem.empty()) {
-            Host.Log().Add(L"Error: " + Record.Problem);
+            Machine.Log().Add(L"Error: " + Record.Problem);
             return false;
         }
         std::unique_ptr<CorvelUtils::TStream> Source;
@@ -517,9 +521,9 @@ bool TInstallationEngine::UnpackAppliance(const std::wstring& Target)
         if (Record.Companion) {
             Source = Host.OpenCompanionFile();
             if (Source->Size() != Record.Size) {
-                Host.Log().Add(L"Error: the appliance file beside the installer has " +
-                               CorvelUtils::DecimalText(Source->Size()) + L" bytes, the build recorded " +
-                               CorvelUtils::DecimalText(Record.Size) + L".");
+                Machine.Log().Add(L"Error: the appliance file beside the installer has " +
+                                  CorvelUtils::DecimalText(Source->Size()) + L" bytes, the build recorded " +
+                                  CorvelUtils::DecimalText(Record.Size) + L".");
                 return false;
             }
             Position = TAppliancePosition{0, Record.Size, L""};
@@ -530,7 +534,7 @@ bool TInstallationEngine::UnpackAppliance(const std::wstring& Target)
                                              : TAppliancePosition{0, 0, Image.Problem};
         }
         if (!Position.Problem.empty()) {
-            Host.Log().Add(L"Error: " + Position.Problem);
+            Machine.Log().Add(L"Error: " + Position.Problem);
             return false;
         }
         const auto Digest = Host.NewSha256();
@@ -544,7 +548,7 @@ bool TInstallationEngine::UnpackAppliance(const std::wstring& Target)
                 Copied += Count;
                 const int Percent = Total ? static_cast<int>(Copied * 100 / Total) : 100;
                 if (Percent != Shown)
-                    Host.ShowStepProgress(UNPACK_APPLIANCE.Step, Shown = Percent);
+                    Machine.ShowStepProgress(UNPACK_APPLIANCE.Step, Shown = Percent);
             });
         if (!Host.SaveStream(Appliance, Target))
             return false;
@@ -552,18 +556,18 @@ bool TInstallationEngine::UnpackAppliance(const std::wstring& Target)
         ApplianceSize = static_cast<std::uint64_t>(Position.Size);
         ApplianceSha256 = Found;
         if (Found != Record.Sha256) {
-            Host.Log().Add(L"Error: the appliance in the " +
-                           std::wstring(Record.Companion ? L"file beside the installer" : L"installer file") +
-                           L" is damaged: its SHA-256 is " + Utf8ToWide(Found) + L", the build recorded " +
-                           Utf8ToWide(Record.Sha256) + L".");
+            Machine.Log().Add(L"Error: the appliance in the " +
+                              std::wstring(Record.Companion ? L"file beside the installer" : L"installer file") +
+                              L" is damaged: its SHA-256 is " + Utf8ToWide(Found) + L", the build recorded " +
+                              Utf8ToWide(Record.Sha256) + L".");
             if (!Host.DeleteWrittenFile(Target))
-                Host.Log().Add(L"Error: the damaged copy could not be removed: " + Target);
+                Machine.Log().Add(L"Error: the damaged copy could not be removed: " + Target);
             return false;
         }
-        Host.Log().Add(L"Info: the appliance's SHA-256 matches the build's record.");
+        Machine.Log().Add(L"Info: the appliance's SHA-256 matches the build's record.");
         return true;
     } catch (const std::exception& E) {
-        Host.Log().Add(L"Error: the appliance could not be read: " + Utf8ToWide(E.what()));
+        Machine.Log().Add(L"Error: the appliance could not be read: " + Utf8ToWide(E.what()));
         return false;
     }
 }
@@ -576,7 +580,7 @@ bool TInstallationEngine::InstallationBuildInStarter()
     // Installed means at its place in Program Files, or where Windows Installer put the
     // starter's package: never a file of the same name somewhere on the drive.
     auto FindStarter = [this] {
-        return FirstExisting(Host, StarterCandidates(Host.ProgramFilesFolder(), Host.RegisteredStarterPath()));
+        return FirstExisting(Machine, StarterCandidates(Machine.ProgramFilesFolder(), Host.RegisteredStarterPath()));
     };
     std::wstring Installed;
     if (!RunStage(CHECK_STARTER, [&] { return (Installed = FindStarter()), true; }))
@@ -584,30 +588,31 @@ bool TInstallationEngine::InstallationBuildInStarter()
     if (!Installed.empty()) {
         const auto Version = Host.RegisteredStarterVersion();
         if (!Version || !PackageUpgradesStarter(*Version, PRODUCT_VERSION)) {
-            Host.Log().Add(L"Info: Corvel-Starter is already installed: " + Installed +
-                           (Version ? L" (version " + *Version + L")." : L"."));
+            Machine.Log().Add(L"Info: Corvel-Starter is already installed: " + Installed +
+                              (Version ? L" (version " + *Version + L")." : L"."));
             StarterFound = Installed;
             return true;
         }
         // The package removes the older version as it installs (its major upgrade).
-        Host.Log().Add(L"Info: Corvel-Starter " + *Version + L" is installed: " + Installed + L"; the package's " +
-                       PRODUCT_VERSION + L" replaces it.");
+        Machine.Log().Add(L"Info: Corvel-Starter " + *Version + L" is installed: " + Installed + L"; the package's " +
+                          PRODUCT_VERSION + L" replaces it.");
     }
     Changed = true;
     return RunStage(UNPACK_STARTER,
                     [this] { return Host.UnpackPayload(STARTER.Resource, UnpackPath + STARTER.FileName); }) &&
-           RunStage(INSTALL_STARTER,
-                    [this] {
-                        if (!Choices.Unattended)
-                            return RunInstaller(STARTER_PACKAGE_PROGRAM, StarterPackageCommand(UnpackPath));
-                        Host.Log().Add(L"Info: the starter's package installs without its dialogs; its own log follows "
-                                       L"its output.");
-                        const std::wstring PackageLog = UnpackPath + STARTER.FileName + L".log";
-                        const bool Installed = RunInstaller(STARTER_PACKAGE_PROGRAM,
-                                                            UnattendedStarterPackageCommand(UnpackPath, PackageLog));
-                        Host.KeepLogText(PackageLog);
-                        return Installed;
-                    }) &&
+           RunStage(
+               INSTALL_STARTER,
+               [this] {
+                   if (!Choices.Unattended)
+                       return RunInstaller(STARTER_PACKAGE_PROGRAM, StarterPackageCommand(UnpackPath));
+                   Machine.Log().Add(L"Info: the starter's package installs without its dialogs; its own log follows "
+                                     L"its output.");
+                   const std::wstring PackageLog = UnpackPath + STARTER.FileName + L".log";
+                   const bool Installed =
+                       RunInstaller(STARTER_PACKAGE_PROGRAM, UnattendedStarterPackageCommand(UnpackPath, PackageLog));
+                   Machine.KeepLogText(PackageLog);
+                   return Installed;
+               }) &&
            RunStage(FIND_INSTALLED_STARTER, [&] { return !(StarterFound = FindStarter()).empty(); });
 }
 
@@ -640,13 +645,13 @@ bool TInstallationEngine::InstallationBuildInHyperV()
                    std::wstring Get(std::size_t Index) const override { return Log.Get(Index); }
                    CorvelUtils::TStrings& Log;
                    bool Changed = false;
-               } Output(Host.Log());
+               } Output(Machine.Log());
                std::uint32_t ExitCode = 1;
-               const bool Ran = Host.Run(HyperVScriptCommand(UnpackPath, Script->File), Output, ExitCode);
+               const bool Ran = Machine.Run(HyperVScriptCommand(UnpackPath, Script->File), Output, ExitCode);
                HyperVChanged = Output.Changed;
                if (Ran && !Output.Changed)
-                   Host.Log().Add(L"Info: the " + Script->Type +
-                                  L" script changed nothing on this Windows; it needs no restart for it.");
+                   Machine.Log().Add(L"Info: the " + Script->Type +
+                                     L" script changed nothing on this Windows; it needs no restart for it.");
                return Ran;
            });
 }
@@ -656,7 +661,7 @@ bool TInstallationEngine::InstallationBuildIn()
     if (!InstallationBuildInVBox() || !InstallationBuildInStarter() || !InstallationBuildInHyperV() ||
         !RegisterForRemoval())
         return false;
-    Host.SetNextStatus(MAX_STEPS, L"Installation completed!");
+    Machine.SetNextStatus(MAX_STEPS, L"Installation completed!");
     return true;
 }
 
@@ -666,33 +671,33 @@ bool TInstallationEngine::RegisterForRemoval()
         return true;
     const std::wstring Text = L"Corvel could not be added to Windows' installed apps.";
     return RunStage(TInstallationStage{0, L"", Text, Text}, [this] {
-        const std::wstring Corvel = CorvelFolder(Host);
+        const std::wstring Corvel = CorvelFolder(Machine);
         const std::wstring Program = Corvel + UNINSTALLER.FileName;
         if (!Host.MakeCorvelFolder(Corvel)) {
-            Host.Log().Add(L"Error: the folder " + Corvel + L" could not be made.");
+            Machine.Log().Add(L"Error: the folder " + Corvel + L" could not be made.");
             return false;
         }
         // A removal made before Windows last restarted may have left its own file and this
         // folder to be deleted at the restart: the restart must not take this installation's.
         const auto Cancelled = Host.CancelPendingDeletes(Corvel);
         if (!Cancelled) {
-            Host.Log().Add(L"Error: what Windows deletes when it restarts could not be read or changed; " + Program +
-                           L" might not survive the next restart.");
+            Machine.Log().Add(L"Error: what Windows deletes when it restarts could not be read or changed; " + Program +
+                              L" might not survive the next restart.");
             return false;
         }
         if (*Cancelled > 0)
-            Host.Log().Add(L"Info: an earlier removal had left " +
-                           CorvelUtils::DecimalText(static_cast<long long>(*Cancelled)) +
-                           L" of Corvel's files to be deleted when Windows restarts; that is cancelled.");
+            Machine.Log().Add(L"Info: an earlier removal had left " +
+                              CorvelUtils::DecimalText(static_cast<long long>(*Cancelled)) +
+                              L" of Corvel's files to be deleted when Windows restarts; that is cancelled.");
         if (!Host.UnpackPayload(UNINSTALLER.Resource, Program))
             return false;
         // What Corvel keeps on the PC: the removal program and the stored appliance, if any.
         const std::uint64_t Kept = Host.FileBytes(Program) + Host.FileBytes(StoreFolder() + APPLIANCE_FILE);
         if (!Host.WriteUninstallEntry(UninstallEntryValues(Corvel, PRODUCT_VERSION, Kept, InstallDateToday()))) {
-            Host.Log().Add(L"Error: Corvel's entry in the installed apps could not be written.");
+            Machine.Log().Add(L"Error: Corvel's entry in the installed apps could not be written.");
             return false;
         }
-        Host.Log().Add(L"Info: Corvel is listed in Windows' installed apps; " + Program + L" removes it.");
+        Machine.Log().Add(L"Info: Corvel is listed in Windows' installed apps; " + Program + L" removes it.");
         return true;
     });
 }

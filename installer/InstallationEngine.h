@@ -68,11 +68,12 @@ struct TCompanionLook {
 // VBoxManage as Path; otherwise why it is copied instead. Not for a file that could not be opened.
 std::wstring CompanionNotInPlaceBecause(const TCompanionLook& Look, const std::wstring& Path);
 
-// What the installation needs of the machine besides what both elevated programs need: the
-// installer's payloads and its own file, the starter's package, the store, Corvel's folder and
-// its entry in the installed apps.
-class TInstallationHost : public TMachineHost {
+// What the installation needs of the machine besides what both elevated programs need (the
+// machine host): the installer's payloads and its own file, the starter's package, the store,
+// Corvel's folder and its entry in the installed apps.
+class TInstallationHost {
 public:
+    virtual ~TInstallationHost() = default;
     // The file Windows Installer registered for the starter.
     virtual std::optional<std::wstring> RegisteredStarterPath() = 0;
     // The version of the starter's package installed for the machine ("2.0.0"), when there is one.
@@ -133,8 +134,17 @@ public:
 
 class TInstallationEngine {
 public:
+    // Machine: what both elevated programs reach of the machine; Host: the installation's own.
     // UnpackPath ends with a path delimiter.
-    TInstallationEngine(TInstallationHost& Host, const TInstallationChoices& Choices, std::wstring UnpackPath);
+    TInstallationEngine(TMachineHost& Machine, TInstallationHost& Host, const TInstallationChoices& Choices,
+                        std::wstring UnpackPath);
+    // One object that is both (the tests' fake machine).
+    template <class TBoth>
+    TInstallationEngine(TBoth& Both, const TInstallationChoices& Choices, std::wstring UnpackPath)
+        : TInstallationEngine(static_cast<TMachineHost&>(Both), static_cast<TInstallationHost&>(Both), Choices,
+                              std::move(UnpackPath))
+    {
+    }
 
     // The three steps: each true when done or when the choices give it nothing to do; false
     // after it has reported its failure and enabled Cancel.
@@ -178,7 +188,7 @@ private:
     void StartCheckingCompanion(const TDesktopFacts& Desktop);
     // Step 7 for the appliance imported where it lies: its hash waited for and compared.
     bool CheckCompanionInPlace();
-    std::wstring StoreFolder() { return ApplianceStoreFolder(Host); }
+    std::wstring StoreFolder() { return ApplianceStoreFolder(Machine); }
     // Unpacks the appliance into the store and records it there.
     bool KeepInStore();
     // The user's default machine folder as VirtualBox names it; empty, and said in the log, when
@@ -203,6 +213,7 @@ private:
     // Leaves the removal program below Program Files and Corvel's entry in the installed apps.
     bool RegisterForRemoval();
 
+    TMachineHost& Machine;
     TInstallationHost& Host;
     TStageRunner Stages;
     const TInstallationChoices Choices;

@@ -1,69 +1,18 @@
 #pragma once
-// The installation run's host on Windows: the machine host both elevated programs share, and
-// the installation's own needs: the installer's payloads and its own file, the starter's
-// package, the store, Corvel's folder and its entry in the installed apps.
+// The installation run's host on Windows: the installation's own needs (the installer's payloads
+// and its own file, the starter's package, the store, Corvel's folder and its entry in the
+// installed apps), beside the machine host both elevated programs share.
 #include "ElevatedRun_win.h"
 #include "InstallationEngine.h"
 #include "MachineHost_win.h"
 
-#include <functional>
-
 namespace CorvelInstaller {
 
-// The shared part is the machine host's, which the removal program uses alone.
+// The installation's own part; what both elevated programs reach of the machine is the machine
+// host's, which the engine is given beside this one.
 class TInstallationHostWin final : public TInstallationHost {
 public:
-    TInstallationHostWin(CorvelUtils::TStrings& StatusLog, std::function<void(int, const std::wstring&)> ShowStatus,
-                         std::function<void()> EnableCancelButton)
-        : Machine(StatusLog, std::move(ShowStatus), std::move(EnableCancelButton))
-    {
-    }
-    void WorkIn(const std::wstring& Folder) { Machine.WorkIn(Folder); }
-
-    void SetNextStatus(int Step, const std::wstring& Status) override { Machine.SetNextStatus(Step, Status); }
-    CorvelUtils::TStrings& Log() override { return Machine.Log(); }
-    void EnableCancel() override { Machine.EnableCancel(); }
-    void ShowStepProgress(int Step, int Percent) override
-    {
-        if (ShowProgress)
-            ShowProgress(Step, Percent);
-    }
-    // Where a long step's progress goes (the wizard's bar); nowhere when not set.
-    void OnStepProgress(std::function<void(int, int)> Show) { ShowProgress = std::move(Show); }
-
-    std::wstring ProgramFilesFolder() override { return Machine.ProgramFilesFolder(); }
-    std::optional<std::wstring> VirtualBoxInstallDir() override { return Machine.VirtualBoxInstallDir(); }
-    bool FileExists(const std::wstring& Path) override { return Machine.FileExists(Path); }
-    bool FolderExists(const std::wstring& Path) override { return Machine.FolderExists(Path); }
-    bool Run(const std::wstring& CommandLine, CorvelUtils::TStrings& Output, std::uint32_t& ExitCode) override
-    {
-        return Machine.Run(CommandLine, Output, ExitCode);
-    }
-    TDesktopFacts DesktopFacts() override { return Machine.DesktopFacts(); }
-    bool RunAsUser(const std::wstring& CommandLine, CorvelUtils::TStrings& Output, std::uint32_t& ExitCode,
-                   const CorvelUtils::TOutputSeen& OutputSeen = {}) override
-    {
-        return Machine.RunAsUser(CommandLine, Output, ExitCode, OutputSeen);
-    }
-    bool AsDesktopUser(const std::function<void()>& Look) override { return Machine.AsDesktopUser(Look); }
-    void KeepLogText(const std::wstring& FileName) override { Machine.KeepLogText(FileName); }
-    std::optional<TVirtualBoxHome> DesktopUsersVirtualBoxHome() override
-    {
-        return Machine.DesktopUsersVirtualBoxHome();
-    }
-    CorvelUtils::TSettingsRead ReadVirtualBoxSettings(const std::wstring& Path) override
-    {
-        return Machine.ReadVirtualBoxSettings(Path);
-    }
-    void Pause(unsigned Milliseconds) override { Machine.Pause(Milliseconds); }
-    std::optional<std::wstring> RegisteredStarterProductCode() override
-    {
-        return Machine.RegisteredStarterProductCode();
-    }
-    bool RemoveStore(const std::wstring& Folder) override { return Machine.RemoveStore(Folder); }
-    TRemoved RemoveFile(const std::wstring& Path) override { return Machine.RemoveFile(Path); }
-    bool RemoveEmptyFolder(const std::wstring& Path) override { return Machine.RemoveEmptyFolder(Path); }
-    bool RemoveUninstallEntry() override { return Machine.RemoveUninstallEntry(); }
+    explicit TInstallationHostWin(TMachineHostWin& Machine) : Machine(Machine) {}
 
     std::optional<std::wstring> RegisteredStarterPath() override;
     std::optional<std::wstring> RegisteredStarterVersion() override;
@@ -86,7 +35,6 @@ public:
     std::uint64_t FileBytes(const std::wstring& Path) override;
     bool WriteUninstallEntry(const std::vector<TEntryValue>& Values) override;
     std::optional<std::size_t> CancelPendingDeletes(const std::wstring& Folder) override;
-    bool WaitForWindowsInstaller() override { return Machine.WaitForWindowsInstaller(); }
     std::wstring ProgramFileVersion(const std::wstring& Path) override;
 
 private:
@@ -94,8 +42,9 @@ private:
     // says why not.
     bool OnlyAdministratorsChange(const std::wstring& Folder);
 
-    TMachineHostWin Machine;
-    std::function<void(int, int)> ShowProgress;
+    CorvelUtils::TStrings& Log() { return Machine.Log(); }
+
+    TMachineHostWin& Machine;
 };
 
 // Whether the running installer is whole (the check at start-up, before anything is unpacked):

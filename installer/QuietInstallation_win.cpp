@@ -11,10 +11,11 @@ int RunQuietInstallation(const TInstallerOptions& Options, const TStartUpSession
     Choices.HyperV = Options.HyperV.value_or(THyperVChoice::DoNothing);
     Choices.Unattended = true;
     Choices.KeepAppliance = Options.KeepAppliance;
-    TInstallationHostWin Host(
+    TMachineHostWin Machine(
         Log, [&](int Step, const std::wstring& Status) { Log.Add(StatusLine(Step, Status)); }, [] {});
-    Host.WorkIn(Session.UnpackPath());
-    TInstallationEngine Engine(Host, Choices, Session.UnpackPath());
+    Machine.WorkIn(Session.UnpackPath());
+    TInstallationHostWin Host(Machine);
+    TInstallationEngine Engine(Machine, Host, Choices, Session.UnpackPath());
     const bool Completed = Engine.Run();
     return UnattendedExitCode(Completed, Engine.RecommendsReboot(), Engine.MetAnotherInstallation());
 }

@@ -70,7 +70,7 @@ struct TReply {
     bool CannotStart = false;
 };
 
-class TFakeMachine final : public TInstallationHost {
+class TFakeMachine final : public TMachineHost, public TInstallationHost {
 public:
     TFakeMachine()
     {

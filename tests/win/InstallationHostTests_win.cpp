@@ -17,6 +17,7 @@
 
 using namespace WinTest;
 using CorvelInstaller::TInstallationHostWin;
+using CorvelInstaller::TMachineHostWin;
 using CorvelUtils::TStringList;
 
 namespace {
@@ -25,8 +26,9 @@ struct THostFixture {
     TStringList Log;
     std::vector<std::pair<int, std::wstring>> Statuses;
     bool CancelEnabled = false;
-    TInstallationHostWin Host{Log, [this](int Step, const std::wstring& S) { Statuses.emplace_back(Step, S); },
-                              [this] { CancelEnabled = true; }};
+    TMachineHostWin Machine{Log, [this](int Step, const std::wstring& S) { Statuses.emplace_back(Step, S); },
+                            [this] { CancelEnabled = true; }};
+    TInstallationHostWin Host{Machine};
 };
 
 // The file the test's resource script carries as TESTPAYLOAD, read through Wine's Z: drive.
@@ -78,8 +80,8 @@ TEST(InstallationHostWin, TheInstallerFileIsTheRunningProgram)
     THostFixture F;
     const auto File = F.Host.OpenInstallerFile();
     EXPECT_EQ(File->Size(), static_cast<std::int64_t>(ReadBytes(CorvelUtils::OwnExecutablePath()).size()));
-    F.Host.SetNextStatus(7, L"x");
-    F.Host.EnableCancel();
+    F.Machine.SetNextStatus(7, L"x");
+    F.Machine.EnableCancel();
     EXPECT_EQ(F.Statuses, (std::vector<std::pair<int, std::wstring>>{{7, L"x"}}));
     EXPECT_TRUE(F.CancelEnabled);
 }
@@ -87,9 +89,9 @@ TEST(InstallationHostWin, TheInstallerFileIsTheRunningProgram)
 TEST(InstallationHostWin, WhatTheMachineRecords)
 {
     THostFixture F;
-    EXPECT_EQ(F.Host.ProgramFilesFolder(), L"C:\\Program Files");
-    EXPECT_TRUE(F.Host.FileExists(CorvelUtils::OwnExecutablePath()));
-    EXPECT_FALSE(F.Host.FileExists(L"C:\\windows")) << "a folder is no program";
+    EXPECT_EQ(F.Machine.ProgramFilesFolder(), L"C:\\Program Files");
+    EXPECT_TRUE(F.Machine.FileExists(CorvelUtils::OwnExecutablePath()));
+    EXPECT_FALSE(F.Machine.FileExists(L"C:\\windows")) << "a folder is no program";
 
     // VirtualBox's folder as its installer records it, in the 64-bit view.
     HKEY Key = nullptr;
@@ -99,10 +101,10 @@ TEST(InstallationHostWin, WhatTheMachineRecords)
     const std::wstring Folder = L"E:\\Apps\\VirtualBox\\";
     RegSetValueExW(Key, L"InstallDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(Folder.c_str()),
                    static_cast<DWORD>((Folder.size() + 1) * sizeof(wchar_t)));
-    EXPECT_EQ(F.Host.VirtualBoxInstallDir(), Folder);
+    EXPECT_EQ(F.Machine.VirtualBoxInstallDir(), Folder);
     RegDeleteValueW(Key, L"InstallDir");
     RegCloseKey(Key);
-    EXPECT_FALSE(F.Host.VirtualBoxInstallDir());
+    EXPECT_FALSE(F.Machine.VirtualBoxInstallDir());
 
     // The starter where Windows Installer put it, found through the package's upgrade code.
     CorvelUtils::TStringList Out;

@@ -63,6 +63,8 @@ const TStage INSTALL_STARTER{11, L"Installing Corvel-Starter...",
 const TStage FIND_INSTALLED_STARTER{0, L"", L"A critical error occurred while looking for Corvel-Starter.",
                                     L"Corvel-Starter could not be installed."};
 
+const wchar_t* const BESIDE_THE_INSTALLER = L"the appliance in the file beside the installer";
+
 } // namespace
 
 TInstallationEngine::TInstallationEngine(TMachineHost& Machine, TInstallationHost& Host,
@@ -354,12 +356,10 @@ void TInstallationEngine::StartCheckingCompanion(const TDesktopFacts& Desktop)
     CompanionInPlace = true;
     try {
         auto Source = std::move(Look.Stream);
-        if (Source->Size() != Record.Size) {
-            CompanionProblem = L"the appliance file beside the installer has " +
-                               CorvelUtils::DecimalText(Source->Size()) + L" bytes, the build recorded " +
-                               CorvelUtils::DecimalText(Record.Size) + L".";
+        CompanionProblem = CorvelUtils::ApplianceDamage(BESIDE_THE_INSTALLER, L"the build", Record.Size, Record.Sha256,
+                                                        static_cast<std::uint64_t>(Source->Size()), "");
+        if (!CompanionProblem.empty())
             return;
-        }
         ApplianceSize = static_cast<std::uint64_t>(Record.Size);
         CompanionSha256 = Record.Sha256;
         CompanionHashing = Host.StartHashing(std::move(Source));
@@ -385,11 +385,12 @@ bool TInstallationEngine::CheckCompanionInPlace()
         return false;
     }
     ApplianceSha256 = Found;
-    const std::string& Recorded = CompanionSha256;
-    if (Found != Recorded) {
+    // Its size was checked as it was opened.
+    if (const std::wstring Damage =
+            CorvelUtils::ApplianceDamage(BESIDE_THE_INSTALLER, L"the build", 0, CompanionSha256, 0, Found);
+        !Damage.empty()) {
         CompanionHashing.reset();
-        Machine.Log().Add(L"Error: the appliance in the file beside the installer is damaged: its SHA-256 is " +
-                          Utf8ToWide(Found) + L", the build recorded " + Utf8ToWide(Recorded) + L".");
+        Machine.Log().Add(L"Error: " + Damage);
         return false;
     }
     Machine.Log().Add(L"Info: the appliance's SHA-256 matches the build's record.");
@@ -520,10 +521,11 @@ bool TInstallationEngine::UnpackAppliance(const std::wstring& Target)
         TAppliancePosition Position;
         if (Record.Companion) {
             Source = Host.OpenCompanionFile();
-            if (Source->Size() != Record.Size) {
-                Machine.Log().Add(L"Error: the appliance file beside the installer has " +
-                                  CorvelUtils::DecimalText(Source->Size()) + L" bytes, the build recorded " +
-                                  CorvelUtils::DecimalText(Record.Size) + L".");
+            if (const std::wstring Damage =
+                    CorvelUtils::ApplianceDamage(BESIDE_THE_INSTALLER, L"the build", Record.Size, Record.Sha256,
+                                                 static_cast<std::uint64_t>(Source->Size()), "");
+                !Damage.empty()) {
+                Machine.Log().Add(L"Error: " + Damage);
                 return false;
             }
             Position = TAppliancePosition{0, Record.Size, L""};
@@ -555,11 +557,11 @@ bool TInstallationEngine::UnpackAppliance(const std::wstring& Target)
         const std::string Found = Digest->HexDigest();
         ApplianceSize = static_cast<std::uint64_t>(Position.Size);
         ApplianceSha256 = Found;
-        if (Found != Record.Sha256) {
-            Machine.Log().Add(L"Error: the appliance in the " +
-                              std::wstring(Record.Companion ? L"file beside the installer" : L"installer file") +
-                              L" is damaged: its SHA-256 is " + Utf8ToWide(Found) + L", the build recorded " +
-                              Utf8ToWide(Record.Sha256) + L".");
+        if (const std::wstring Damage = CorvelUtils::ApplianceDamage(
+                Record.Companion ? BESIDE_THE_INSTALLER : L"the appliance in the installer file", L"the build",
+                Record.Size, Record.Sha256, ApplianceSize, Found);
+            !Damage.empty()) {
+            Machine.Log().Add(L"Error: " + Damage);
             if (!Host.DeleteWrittenFile(Target))
                 Machine.Log().Add(L"Error: the damaged copy could not be removed: " + Target);
             return false;

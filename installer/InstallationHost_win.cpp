@@ -199,7 +199,13 @@ bool OpenAdministratorsKey(const wchar_t* SubKey, CorvelUtils::TRegistryKey& Key
 bool TInstallationHostWin::WriteStoreRecord(const CorvelFacts::TStoreRecord& Record)
 {
     CorvelUtils::TRegistryKey Key;
-    return OpenAdministratorsKey(CorvelFacts::CORVEL_REGISTRY_KEY, Key, Log()) && CorvelUtils::WriteStoreRecord(Record);
+    if (!OpenAdministratorsKey(CorvelFacts::CORVEL_REGISTRY_KEY, Key, Log()))
+        return false;
+    if (const std::wstring Failed = CorvelUtils::WriteStoreRecord(Record); !Failed.empty()) {
+        Log().Add(L"Error: " + Failed);
+        return false;
+    }
+    return true;
 }
 
 std::unique_ptr<CorvelUtils::TStream> TInstallationHostWin::OpenInstallerFile()

@@ -244,18 +244,25 @@ std::optional<std::wstring> NoRoomToWrite(const std::wstring& FileName, std::uin
            DecimalText(static_cast<long long>(*FreeBytes)) + L" bytes free.";
 }
 
+std::wstring ApplianceDamage(const std::wstring& What, const std::wstring& Recorder, std::uint64_t RecordedSize,
+                             const std::string& RecordedSha256, std::uint64_t FoundSize, const std::string& FoundSha256)
+{
+    if (FoundSize != RecordedSize)
+        return What + L" is damaged: it has " + DecimalText(static_cast<std::int64_t>(FoundSize)) + L" bytes, " +
+               Recorder + L" recorded " + DecimalText(static_cast<std::int64_t>(RecordedSize)) + L".";
+    if (!FoundSha256.empty() && FoundSha256 != RecordedSha256)
+        return What + L" is damaged: its SHA-256 is " + Utf8ToWide(FoundSha256) + L", " + Recorder + L" recorded " +
+               Utf8ToWide(RecordedSha256) + L".";
+    return L"";
+}
+
 std::wstring StoredApplianceProblem(std::uint64_t RecordedSize, const std::string& RecordedSha256,
                                     std::uint64_t FoundSize, const std::string& FoundSha256)
 {
     if (RecordedSha256.empty())
         return L"The installer left no record of the stored appliance, so it cannot be checked.";
-    if (FoundSize != RecordedSize)
-        return L"The stored appliance is damaged: it has " + DecimalText(static_cast<std::int64_t>(FoundSize)) +
-               L" bytes, the installer recorded " + DecimalText(static_cast<std::int64_t>(RecordedSize)) + L".";
-    if (FoundSha256 != RecordedSha256)
-        return L"The stored appliance is damaged: its SHA-256 is " + Utf8ToWide(FoundSha256) +
-               L", the installer recorded " + Utf8ToWide(RecordedSha256) + L".";
-    return L"";
+    return ApplianceDamage(L"The stored appliance", L"the installer", RecordedSize, RecordedSha256, FoundSize,
+                           FoundSha256);
 }
 
 } // namespace CorvelUtils

@@ -49,6 +49,13 @@ std::optional<std::wstring> RoomProblem(std::uint64_t Needed, std::optional<std:
 std::optional<std::wstring> NoRoomToWrite(const std::wstring& FileName, std::uint64_t Needed,
                                           std::optional<std::uint64_t> FreeBytes);
 
+// The one check of an appliance against its record, in one wording for every program: empty
+// when the size and the SHA-256 found are the recorded ones, otherwise "<What> is damaged: ..."
+// naming what differs and what Recorder recorded. An empty FoundSha256 checks the size alone.
+std::wstring ApplianceDamage(const std::wstring& What, const std::wstring& Recorder, std::uint64_t RecordedSize,
+                             const std::string& RecordedSha256, std::uint64_t FoundSize,
+                             const std::string& FoundSha256);
+
 // Whether the stored appliance is the one the installer recorded: empty when it is, otherwise
 // what is wrong with it, in a sentence for the user.
 std::wstring StoredApplianceProblem(std::uint64_t RecordedSize, const std::string& RecordedSha256,

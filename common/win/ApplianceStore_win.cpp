@@ -1,5 +1,6 @@
 #include "ApplianceStore_win.h"
 
+#include "Text_win.h"
 #include "TextConv.h"
 #include "Win32Handle_win.h"
 
@@ -39,21 +40,32 @@ std::optional<CorvelFacts::TStoreRecord> ReadStoreRecord()
     return Record;
 }
 
-bool WriteStoreRecord(const CorvelFacts::TStoreRecord& Record)
+std::wstring WriteStoreRecord(const CorvelFacts::TStoreRecord& Record)
 {
+    const std::wstring Where = std::wstring(L"HKLM\\") + CorvelFacts::CORVEL_REGISTRY_KEY;
     TRegistryKey Key;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, CorvelFacts::CORVEL_REGISTRY_KEY, 0, nullptr, 0,
-                        KEY_SET_VALUE | MACHINE_VIEW, nullptr, Key.Put(), nullptr) != ERROR_SUCCESS)
-        return false;
+    if (const LSTATUS Made = RegCreateKeyExW(HKEY_LOCAL_MACHINE, CorvelFacts::CORVEL_REGISTRY_KEY, 0, nullptr, 0,
+                                             KEY_SET_VALUE | MACHINE_VIEW, nullptr, Key.Put(), nullptr);
+        Made != ERROR_SUCCESS)
+        return DescribeWin32Failure("RegCreateKeyExW", static_cast<unsigned long>(Made),
+                                    Where + L" could not be opened for the appliance store's record.");
     const std::wstring Sha = Utf8ToWide(Record.Sha256);
     const ULONGLONG Size = Record.Size;
-    auto SetText = [&](const wchar_t* Name, const std::wstring& Text) {
-        return RegSetValueExW(Key.Get(), Name, 0, REG_SZ, reinterpret_cast<const BYTE*>(Text.c_str()),
-                              static_cast<DWORD>((Text.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+    const auto Set = [&](const wchar_t* Name, DWORD Type, const void* Data, std::size_t Bytes) -> std::wstring {
+        const LSTATUS Written =
+            RegSetValueExW(Key.Get(), Name, 0, Type, static_cast<const BYTE*>(Data), static_cast<DWORD>(Bytes));
+        return Written == ERROR_SUCCESS ? L""
+                                        : DescribeWin32Failure("RegSetValueExW", static_cast<unsigned long>(Written),
+                                                               Where + L"\\" + Name + L" could not be written.");
     };
-    return RegSetValueExW(Key.Get(), CorvelFacts::STORE_SIZE_VALUE, 0, REG_QWORD, reinterpret_cast<const BYTE*>(&Size),
-                          sizeof Size) == ERROR_SUCCESS &&
-           SetText(CorvelFacts::STORE_VERSION_VALUE, Record.Version) && SetText(CorvelFacts::STORE_SHA256_VALUE, Sha);
+    // The SHA-256 last, and only after the rest: a record without it is no record (ReadStoreRecord).
+    std::wstring Failed = Set(CorvelFacts::STORE_SIZE_VALUE, REG_QWORD, &Size, sizeof Size);
+    if (Failed.empty())
+        Failed = Set(CorvelFacts::STORE_VERSION_VALUE, REG_SZ, Record.Version.c_str(),
+                     (Record.Version.size() + 1) * sizeof(wchar_t));
+    if (Failed.empty())
+        Failed = Set(CorvelFacts::STORE_SHA256_VALUE, REG_SZ, Sha.c_str(), (Sha.size() + 1) * sizeof(wchar_t));
+    return Failed;
 }
 
 void ForgetStoreRecord()

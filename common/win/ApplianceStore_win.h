@@ -9,7 +9,9 @@
 namespace CorvelUtils {
 
 std::optional<CorvelFacts::TStoreRecord> ReadStoreRecord();
-bool WriteStoreRecord(const CorvelFacts::TStoreRecord& Record);
+// Empty when the record was written whole; otherwise the call that failed and its code, in a
+// sentence for the log.
+std::wstring WriteStoreRecord(const CorvelFacts::TStoreRecord& Record);
 void ForgetStoreRecord();
 
 } // namespace CorvelUtils

@@ -991,7 +991,7 @@ TEST(InstallationRun, AnApplianceBesideTheInstallerIsImportedWhereItLiesOrCopied
         {"one byte changed, in place", Changed, true, false, false, Nowhere, Damaged},
         {"one byte changed, copied", Changed, false, false, false, Nowhere, Damaged},
         {"cut short", APPLIANCE.substr(0, APPLIANCE.size() - 1), true, false, false, Nowhere,
-         L"Error: the appliance file beside the installer has " + std::to_wstring(Size - 1) +
+         L"Error: the appliance in the file beside the installer is damaged: it has " + std::to_wstring(Size - 1) +
              L" bytes, the build recorded " + std::to_wstring(Size) + L"."},
         {"missing", std::nullopt, true, false, false, Nowhere,
          L"Error: the appliance could not be read: the companion file could not be opened"},

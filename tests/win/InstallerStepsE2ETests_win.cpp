@@ -1283,13 +1283,7 @@ TEST_F(InstallerSteps, FinishStartsTheStarterAsThePersonAtTheDesktop)
     GetWindowThreadProcessId(Starter, &Id);
     const HANDLE Process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE | PROCESS_TERMINATE, FALSE, Id);
     ASSERT_NE(Process, nullptr);
-    HANDLE Token = nullptr;
-    TOKEN_ELEVATION Elevation{};
-    DWORD Size = 0;
-    EXPECT_TRUE(OpenProcessToken(Process, TOKEN_QUERY, &Token));
-    EXPECT_TRUE(GetTokenInformation(Token, TokenElevation, &Elevation, sizeof Elevation, &Size));
-    EXPECT_FALSE(Elevation.TokenIsElevated) << "the starter got the installer's rights";
-    CloseHandle(Token);
+    EXPECT_EQ(RunsElevated(Process), false) << "the starter got the installer's rights";
     PostMessageW(Starter, WM_CLOSE, 0, 0);
     if (WaitForSingleObject(Process, 30000) != WAIT_OBJECT_0)
         TerminateProcess(Process, 1);

@@ -182,13 +182,7 @@ TEST(ShellStandin, AsThePersonItRunsUnelevated)
     EXPECT_NE(ShellProcess, Shell->ProcessId()) << "the shell is the limited copy, not the elevated one";
     const HANDLE Process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, ShellProcess);
     ASSERT_NE(Process, nullptr);
-    HANDLE Token = nullptr;
-    TOKEN_ELEVATION Elevation{};
-    DWORD Size = 0;
-    ASSERT_TRUE(OpenProcessToken(Process, TOKEN_QUERY, &Token));
-    EXPECT_TRUE(GetTokenInformation(Token, TokenElevation, &Elevation, sizeof Elevation, &Size));
-    EXPECT_FALSE(Elevation.TokenIsElevated) << "the shell runs elevated";
-    CloseHandle(Token);
+    EXPECT_EQ(RunsElevated(Process), false) << "the shell runs elevated";
     // Stopped, the copy ends, and with it the elevated one.
     Shell.reset();
     EXPECT_EQ(WaitForSingleObject(Process, 30000), WAIT_OBJECT_0);

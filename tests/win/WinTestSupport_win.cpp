@@ -394,4 +394,18 @@ TEnvironment::TEnvironment(const std::wstring& Name, const wchar_t* Value) : Nam
 
 TEnvironment::~TEnvironment() { SetEnvironmentVariableW(Name.c_str(), Before ? Before->c_str() : nullptr); }
 
+std::optional<bool> RunsElevated(HANDLE Process)
+{
+    HANDLE Token = nullptr;
+    if (!OpenProcessToken(Process, TOKEN_QUERY, &Token))
+        return std::nullopt;
+    TOKEN_ELEVATION Elevation{};
+    DWORD Size = 0;
+    const bool Read = GetTokenInformation(Token, TokenElevation, &Elevation, sizeof Elevation, &Size);
+    CloseHandle(Token);
+    if (!Read)
+        return std::nullopt;
+    return Elevation.TokenIsElevated != 0;
+}
+
 } // namespace WinTest

@@ -26,6 +26,8 @@ std::wstring Quote(const std::wstring& S);
 // a VBoxManage of its last poll running for a moment, and its file cannot be replaced until
 // it ends); false when one still runs after 30 s.
 bool WaitForNoProcess(const std::wstring& ExeFileName);
+// Whether the process runs with an elevated token; nothing when its token cannot be read.
+std::optional<bool> RunsElevated(HANDLE Process);
 
 // Puts a stand-in in place of a system-folder tool for the life of the object and puts
 // the original back afterwards.

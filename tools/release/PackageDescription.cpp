@@ -255,13 +255,21 @@ std::string CycloneDxBom(const TPackageFacts& F)
 
 // ---- YAML, as manifests are written ----
 
-const TYaml* TYaml::Find(const std::string& Key) const
+namespace {
+
+// The value of a mapping's member Key, or nothing.
+template <class TValue>
+const TValue* MemberOf(const std::vector<std::pair<std::string, TValue>>& Members, const std::string& Key)
 {
     for (const auto& [Name, Value] : Members)
         if (Name == Key)
             return &Value;
     return nullptr;
 }
+
+} // namespace
+
+const TYaml* TYaml::Find(const std::string& Key) const { return MemberOf(Members, Key); }
 
 namespace {
 
@@ -809,13 +817,7 @@ std::vector<std::string> WingetManifestProblems(const TFiles& Files)
 
 // ---- JSON ----
 
-const TJson* TJson::Find(const std::string& Key) const
-{
-    for (const auto& [Name, Value] : Members)
-        if (Name == Key)
-            return &Value;
-    return nullptr;
-}
+const TJson* TJson::Find(const std::string& Key) const { return MemberOf(Members, Key); }
 
 namespace {
 

@@ -239,8 +239,8 @@ void TInstallerForm::FinishClick()
         const TDesktopUser Person;
         if (!Person.Token())
             OutputLines->Add(L"Info: Corvel Starter was not started: nobody is signed in at the desktop.");
-        else if (const DWORD Error = CorvelUtils::StartProgramAs(Person.Token(), StarterToStart); Error != 0)
-            OutputLines->Add(CorvelUtils::DescribeWin32Failure("CreateProcessWithTokenW", Error,
+        else if (const auto Failed = CorvelUtils::StartProgramAs(Person.Token(), StarterToStart))
+            OutputLines->Add(CorvelUtils::DescribeWin32Failure(Failed->Call, Failed->Code,
                                                                L"Warning: Corvel Starter could not be started."));
         else
             OutputLines->Add(L"Info: Corvel Starter was started for " + Person.Facts().UserName + L".");

@@ -173,7 +173,7 @@ private:
 
 } // namespace
 
-DWORD StartProgramAs(HANDLE Token, const std::wstring& Program)
+std::optional<TFailedCall> StartProgramAs(HANDLE Token, const std::wstring& Program)
 {
     std::wstring CommandLine = L"\"" + Program + L"\"";
     const std::wstring Folder = Program.substr(0, Program.find_last_of(L'\\') + 1);
@@ -186,36 +186,40 @@ DWORD StartProgramAs(HANDLE Token, const std::wstring& Program)
     using TDestroy = BOOL(WINAPI*)(LPVOID);
     void* Environment = nullptr;
     TDestroy Destroy = nullptr;
+    DWORD NoEnvironment = 0;
     try {
         static const auto Create = SystemFunction<TCreate>(L"userenv.dll", "CreateEnvironmentBlock");
         Destroy = SystemFunction<TDestroy>(L"userenv.dll", "DestroyEnvironmentBlock");
-        if (!Create(&Environment, Token, FALSE))
+        if (!Create(&Environment, Token, FALSE)) {
+            NoEnvironment = GetLastError();
             Environment = nullptr;
+        }
     } catch (const std::exception&) {
-        Environment = nullptr;
+        NoEnvironment = ERROR_PROC_NOT_FOUND;
     }
     if (!Environment)
-        return ERROR_ENVVAR_NOT_FOUND;
+        return TFailedCall{"CreateEnvironmentBlock", NoEnvironment ? NoEnvironment : ERROR_ENVVAR_NOT_FOUND};
     PROCESS_INFORMATION Info{};
     AcquireSRWLockShared(&ChildStartLock);
     // The shell's token of the administrator who runs this program is a sibling of its own, which
-    // Windows lets a process start a program with; another account's token needs the Secondary
-    // Logon service.
+    // Windows lets a process start a program with; another account's token (refused, usually
+    // with ERROR_PRIVILEGE_NOT_HELD) goes through the Secondary Logon service.
     bool Started =
         CreateProcessAsUserW(Token, Program.c_str(), CommandLine.data(), nullptr, nullptr, FALSE,
                              CREATE_UNICODE_ENVIRONMENT, Environment, Folder.c_str(), &StartupInfo, &Info) != FALSE;
-    DWORD Error = Started ? 0 : GetLastError();
-    if (!Started && Error == ERROR_PRIVILEGE_NOT_HELD) {
+    std::optional<TFailedCall> Failed;
+    if (!Started) {
         Started = CreateProcessWithTokenW(Token, 0, Program.c_str(), CommandLine.data(), CREATE_UNICODE_ENVIRONMENT,
                                           Environment, Folder.c_str(), &StartupInfo, &Info) != FALSE;
-        Error = Started ? 0 : GetLastError();
+        if (!Started)
+            Failed = TFailedCall{"CreateProcessWithTokenW", GetLastError()};
     }
     ReleaseSRWLockShared(&ChildStartLock);
     Destroy(Environment);
     if (Started) {
         const TProcessHandles Closed(Info); // not waited for
     }
-    return Error;
+    return Failed;
 }
 
 std::function<void()>& InstalledPump()

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace CorvelUtils {
@@ -55,8 +56,12 @@ bool ExecuteAs(HANDLE Token, const std::wstring& CommandLine, TStrings& Output, 
 
 // Starts the program at Program (a full path) as the user of Token (a primary token: the
 // signed-in desktop user's), with that user's own environment, in the program's folder, on the
-// interactive desktop, and does not wait for it. 0, or the system's error code.
-DWORD StartProgramAs(HANDLE Token, const std::wstring& Program);
+// interactive desktop, and does not wait for it. Nothing, or the call that failed and its code.
+struct TFailedCall {
+    const char* Call;
+    DWORD Code;
+};
+std::optional<TFailedCall> StartProgramAs(HANDLE Token, const std::wstring& Program);
 
 // Runs CommandLine as a hidden child and waits for it without touching any window, so it may
 // run on a thread of its own; the child's output (standard error included) goes to Output.

@@ -3,6 +3,7 @@
 #include "AdministratorsSettings_win.h"
 #include "ApplianceStore_win.h"
 #include "SafePaths_win.h"
+#include "StoreFolder_win.h"
 #include "SystemDll_win.h"
 
 #include "CorvelErrors.h"
@@ -213,47 +214,6 @@ std::wstring ParentOf(const std::wstring& Path)
     return Path.substr(0, CorvelUtils::ExcludeTrailingPathDelimiter(Path).find_last_of(L'\\'));
 }
 
-// Corvel's folders are deleted in only when administrators alone can change them: in a folder
-// left open to users, whatever the removal deletes by name could be another account's link.
-bool MayDeleteIn(const std::wstring& Folder, CorvelUtils::TStrings& Log)
-{
-    const std::wstring Why = UnsafeFolder(Folder);
-    if (!Why.empty())
-        Log.Add(L"Error: " + Folder + L" can be changed by other users, so the removal deletes nothing in it: " + Why);
-    return Why.empty();
-}
-
-// What deleting one entry, opened as itself (never through a link), came to.
-enum class TDeleted { Gone, Absent, Refused };
-
-TDeleted DeleteEntry(const std::wstring& Path, bool Folder, CorvelUtils::TStrings& Log, TNoWaitOpen* Kept = nullptr)
-{
-    TNoWaitOpen Open = OpenEntryWithoutWaiting(Path, DELETE | FILE_LIST_DIRECTORY, 1, !Folder);
-    if (!Open.Handle) {
-        if (Open.How == TOpenedHow::Failed &&
-            (Open.Error == ERROR_FILE_NOT_FOUND || Open.Error == ERROR_PATH_NOT_FOUND))
-            return TDeleted::Absent;
-        Log.Add(L"Error: " + Path + L" could not be opened to be removed" +
-                (Open.How == TOpenedHow::OplockHeld ? std::wstring(L": another program holds it (an oplock).")
-                 : Open.How == TOpenedHow::InUse    ? std::wstring(L": another program uses it.")
-                                                    : L": " + CorvelUtils::DescribeWin32Error(Open.Error)));
-        return TDeleted::Refused;
-    }
-    const DWORD Attributes = AttributesOf(Open.Handle.Get());
-    if (Attributes == INVALID_FILE_ATTRIBUTES || IsLink(Attributes) ||
-        ((Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != Folder) {
-        Log.Add(L"Error: " + Path + L" is not the " + (Folder ? L"folder" : L"file") +
-                L" Corvel made (a link, or another kind of entry); it is left as it is.");
-        return TDeleted::Refused;
-    }
-    FILE_DISPOSITION_INFO Dispose{TRUE};
-    if (SetFileInformationByHandle(Open.Handle.Get(), FileDispositionInfo, &Dispose, sizeof Dispose))
-        return TDeleted::Gone;
-    if (Kept)
-        *Kept = std::move(Open);
-    return TDeleted::Refused;
-}
-
 } // namespace
 
 bool TMachineHostWin::RemoveUninstallEntry()
@@ -267,31 +227,7 @@ bool TMachineHostWin::RemoveUninstallEntry()
     return false;
 }
 
-bool TMachineHostWin::RemoveStore(const std::wstring& Folder)
-{
-    // The record first: a store without it is never offered. With it goes whatever another
-    // account put below Corvel's key.
-    CorvelUtils::ForgetStoreRecord();
-    if (DWORD Error = 0; !DeleteMachineKeyTree(CorvelFacts::CORVEL_REGISTRY_KEY, Error)) {
-        StatusLog.Add(L"Error: " +
-                      CorvelUtils::DescribeWin32Failure("NtDeleteKey", Error,
-                                                        std::wstring(L"HKLM\\") + CorvelFacts::CORVEL_REGISTRY_KEY +
-                                                            L" could not be removed."));
-        return false;
-    }
-    const std::wstring Path = Folder.substr(0, Folder.size() - 1);
-    if (!FolderExists(Path))
-        return GetFileAttributesW(Path.c_str()) == INVALID_FILE_ATTRIBUTES;
-    if (!MayDeleteIn(Path, StatusLog))
-        return false;
-    const std::wstring Copy = Folder + CorvelFacts::APPLIANCE_FILE;
-    if (DeleteEntry(Copy, false, StatusLog) == TDeleted::Refused) {
-        StatusLog.Add(L"Error: " + Copy + L" could not be removed.");
-        return false;
-    }
-    DeleteEntry(Path, true, StatusLog);
-    return GetFileAttributesW(Path.c_str()) == INVALID_FILE_ATTRIBUTES;
-}
+bool TMachineHostWin::RemoveStore(const std::wstring& Folder) { return RemoveApplianceStore(Folder, StatusLog); }
 
 TRemoved TMachineHostWin::RemoveFile(const std::wstring& Path)
 {

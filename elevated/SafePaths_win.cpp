@@ -477,4 +477,50 @@ std::wstring MakeProtectedFolders(const std::wstring& Folder, std::vector<std::w
     return UnsafeFolder(Full);
 }
 
+bool OnlyAdministratorsChange(const std::wstring& Folder, CorvelUtils::TStrings& Log)
+{
+    const std::wstring Why = UnsafeFolder(Folder);
+    if (!Why.empty())
+        Log.Add(L"Error: " + Folder + L" can be changed by other users, so Corvel does not use it: " + Why);
+    return Why.empty();
+}
+
+// Corvel's folders are deleted in only when administrators alone can change them: in a folder
+// left open to users, whatever the removal deletes by name could be another account's link.
+bool MayDeleteIn(const std::wstring& Folder, CorvelUtils::TStrings& Log)
+{
+    const std::wstring Why = UnsafeFolder(Folder);
+    if (!Why.empty())
+        Log.Add(L"Error: " + Folder + L" can be changed by other users, so the removal deletes nothing in it: " + Why);
+    return Why.empty();
+}
+
+TDeleted DeleteEntry(const std::wstring& Path, bool Folder, CorvelUtils::TStrings& Log, TNoWaitOpen* Kept)
+{
+    TNoWaitOpen Open = OpenEntryWithoutWaiting(Path, DELETE | FILE_LIST_DIRECTORY, 1, !Folder);
+    if (!Open.Handle) {
+        if (Open.How == TOpenedHow::Failed &&
+            (Open.Error == ERROR_FILE_NOT_FOUND || Open.Error == ERROR_PATH_NOT_FOUND))
+            return TDeleted::Absent;
+        Log.Add(L"Error: " + Path + L" could not be opened to be removed" +
+                (Open.How == TOpenedHow::OplockHeld ? std::wstring(L": another program holds it (an oplock).")
+                 : Open.How == TOpenedHow::InUse    ? std::wstring(L": another program uses it.")
+                                                    : L": " + CorvelUtils::DescribeWin32Error(Open.Error)));
+        return TDeleted::Refused;
+    }
+    const DWORD Attributes = AttributesOf(Open.Handle.Get());
+    if (Attributes == INVALID_FILE_ATTRIBUTES || IsLink(Attributes) ||
+        ((Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != Folder) {
+        Log.Add(L"Error: " + Path + L" is not the " + (Folder ? L"folder" : L"file") +
+                L" Corvel made (a link, or another kind of entry); it is left as it is.");
+        return TDeleted::Refused;
+    }
+    FILE_DISPOSITION_INFO Dispose{TRUE};
+    if (SetFileInformationByHandle(Open.Handle.Get(), FileDispositionInfo, &Dispose, sizeof Dispose))
+        return TDeleted::Gone;
+    if (Kept)
+        *Kept = std::move(Open);
+    return TDeleted::Refused;
+}
+
 } // namespace CorvelInstaller

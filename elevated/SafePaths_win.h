@@ -1,6 +1,7 @@
 #pragma once
 // Paths as the elevated installer must treat them: made absolute, checked on an open handle,
 // named so that nobody can guess them, and folders judged by who may change them.
+#include "CorvelStrings.h"
 #include "FolderSafety.h"
 #include "Files_win.h"
 #include "Win32Handle_win.h"
@@ -89,6 +90,19 @@ std::wstring RandomHex();
 // this one's, when trusted) may rename, replace, redirect or change the rights of Folder or any folder on the
 // way to it; otherwise why.
 std::wstring UnsafeFolder(const std::wstring& Folder);
+// Corvel's folders are used only when nobody but administrators can change them (Corvel's
+// folder, whose removal program Settings runs elevated; the store, whose copy is imported after
+// its check): another tool may have left one open to users. False, said in Log, when Folder is so.
+bool OnlyAdministratorsChange(const std::wstring& Folder, CorvelUtils::TStrings& Log);
+// Corvel's folders are deleted in only when administrators alone can change them: in a folder
+// left open to users, whatever is deleted by name could be another account's link. False, said in
+// Log, when Folder is so.
+bool MayDeleteIn(const std::wstring& Folder, CorvelUtils::TStrings& Log);
+// What deleting one entry, opened as itself (never through a link), came to.
+enum class TDeleted { Gone, Absent, Refused };
+// Deletes the file or (empty) folder at Path, opened as itself, never through a link; what is
+// refused is said in Log. Kept, when given, keeps an entry in use open (for a rename).
+TDeleted DeleteEntry(const std::wstring& Path, bool Folder, CorvelUtils::TStrings& Log, TNoWaitOpen* Kept = nullptr);
 // Makes what is missing of Folder and the folders on the way with the working folder's
 // protection (owned by Administrators, changed by administrators and SYSTEM alone: a folder made
 // with the rights it would inherit below C:\ or ProgramData lets every user add to it), then

@@ -1,4 +1,5 @@
 #include "InstallationHost_win.h"
+#include "StoreFolder_win.h"
 
 #include "ApplianceRoom.h"
 
@@ -121,23 +122,7 @@ std::optional<std::uint64_t> TInstallationHostWin::FreeBytesAt(const std::wstrin
     return CorvelUtils::FreeBytesAt(Folder);
 }
 
-bool TInstallationHostWin::PrepareStore(const std::wstring& Folder)
-{
-    // The record goes first: a copy half made is never taken for the one recorded.
-    CorvelUtils::ForgetStoreRecord();
-    // Below Program Files, which only administrators change; made there, the folders take its
-    // access list: every user reads, administrators write.
-    const std::wstring Parent = Folder.substr(0, Folder.find_last_of(L'\\', Folder.size() - 2));
-    for (const std::wstring& Level : {Parent, Folder.substr(0, Folder.size() - 1)}) {
-        CreateDirectoryW(Level.c_str(), nullptr);
-        if (!IsPlainFolder(Level))
-            return false;
-    }
-    if (!OnlyAdministratorsChange(Folder.substr(0, Folder.size() - 1)))
-        return false;
-    const std::wstring Copy = Folder + CorvelFacts::APPLIANCE_FILE;
-    return DeleteFileW(Copy.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
-}
+bool TInstallationHostWin::PrepareStore(const std::wstring& Folder) { return PrepareApplianceStore(Folder, Log()); }
 
 namespace {
 
@@ -428,18 +413,7 @@ bool TInstallationHostWin::MakeCorvelFolder(const std::wstring& Folder)
     // Below Program Files, which only administrators change: made there, it takes its access list.
     const std::wstring Path = Folder.substr(0, Folder.size() - 1);
     CreateDirectoryW(Path.c_str(), nullptr);
-    return IsPlainFolder(Path) && OnlyAdministratorsChange(Path);
-}
-
-bool TInstallationHostWin::OnlyAdministratorsChange(const std::wstring& Folder)
-{
-    // Another tool may have left Corvel's folder (or a folder of that name, made before Corvel)
-    // open to users: the removal program that Settings runs elevated, or the stored appliance
-    // between its check and the import, would then be anybody's to replace. Refused, not adopted.
-    const std::wstring Why = UnsafeFolder(Folder);
-    if (!Why.empty())
-        Log().Add(L"Error: " + Folder + L" can be changed by other users, so Corvel does not use it: " + Why);
-    return Why.empty();
+    return IsPlainFolder(Path) && OnlyAdministratorsChange(Path, Log());
 }
 
 std::uint64_t TInstallationHostWin::FileBytes(const std::wstring& Path)

@@ -38,10 +38,6 @@ public:
     std::wstring ProgramFileVersion(const std::wstring& Path) override;
 
 private:
-    // True when no one but administrators may change Folder and the folders on the way; the log
-    // says why not.
-    bool OnlyAdministratorsChange(const std::wstring& Folder);
-
     CorvelUtils::TStrings& Log() { return Machine.Log(); }
 
     TMachineHostWin& Machine;

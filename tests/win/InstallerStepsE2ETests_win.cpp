@@ -1329,3 +1329,30 @@ TEST_F(InstallerSteps, ARestartIsOfferedWhenOneIsDueWithLaterChosen)
         EXPECT_EQ(Log.find("Windows restarts now"), std::string::npos);
     }
 }
+
+// Something else where the store's folder goes (here a file of that name): the step fails, and
+// the log names the folder and the call with its code, so whoever reads it knows what to remove.
+TEST_F(InstallerSteps, AFileWhereTheStoreGoesIsNamedWithTheCallThatFailed)
+{
+    InstallVirtualBox("");
+    const std::wstring Store = L"C:\\Program Files\\Corvel\\Appliance";
+    CreateDirectoryW(L"C:\\Program Files\\Corvel", nullptr);
+    DeleteTree(Store);
+    WriteBytes(Store, "not a folder");
+    long Code = -1;
+    std::vector<std::string> Lines;
+    {
+        TUnattended Q(L"CorvelStoreInTheWay", L"/quiet /acceptlicense /type=minimal /keepappliance");
+        Code = Q.Program->WaitForExit(300000);
+        Lines = Q.LogLines();
+    }
+    DeleteFileW(Store.c_str());
+    EXPECT_EQ(Code, 1603);
+    const std::string Named = "Error: C:\\Program Files\\Corvel\\Appliance is not a folder of its own (a file, a link, "
+                              "or it could not be made). (CreateDirectoryW: error 183";
+    EXPECT_TRUE(std::any_of(Lines.begin(), Lines.end(), [&](const std::string& L) { return L.rfind(Named, 0) == 0; }))
+        << Named;
+    EXPECT_NE(std::find(Lines.begin(), Lines.end(),
+                        "Error: the appliance store C:\\Program Files\\Corvel\\Appliance\\ could not be made ready."),
+              Lines.end());
+}

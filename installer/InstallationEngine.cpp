@@ -108,19 +108,23 @@ bool TInstallationEngine::InstallationBuildInVBox()
                         }) &&
                RunStage(FIND_INSTALLED_VIRTUALBOX, [&] { return !(VBoxManagePath = FindVBoxManage()).empty(); });
     };
-    if (InstallOver) {
-        // Its installer upgrades VirtualBox in place, but not under a machine that runs: that is
-        // the user's work, and the installer never stops a machine.
+    // Its installer upgrades VirtualBox in place, but not under a machine that runs: that is the
+    // user's work, and the installer never stops a machine.
+    const std::wstring Running = InstallOver ? RunningMachines(VBoxManagePath) : L"";
+    switch (PlanVirtualBox(Found, InstallOver, Running)) {
+    case TVirtualBoxPlan::Keep:
+        break;
+    case TVirtualBoxPlan::RefuseUpdate:
         Changed = true;
-        if (const std::wstring Running = RunningMachines(VBoxManagePath); !Running.empty()) {
-            Machine.Log().Add(L"Error: VirtualBox is to be updated, but " + Running +
-                              L" runs in it. Close it (shut down its system), then run the installer again.");
-            return Stages.Fail(INSTALL_VIRTUALBOX.FailedText);
-        }
+        Machine.Log().Add(L"Error: VirtualBox is to be updated, but " + Running +
+                          L" runs in it. Close it (shut down its system), then run the installer again.");
+        return Stages.Fail(INSTALL_VIRTUALBOX.FailedText);
+    case TVirtualBoxPlan::Update:
+        Changed = true;
         if (!InstallCarriedVirtualBox())
             return false;
-    }
-    if (!Found) {
+        break;
+    case TVirtualBoxPlan::Install: {
         Changed = true;
         if (!RunStage(UNPACK_VCREDIST, Unpack(VCREDIST)))
             return false;
@@ -143,6 +147,8 @@ bool TInstallationEngine::InstallationBuildInVBox()
         });
         if (!RuntimeInPlace || !InstallCarriedVirtualBox())
             return false;
+        break;
+    }
     }
 
     // The machines belong to the person at the desktop, never to the installer's own account.

@@ -71,4 +71,13 @@ TVirtualBoxDecision DecideOnVirtualBox(const std::wstring& FoundText, std::optio
     return D;
 }
 
+TVirtualBoxPlan PlanVirtualBox(bool Found, bool TooOld, const std::wstring& Running)
+{
+    if (!Found)
+        return TVirtualBoxPlan::Install;
+    if (!TooOld)
+        return TVirtualBoxPlan::Keep;
+    return Running.empty() ? TVirtualBoxPlan::Update : TVirtualBoxPlan::RefuseUpdate;
+}
+
 } // namespace CorvelInstaller

@@ -32,4 +32,15 @@ struct TVirtualBoxDecision {
 TVirtualBoxDecision DecideOnVirtualBox(const std::wstring& FoundText, std::optional<TVirtualBoxVersion> Carried,
                                        std::optional<TVirtualBoxVersion> Least);
 
+// What the run does with VirtualBox, from what it found: Found, VBoxManage where only
+// administrators put it; TooOld, older than Corvel's machines need (DecideOnVirtualBox); Running,
+// the person's machines that run in it (asked only when it is too old).
+enum class TVirtualBoxPlan {
+    Keep,         // as it is
+    Update,       // the carried VirtualBox installed over it
+    RefuseUpdate, // too old, but a machine runs in it: the person's work is never stopped
+    Install,      // none: the C++ runtime, then the carried VirtualBox
+};
+TVirtualBoxPlan PlanVirtualBox(bool Found, bool TooOld, const std::wstring& Running);
+
 } // namespace CorvelInstaller

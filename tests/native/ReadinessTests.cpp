@@ -355,3 +355,26 @@ TEST(VirtualBoxVersion, ReadAndDecided)
     EXPECT_EQ(R.VirtualBoxLeast, L"7.1");
     EXPECT_EQ(VirtualBoxRecordText("7.1.4", ""), "virtualbox_version=7.1.4\n");
 }
+
+// What the run does with VirtualBox follows from what it found alone: a machine that runs in a
+// VirtualBox too old is never stopped for the update.
+TEST(VirtualBoxVersion, ThePlanFollowsWhatWasFound)
+{
+    struct TCase {
+        const char* What;
+        bool Found, TooOld;
+        std::wstring Running;
+        TVirtualBoxPlan Plan;
+    };
+    const TCase Cases[] = {
+        {"none installed", false, false, L"", TVirtualBoxPlan::Install},
+        {"new enough", true, false, L"", TVirtualBoxPlan::Keep},
+        {"new enough, a machine runs", true, false, L"Corvel-Gateway-Xfce", TVirtualBoxPlan::Keep},
+        {"too old", true, true, L"", TVirtualBoxPlan::Update},
+        {"too old, a machine runs", true, true, L"Corvel-Gateway-Xfce", TVirtualBoxPlan::RefuseUpdate},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.What);
+        EXPECT_EQ(PlanVirtualBox(C.Found, C.TooOld, C.Running), C.Plan);
+    }
+}

@@ -593,17 +593,20 @@ bool TInstallationEngine::InstallationBuildInStarter()
     std::wstring Installed;
     if (!RunStage(CHECK_STARTER, [&] { return (Installed = FindStarter()), true; }))
         return false;
-    if (!Installed.empty()) {
-        const auto Version = Host.RegisteredStarterVersion();
-        if (!Version || !PackageUpgradesStarter(*Version, PRODUCT_VERSION)) {
-            Machine.Log().Add(L"Info: Corvel-Starter is already installed: " + Installed +
-                              (Version ? L" (version " + *Version + L")." : L"."));
-            StarterFound = Installed;
-            return true;
-        }
+    const auto Version = Installed.empty() ? std::nullopt : Host.RegisteredStarterVersion();
+    switch (PlanStarter(Installed, Version, PRODUCT_VERSION)) {
+    case TStarterPlan::Keep:
+        Machine.Log().Add(L"Info: Corvel-Starter is already installed: " + Installed +
+                          (Version ? L" (version " + *Version + L")." : L"."));
+        StarterFound = Installed;
+        return true;
+    case TStarterPlan::Upgrade:
         // The package removes the older version as it installs (its major upgrade).
         Machine.Log().Add(L"Info: Corvel-Starter " + *Version + L" is installed: " + Installed + L"; the package's " +
                           PRODUCT_VERSION + L" replaces it.");
+        break;
+    case TStarterPlan::Install:
+        break;
     }
     Changed = true;
     return RunStage(UNPACK_STARTER,

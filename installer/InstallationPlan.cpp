@@ -154,6 +154,15 @@ std::optional<std::vector<unsigned long>> VersionNumbers(const std::wstring& Tex
 
 } // namespace
 
+TStarterPlan PlanStarter(const std::wstring& Installed, const std::optional<std::wstring>& Version,
+                         const std::wstring& Packaged)
+{
+    if (Installed.empty())
+        return TStarterPlan::Install;
+    // A starter the package did not register (put there by hand) is kept as it is.
+    return Version && PackageUpgradesStarter(*Version, Packaged) ? TStarterPlan::Upgrade : TStarterPlan::Keep;
+}
+
 bool PackageUpgradesStarter(const std::wstring& Installed, const std::wstring& Packaged)
 {
     auto Old = VersionNumbers(Installed);

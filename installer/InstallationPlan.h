@@ -56,6 +56,12 @@ std::wstring InstallerFailureLine(const std::wstring& Program, std::uint32_t Exi
 // Installed, as Windows Installer registered it): only when it is newer, compared number by
 // number ("2.0.10" is newer than "2.0.9"). An unreadable version is never replaced.
 bool PackageUpgradesStarter(const std::wstring& Installed, const std::wstring& Packaged);
+// What a full installation does with the starter, from what it found: the file at its place
+// (empty: none) and the version Windows Installer registered for the package (none: not
+// installed by the package, or not readable), against the version the installer carries.
+enum class TStarterPlan { Keep, Upgrade, Install };
+TStarterPlan PlanStarter(const std::wstring& Installed, const std::optional<std::wstring>& Version,
+                         const std::wstring& Packaged);
 
 struct THyperVScript {
     std::wstring Resource, File, Type;

@@ -840,6 +840,13 @@ TEST(InstallationRun, AnOlderStarterIsUpgradedByThePackage)
     EXPECT_FALSE(PackageUpgradesStarter(L"2.0.10", L"2.0.9"));
     EXPECT_FALSE(PackageUpgradesStarter(L"2.0.0", L"2.0"));
     EXPECT_FALSE(PackageUpgradesStarter(L"", L"2.0.0"));
+    // The starter's plan from what was found alone.
+    const std::wstring Placed = DEFAULT_CORVEL_STARTER_PATH;
+    EXPECT_EQ(PlanStarter(L"", std::nullopt, L"2.0.0"), TStarterPlan::Install);
+    EXPECT_EQ(PlanStarter(Placed, L"1.9.0", L"2.0.0"), TStarterPlan::Upgrade);
+    EXPECT_EQ(PlanStarter(Placed, L"2.0.0", L"2.0.0"), TStarterPlan::Keep);
+    EXPECT_EQ(PlanStarter(Placed, L"2.1.0", L"2.0.0"), TStarterPlan::Keep) << "never a downgrade";
+    EXPECT_EQ(PlanStarter(Placed, std::nullopt, L"2.0.0"), TStarterPlan::Keep) << "one put there by hand stays";
 }
 
 TEST(InstallationRun, WhatIsAlreadyInstalledIsNotInstalledAgain)

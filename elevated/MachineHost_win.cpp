@@ -144,29 +144,20 @@ std::optional<TVirtualBoxHome> TMachineHostWin::DesktopUsersVirtualBoxHome()
     // The user's own environment, as Windows makes it for their programs (their HKCU\Environment
     // included): where VBoxManage, started as them, finds VBOX_USER_HOME.
     TVirtualBoxHome Home;
-    using TCreate = BOOL(WINAPI*)(LPVOID*, HANDLE, BOOL);
-    using TDestroy = BOOL(WINAPI*)(LPVOID);
-    void* Block = nullptr;
-    try {
-        static const auto Create = CorvelUtils::SystemFunction<TCreate>(L"userenv.dll", "CreateEnvironmentBlock");
-        static const auto Destroy = CorvelUtils::SystemFunction<TDestroy>(L"userenv.dll", "DestroyEnvironmentBlock");
-        if (Create(&Block, Token, FALSE) && Block) {
-            for (const wchar_t* Entry = static_cast<const wchar_t*>(Block); *Entry; Entry += wcslen(Entry) + 1) {
-                const std::wstring Variable(Entry);
-                const auto Equals = Variable.find(L'=', 1);
-                if (Equals == std::wstring::npos)
-                    continue;
-                const std::wstring Name = CorvelUtils::LowerCase(Variable.substr(0, Equals));
-                if (Name == L"vbox_user_home")
-                    Home.VBoxUserHome = Variable.substr(Equals + 1);
-                else if (Name == L"userprofile")
-                    Home.UserProfile = Variable.substr(Equals + 1);
-            }
-            Destroy(Block);
+    unsigned long Error = 0;
+    if (const auto Block = CorvelUtils::UserEnvironmentBlock(Token, Error))
+        for (const wchar_t* Entry = Block->c_str(); *Entry; Entry += wcslen(Entry) + 1) {
+            const std::wstring Variable(Entry);
+            const auto Equals = Variable.find(L'=', 1);
+            if (Equals == std::wstring::npos)
+                continue;
+            const std::wstring Name = CorvelUtils::LowerCase(Variable.substr(0, Equals));
+            if (Name == L"vbox_user_home")
+                Home.VBoxUserHome = Variable.substr(Equals + 1);
+            else if (Name == L"userprofile")
+                Home.UserProfile = Variable.substr(Equals + 1);
         }
-    } catch (const std::exception&) {
-        // No environment of theirs: their profile alone, and VirtualBox's default place in it.
-    }
+    // Without an environment of theirs: their profile alone, and VirtualBox's default place in it.
     if (Home.UserProfile.empty())
         Home.UserProfile = CorvelUtils::ProfileFolder(Token);
     return Home;

@@ -477,22 +477,28 @@ std::wstring MakeProtectedFolders(const std::wstring& Folder, std::vector<std::w
     return UnsafeFolder(Full);
 }
 
-bool OnlyAdministratorsChange(const std::wstring& Folder, CorvelUtils::TStrings& Log)
+namespace {
+
+// True when only administrators may change Folder; otherwise false, and the log says so with
+// what Corvel therefore does not do (Refusal, the end of "... can be changed by other users, so").
+bool AdministratorsAlone(const std::wstring& Folder, CorvelUtils::TStrings& Log, const wchar_t* Refusal)
 {
     const std::wstring Why = UnsafeFolder(Folder);
     if (!Why.empty())
-        Log.Add(L"Error: " + Folder + L" can be changed by other users, so Corvel does not use it: " + Why);
+        Log.Add(L"Error: " + Folder + L" can be changed by other users, so " + Refusal + L": " + Why);
     return Why.empty();
 }
 
-// Corvel's folders are deleted in only when administrators alone can change them: in a folder
-// left open to users, whatever the removal deletes by name could be another account's link.
+} // namespace
+
+bool OnlyAdministratorsChange(const std::wstring& Folder, CorvelUtils::TStrings& Log)
+{
+    return AdministratorsAlone(Folder, Log, L"Corvel does not use it");
+}
+
 bool MayDeleteIn(const std::wstring& Folder, CorvelUtils::TStrings& Log)
 {
-    const std::wstring Why = UnsafeFolder(Folder);
-    if (!Why.empty())
-        Log.Add(L"Error: " + Folder + L" can be changed by other users, so the removal deletes nothing in it: " + Why);
-    return Why.empty();
+    return AdministratorsAlone(Folder, Log, L"the removal deletes nothing in it");
 }
 
 TDeleted DeleteEntry(const std::wstring& Path, bool Folder, CorvelUtils::TStrings& Log, TNoWaitOpen* Kept)

@@ -164,8 +164,8 @@ bool TInstallationEngine::InstallationBuildInVBox()
         TStringList Output;
         std::uint32_t ExitCode = 1;
         try {
-            Machine.RunAsUser(ListVmsCommand(VBoxManagePath), Output,
-                              ExitCode); // a failed listing is searched as it is
+            // A failed listing is searched as it is.
+            Machine.RunAsUser(ListVmsCommand(VBoxManagePath), Output, ExitCode);
         } catch (const std::exception& E) {
             for (std::size_t I = 0; I < Output.Count(); ++I)
                 Machine.Log().Add(Output.Get(I));

@@ -26,8 +26,6 @@ std::wstring RemovedText(bool RestartPending, const std::vector<std::wstring>& D
                          const std::vector<std::wstring>& Kept, const std::wstring& LogFile);
 // The question before a running machine is turned off to be deleted.
 std::wstring TurnOffToDeleteQuestion(const std::wstring& Machine);
-// The removal's own exit code for a part-way removal; running it again finishes the job.
-inline constexpr int REMOVAL_FAILED_EXIT_CODE = 1603;
 
 struct TRemovalChoices {
     bool DeleteMachines = false; // the signed-in user's two machines and their disks

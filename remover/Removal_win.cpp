@@ -188,7 +188,7 @@ private:
     {
         Running = false;
         Done = true;
-        ExitCode = Removed ? EXIT_SUCCESS_CODE : Busy ? EXIT_INSTALL_IN_PROGRESS : REMOVAL_FAILED_EXIT_CODE;
+        ExitCode = Removed ? EXIT_SUCCESS_CODE : UnattendedExitCode(false, false, Busy);
         if (Removed) {
             Taskbar.Clear();
             CorvelUtils::SetLiveText(Control(IdLabelRemovalStatus), Text);

@@ -1,6 +1,7 @@
 // What the system says about its own environment: its folders and the machine's variables,
 // for the environment that the elevated installer gives its children.
 #include "Environment_win.h"
+#include "SystemDll_win.h"
 #include "Win32Handle_win.h"
 
 #include <windows.h>
@@ -85,6 +86,31 @@ TSystemEnvironment SystemEnvironment()
     if (GetComputerNameW(Buffer, &Size))
         Add(L"COMPUTERNAME", std::wstring(Buffer, Size));
     return System;
+}
+
+std::optional<std::wstring> UserEnvironmentBlock(void* Token, unsigned long& Error)
+{
+    using TCreate = BOOL(WINAPI*)(LPVOID*, HANDLE, BOOL);
+    using TDestroy = BOOL(WINAPI*)(LPVOID);
+    void* Block = nullptr;
+    try {
+        static const auto Create = SystemFunction<TCreate>(L"userenv.dll", "CreateEnvironmentBlock");
+        static const auto Destroy = SystemFunction<TDestroy>(L"userenv.dll", "DestroyEnvironmentBlock");
+        if (!Create(&Block, Token, FALSE) || !Block) {
+            Error = GetLastError();
+            return std::nullopt;
+        }
+        const auto* First = static_cast<const wchar_t*>(Block);
+        const wchar_t* End = First;
+        while (*End)
+            End += wcslen(End) + 1;
+        std::wstring Copy(First, End + 1);
+        Destroy(Block);
+        return Copy;
+    } catch (const std::exception&) {
+        Error = ERROR_PROC_NOT_FOUND;
+        return std::nullopt;
+    }
 }
 
 } // namespace CorvelUtils

@@ -4,7 +4,7 @@
 #include "Processes_win.h"
 #include "Text_win.h"
 #include "ExecuteCore.h"
-#include "SystemDll_win.h"
+#include "Environment_win.h"
 #include "SystemTool.h"
 #include "TextConv.h"
 #include "Win32Failure_win.h"
@@ -182,40 +182,26 @@ std::optional<TFailedCall> StartProgramAs(HANDLE Token, const std::wstring& Prog
     StartupInfo.lpDesktop = const_cast<wchar_t*>(L"winsta0\\default");
     // The user's own environment, as Windows makes it for their programs; never this elevated
     // process's, which may be another account's.
-    using TCreate = BOOL(WINAPI*)(LPVOID*, HANDLE, BOOL);
-    using TDestroy = BOOL(WINAPI*)(LPVOID);
-    void* Environment = nullptr;
-    TDestroy Destroy = nullptr;
-    DWORD NoEnvironment = 0;
-    try {
-        static const auto Create = SystemFunction<TCreate>(L"userenv.dll", "CreateEnvironmentBlock");
-        Destroy = SystemFunction<TDestroy>(L"userenv.dll", "DestroyEnvironmentBlock");
-        if (!Create(&Environment, Token, FALSE)) {
-            NoEnvironment = GetLastError();
-            Environment = nullptr;
-        }
-    } catch (const std::exception&) {
-        NoEnvironment = ERROR_PROC_NOT_FOUND;
-    }
+    unsigned long NoEnvironment = 0;
+    auto Environment = UserEnvironmentBlock(Token, NoEnvironment);
     if (!Environment)
-        return TFailedCall{"CreateEnvironmentBlock", NoEnvironment ? NoEnvironment : ERROR_ENVVAR_NOT_FOUND};
+        return TFailedCall{"CreateEnvironmentBlock", NoEnvironment};
     PROCESS_INFORMATION Info{};
     AcquireSRWLockShared(&ChildStartLock);
     // The shell's token of the administrator who runs this program is a sibling of its own, which
     // Windows lets a process start a program with; another account's token (refused, usually
     // with ERROR_PRIVILEGE_NOT_HELD) goes through the Secondary Logon service.
-    bool Started =
-        CreateProcessAsUserW(Token, Program.c_str(), CommandLine.data(), nullptr, nullptr, FALSE,
-                             CREATE_UNICODE_ENVIRONMENT, Environment, Folder.c_str(), &StartupInfo, &Info) != FALSE;
+    bool Started = CreateProcessAsUserW(Token, Program.c_str(), CommandLine.data(), nullptr, nullptr, FALSE,
+                                        CREATE_UNICODE_ENVIRONMENT, Environment->data(), Folder.c_str(), &StartupInfo,
+                                        &Info) != FALSE;
     std::optional<TFailedCall> Failed;
     if (!Started) {
         Started = CreateProcessWithTokenW(Token, 0, Program.c_str(), CommandLine.data(), CREATE_UNICODE_ENVIRONMENT,
-                                          Environment, Folder.c_str(), &StartupInfo, &Info) != FALSE;
+                                          Environment->data(), Folder.c_str(), &StartupInfo, &Info) != FALSE;
         if (!Started)
             Failed = TFailedCall{"CreateProcessWithTokenW", GetLastError()};
     }
     ReleaseSRWLockShared(&ChildStartLock);
-    Destroy(Environment);
     if (Started) {
         const TProcessHandles Closed(Info); // not waited for
     }

@@ -20,6 +20,7 @@
 //                                               installer carries: those the build gathers
 //                                               from STAGE, the others from PAYLOADS
 #include "InstallerFile.h"
+#include "BuildFiles.h"
 #include "ApplianceRoom.h"
 #include "Ova.h"
 #include "ProductFacts.h"
@@ -34,6 +35,9 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+
+using CorvelRelease::ReadFile;
+using CorvelRelease::WriteFile;
 
 namespace {
 
@@ -66,16 +70,6 @@ std::string NameUuid(const std::string& Namespace, const std::string& Name)
     return Text;
 }
 
-std::string ReadFile(const std::string& Path)
-{
-    std::ifstream In(Path, std::ios::binary);
-    if (!In)
-        throw std::runtime_error("cannot read " + Path);
-    std::ostringstream S;
-    S << In.rdbuf();
-    return S.str();
-}
-
 // A disk image that says what it is: a VMDK descriptor for an empty disk.
 std::string SampleDisk(const std::string& Machine)
 {
@@ -97,14 +91,6 @@ std::string SampleDisk(const std::string& Machine)
            "ddb.geometry.cylinders=\"130\"\n"
            "ddb.geometry.heads=\"16\"\n"
            "ddb.geometry.sectors=\"63\"\n";
-}
-
-void WriteFile(const std::string& Path, const std::string& Text)
-{
-    std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
-    Out << Text;
-    if (!Out.flush())
-        throw std::runtime_error("cannot write " + Path);
 }
 
 std::string Narrow(const wchar_t* Text) { return std::string(Text, Text + std::wcslen(Text)); }

@@ -40,26 +40,30 @@ const TReading READINGS[] = {
     {CorvelInstaller::EXIT_NOT_ENOUGH_SPACE, "diskFull", "Failed"},
 };
 
+std::string Upper(std::string Text)
+{
+    std::transform(Text.begin(), Text.end(), Text.begin(), [](unsigned char C) { return std::toupper(C); });
+    return Text;
+}
+
+std::string Lower(std::string Text)
+{
+    std::transform(Text.begin(), Text.end(), Text.begin(), [](unsigned char C) { return std::tolower(C); });
+    return Text;
+}
+
 // A YAML scalar: plain where a reader cannot take it for anything but this text, else in single
 // quotes (a version such as 2.0 would otherwise be read as a number).
 std::string Yaml(const std::string& Text)
 {
     static const std::regex Plain("[A-Za-z/][A-Za-z0-9 ._/+(),-]*");
     static const std::set<std::string> Words = {"true", "false", "yes", "no", "on", "off", "null", "y", "n"};
-    std::string Lower = Text;
-    std::transform(Lower.begin(), Lower.end(), Lower.begin(), [](unsigned char C) { return std::tolower(C); });
-    if (!Text.empty() && std::regex_match(Text, Plain) && Text.back() != ' ' && !Words.count(Lower))
+    if (!Text.empty() && std::regex_match(Text, Plain) && Text.back() != ' ' && !Words.count(Lower(Text)))
         return Text;
     std::string Quoted = "'";
     for (char C : Text)
         Quoted += C == '\'' ? std::string("''") : std::string(1, C);
     return Quoted + "'";
-}
-
-std::string Upper(std::string Text)
-{
-    std::transform(Text.begin(), Text.end(), Text.begin(), [](unsigned char C) { return std::toupper(C); });
-    return Text;
 }
 
 std::string Head(const TPackageFacts& Facts, const std::string& Schema)
@@ -108,8 +112,7 @@ std::string IsoTime(std::int64_t Epoch)
 // (its digits are the shipped file's SHA-256, marked as a name-based UUID).
 std::string SerialNumber(const std::string& Sha256)
 {
-    std::string H = Sha256;
-    std::transform(H.begin(), H.end(), H.begin(), [](unsigned char C) { return std::tolower(C); });
+    std::string H = Lower(Sha256);
     H.resize(32, '0');
     H[12] = '5';
     H[16] = "89ab"[std::string("0123456789abcdef").find(H[16]) & 3];
@@ -221,9 +224,7 @@ std::string IntuneSheet(const TPackageFacts& F)
 std::string CycloneDxBom(const TPackageFacts& F)
 {
     const auto Hashes = [](const std::string& Sha256) {
-        std::string Lower = Sha256;
-        std::transform(Lower.begin(), Lower.end(), Lower.begin(), [](unsigned char C) { return std::tolower(C); });
-        return "\"hashes\": [{\"alg\": \"SHA-256\", \"content\": " + Json(Lower) + "}]";
+        return "\"hashes\": [{\"alg\": \"SHA-256\", \"content\": " + Json(Lower(Sha256)) + "}]";
     };
     std::ostringstream B;
     B << "{\n  \"bomFormat\": \"CycloneDX\",\n  \"specVersion\": \"1.5\",\n  \"serialNumber\": "
@@ -781,11 +782,9 @@ std::vector<std::string> WingetManifestProblems(const TFiles& Files)
             const TYaml* Sha = R.Text(One, "InstallerSha256", true, 64, 64);
             R.Pattern(Sha, "InstallerSha256" + Where, SHA256);
             if (Url && Sha) {
-                std::string Upper = Sha->Text;
-                std::transform(Upper.begin(), Upper.end(), Upper.begin(),
-                               [](unsigned char C) { return std::toupper(C); });
-                const auto [At, New] = ShaOfUrl.emplace(Url->Text, Upper);
-                if (!New && At->second != Upper)
+                const std::string Sha256 = Upper(Sha->Text);
+                const auto [At, New] = ShaOfUrl.emplace(Url->Text, Sha256);
+                if (!New && At->second != Sha256)
                     R.Add("the InstallerUrl " + Url->Text + " has two SHA-256s");
             }
             CheckInstallerFields(R, One, Where);

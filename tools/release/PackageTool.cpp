@@ -8,6 +8,7 @@
 //   <key> <value>                                   identifier, url, publisher-url, license, ...
 //   component <kind> <name> <version> <sha256> <description>
 //   tool <name> <version>
+#include "BuildFiles.h"
 #include "PackageDescription.h"
 #include "ProductFacts.h"
 #include "TextConv.h"
@@ -35,24 +36,6 @@ std::vector<std::string> Fields(const std::string& Line)
         F.push_back(Line.substr(Start, Tab - Start));
     F.push_back(Line.substr(Start));
     return F;
-}
-
-std::string ReadFile(const fs::path& P)
-{
-    std::ifstream In(P, std::ios::binary);
-    if (!In)
-        throw std::runtime_error("cannot read " + P.string());
-    std::ostringstream S;
-    S << In.rdbuf();
-    return S.str();
-}
-
-void WriteFile(const fs::path& P, const std::string& Text)
-{
-    std::ofstream Out(P, std::ios::binary | std::ios::trunc);
-    Out << Text;
-    if (!Out.flush())
-        throw std::runtime_error("cannot write " + P.string());
 }
 
 std::string Narrow(const std::wstring& W) { return CorvelUtils::WideToUtf8(W); }

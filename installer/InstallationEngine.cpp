@@ -73,187 +73,268 @@ TInstallationEngine::TInstallationEngine(TMachineHost& Machine, TInstallationHos
 {
 }
 
-bool TInstallationEngine::InstallationBuildInVBox()
+std::wstring TInstallationEngine::VBoxManagePath() const
 {
-    if (Choices.Type == TInstallationType::None)
-        return true;
-    // An appliance beside the installer that can be imported where it lies is hashed beside the
-    // steps before the import, which mostly wait for other programs.
-    StartCheckingCompanion(Machine.DesktopFacts());
+    return Found.InstalledVBoxManage.empty() ? Found.VBoxManage.value_or(L"") : Found.InstalledVBoxManage;
+}
 
-    auto Unpack = [this](const TPayload& Payload) {
+bool TInstallationEngine::InstallationBuildIn()
+{
+    // What the run finds decides what follows: the plan is made again after each stage, and
+    // begins with the stages already done.
+    for (std::size_t Done = 0;; ++Done) {
+        const TInstallationPlan Plan = PlanInstallation(Choices, Found);
+        if (Done == Plan.Stages.size())
+            break;
+        const TInstallationAction Next = Plan.Stages[Done];
+        Changed = Changed || ChangesThePc(Next);
+        if (!Apply(Next, Plan))
+            return false;
+    }
+    Machine.SetNextStatus(MAX_STEPS, L"Installation completed!");
+    return true;
+}
+
+bool TInstallationEngine::Apply(TInstallationAction Action, const TInstallationPlan& Plan)
+{
+    const auto Unpack = [this](const TPayload& Payload) {
         return [this, &Payload] { return Host.UnpackPayload(Payload.Resource, UnpackPath + Payload.FileName); };
     };
     // Only where administrators alone can put a file: no current folder, PATH or drive search.
-    auto FindVBoxManage = [this] { return TrustedVBoxManage(Machine); };
-
-    std::wstring VBoxManagePath;
-    bool Found = false, InstallOver = false;
-    if (!RunStage(CHECK_VIRTUALBOX, [&] {
-            VBoxManagePath = FindVBoxManage();
-            Found = !VBoxManagePath.empty();
-            if (Found) {
-                Machine.Log().Add(L"Info: VirtualBox is already installed: " + VBoxManagePath + L".");
-                InstallOver = IsTooOld(VBoxManagePath);
-            }
-            return true;
-        }))
-        return false;
-
-    const auto InstallCarriedVirtualBox = [&] {
-        return RunStage(UNPACK_VIRTUALBOX, Unpack(VBOX)) &&
-               RunStage(INSTALL_VIRTUALBOX,
-                        [this] {
-                            return RunInstaller(L"the VirtualBox installer", VirtualBoxInstallerCommand(UnpackPath));
-                        }) &&
-               RunStage(FIND_INSTALLED_VIRTUALBOX, [&] { return !(VBoxManagePath = FindVBoxManage()).empty(); });
+    const auto FindVBoxManage = [this] { return TrustedVBoxManage(Machine); };
+    // Installed means at its place in Program Files, or where Windows Installer put the
+    // starter's package: never a file of the same name somewhere on the drive.
+    const auto StarterAtItsPlace = [this] {
+        return FirstExisting(Machine, StarterCandidates(Machine.ProgramFilesFolder(), Host.RegisteredStarterPath()));
     };
-    // Its installer upgrades VirtualBox in place, but not under a machine that runs: that is the
-    // user's work, and the installer never stops a machine.
-    const std::wstring Running = InstallOver ? RunningMachines(VBoxManagePath) : L"";
-    switch (PlanVirtualBox(Found, InstallOver, Running)) {
-    case TVirtualBoxPlan::Keep:
-        break;
-    case TVirtualBoxPlan::RefuseUpdate:
-        Changed = true;
-        Machine.Log().Add(L"Error: VirtualBox is to be updated, but " + Running +
+    using enum TInstallationAction;
+    switch (Action) {
+    case LookAtCompanion:
+        Found.Desktop = Machine.DesktopFacts();
+        // An appliance beside the installer that can be imported where it lies is hashed beside
+        // the steps before the import, which mostly wait for other programs.
+        StartCheckingCompanion(*Found.Desktop);
+        return true;
+    case FindVirtualBox:
+        return RunStage(CHECK_VIRTUALBOX, [&] {
+            const std::wstring Path = FindVBoxManage();
+            if (!Path.empty()) {
+                Machine.Log().Add(L"Info: VirtualBox is already installed: " + Path + L".");
+                Found.VirtualBoxTooOld = IsTooOld(Path, Plan.Whose.Plan);
+            }
+            Found.VBoxManage = Path;
+            return true;
+        });
+    case AskRunningMachines:
+        Found.RunningMachines = RunningMachines(*Found.VBoxManage, Plan.Whose.Plan);
+        return true;
+    case RefuseVirtualBoxUpdate:
+        // The person's work: the installer never stops a machine.
+        Machine.Log().Add(L"Error: VirtualBox is to be updated, but " + *Found.RunningMachines +
                           L" runs in it. Close it (shut down its system), then run the installer again.");
         return Stages.Fail(INSTALL_VIRTUALBOX.FailedText);
-    case TVirtualBoxPlan::Update:
-        Changed = true;
-        if (!InstallCarriedVirtualBox())
-            return false;
-        break;
-    case TVirtualBoxPlan::Install: {
-        Changed = true;
-        if (!RunStage(UNPACK_VCREDIST, Unpack(VCREDIST)))
-            return false;
-        const bool RuntimeInPlace = RunStage(INSTALL_VCREDIST, [&] {
-            if (!WindowsInstallerFree(L"the VC++ Redistributable installer"))
-                return false;
-            std::uint32_t ExitCode = 1;
-            Machine.Run(VcRedistCommand(UnpackPath), Machine.Log(), ExitCode);
-            const auto Meaning = VcRedistSuccess(ExitCode);
-            RestartAsked = RestartAsked || ExitCode == RESTART_NEEDED_EXIT_CODE;
-            AnotherInstallation = AnotherInstallation || ExitCode == ANOTHER_INSTALLATION_EXIT_CODE;
-            const std::wstring Ended =
-                L"the VC++ Redistributable installer ended with exit code " + CorvelUtils::DecimalText(ExitCode);
-            // The code is what a support person needs to tell a refused installation from one
-            // that never started.
-            const auto Failure = InstallerExitCodeMeaning(ExitCode);
-            Machine.Log().Add(Meaning ? L"Info: " + Ended + L": " + *Meaning + L"."
-                                      : L"Error: " + Ended + (Failure ? L": " + *Failure : L"") + L".");
-            return Meaning.has_value();
+    case UnpackRuntime:
+        return RunStage(UNPACK_VCREDIST, Unpack(VCREDIST));
+    case InstallRuntime:
+        return RunStage(INSTALL_VCREDIST, [this] { return InstallTheRuntime(); });
+    case UnpackVirtualBox:
+        return RunStage(UNPACK_VIRTUALBOX, Unpack(VBOX));
+    case InstallVirtualBox:
+        return RunStage(INSTALL_VIRTUALBOX, [this] {
+            return RunInstaller(L"the VirtualBox installer", VirtualBoxInstallerCommand(UnpackPath));
         });
-        if (!RuntimeInPlace || !InstallCarriedVirtualBox())
+    case FindInstalledVirtualBox:
+        return RunStage(FIND_INSTALLED_VIRTUALBOX,
+                        [&] { return !(Found.InstalledVBoxManage = FindVBoxManage()).empty(); });
+    case ListMachines:
+        if (!RunStage(LIST_MACHINES, [&] { return ListTheMachines(Plan.Whose); }))
             return false;
-        break;
-    }
-    }
-
-    // The machines belong to the person at the desktop, never to the installer's own account.
-    const TDesktopFacts Desktop = Machine.DesktopFacts();
-    const TMachinesPlan Whose = WhoseMachines(Desktop);
-    TApplianceFacts Learnt{.Whose = Whose.Plan, .KeepAppliance = Choices.KeepAppliance};
-    const bool Listed = RunStage(LIST_MACHINES, [&] {
-        if (Whose.Plan == TImportPlan::KeepForEachUser) {
-            Machine.Log().Add(L"Info: Corvel's virtual machines are not imported now: " + Whose.Why + L".");
-            return true;
-        }
-        Machine.Log().Add(L"Info: Corvel's virtual machines are " + Whose.Why + L".");
-        TStringList Output;
-        std::uint32_t ExitCode = 1;
-        try {
-            // A failed listing is searched as it is.
-            Machine.RunAsUser(ListVmsCommand(VBoxManagePath), Output, ExitCode);
-        } catch (const std::exception& E) {
-            for (std::size_t I = 0; I < Output.Count(); ++I)
-                Machine.Log().Add(Output.Get(I));
-            Machine.Log().Add(L"Info: VBoxManage could not be started as " + Desktop.UserName + L" (" +
-                              Utf8ToWide(E.what()) + L"): Corvel's virtual machines are not imported now.");
-            Learnt.ListingFailed = true;
-            return true;
-        }
-        std::wstring MachineList;
-        for (std::size_t I = 0; I < Output.Count(); ++I) {
-            Machine.Log().Add(Output.Get(I));
-            MachineList += (I ? L"\r\n" : L"") + Output.Get(I);
-        }
-        Learnt.MachinesRegistered = ListsCorvelMachine(MachineList);
+        if (Found.Listing->Registered)
+            Machine.Log().Add(L"Info: Corvel's virtual machines are already registered in this user's VirtualBox; "
+                              L"they are not imported again.");
         return true;
-    });
-    if (!Listed)
-        return false;
-    Learnt.CompanionInPlace = CompanionInPlace;
-    const TAppliancePlan Plan = PlanAppliance(Learnt);
-    if (Learnt.MachinesRegistered)
-        Machine.Log().Add(L"Info: Corvel's virtual machines are already registered in this user's VirtualBox; they are "
-                          L"not imported again.");
-    if (!Plan.Import) {
-        if (!Plan.KeepInStore)
-            return true;
-        Changed = true;
+    case StoreForEachUser:
         if (!RunStage(UNPACK_APPLIANCE, [this] { return KeepInStore(); }))
             return false;
         Machine.Log().Add(SET_UP_BY_STARTER_LINE);
         return true;
-    }
-    Changed = true;
-
-    // An import cut short leaves a machine's folder that VirtualBox does not know; importing over
-    // it fails inside VBoxManage. Nothing of the user's is deleted: the user is told what to do.
-    std::wstring Folder, InTheWay;
-    if (!RunStage(FIND_LEFTOVERS, [&] {
-            Folder = MachineFolder();
-            // The folder is the user's to name (a share, a folder of theirs): it is read as them.
-            if (CorvelUtils::IsNetworkPath(Folder))
-                Machine.Log().Add(L"Info: the machine folder " + Folder + L" is on another computer: it is read as " +
-                                  Desktop.UserName + L", with their credentials, and never with the installer's own.");
-            if (!Folder.empty() && !Machine.AsDesktopUser([&] { InTheWay = LeftoverMachineFolder(Folder); })) {
-                Machine.Log().Add(L"Info: the machine folder " + Folder + L" is read only as " + Desktop.UserName +
-                                  L", and the installer could not act as them: it is not checked for what an earlier "
-                                  L"import left, nor for room.");
-                Folder.clear();
-            }
-            return true;
-        }))
-        return false;
-    if (!InTheWay.empty()) {
-        const std::wstring Text = L"The folder " + InTheWay +
+    case FindLeftovers:
+        return RunStage(FIND_LEFTOVERS, [this] { return FindTheMachineFolder(), true; });
+    case RefuseLeftovers: {
+        // An import cut short leaves a machine's folder that VirtualBox does not know; importing
+        // over it fails inside VBoxManage.
+        const std::wstring Text = L"The folder " + Found.MachineFolder->InTheWay +
                                   L" is left from an earlier installation of Corvel's virtual machines that did not "
                                   L"finish. Remove or move it, then run the installer again.";
         return RunStage(TInstallationStage{0, L"", Text, Text}, [] { return false; });
     }
+    case ReadyAppliance:
+        // An appliance imported where it lies is checked and held against changes until the import
+        // ends; a copy is checked as it is made.
+        if (Plan.Appliance.Source != TApplianceSource::InPlace)
+            CompanionHashing.reset();
+        return RunStage(UNPACK_APPLIANCE, [&] {
+            switch (Plan.Appliance.Source) {
+            case TApplianceSource::Store:
+                return KeepInStore();
+            case TApplianceSource::InPlace:
+                return CheckCompanionInPlace();
+            case TApplianceSource::WorkingCopy:
+                break;
+            }
+            return UnpackAppliance(ImportedAppliance(Plan));
+        });
+    case CheckRoom:
+        if (!HasRoomFor(ImportedAppliance(Plan), Found.MachineFolder->Path,
+                        Plan.Appliance.Source == TApplianceSource::InPlace)) {
+            const std::wstring Text = L"There is not enough room for Corvel's virtual machines; the log says where.";
+            return RunStage(TInstallationStage{0, L"", Text, Text}, [] { return false; });
+        }
+        return true;
+    case LetPersonRead:
+        if (!Host.LetDesktopUserRead(ImportedAppliance(Plan))) {
+            Machine.Log().Add(L"Error: the appliance could not be made readable to " + Found.Desktop->UserName + L".");
+            return Stages.Fail(IMPORT_APPLIANCE.FailedText);
+        }
+        return true;
+    case ImportMachines:
+        return ImportTheMachines(Plan);
+    case FindStarter:
+        if (!RunStage(CHECK_STARTER, [&] {
+                const std::wstring File = StarterAtItsPlace();
+                Found.Starter = TInstallationFound::TStarter{
+                    .File = File, .Version = File.empty() ? std::nullopt : Host.RegisteredStarterVersion()};
+                return true;
+            }))
+            return false;
+        switch (const auto& Starter = *Found.Starter; PlanStarter(Starter.File, Starter.Version, PRODUCT_VERSION)) {
+        case TStarterPlan::Keep:
+            Machine.Log().Add(L"Info: Corvel-Starter is already installed: " + Starter.File +
+                              (Starter.Version ? L" (version " + *Starter.Version + L")." : L"."));
+            StarterFound = Starter.File;
+            break;
+        case TStarterPlan::Upgrade:
+            // The package removes the older version as it installs (its major upgrade).
+            Machine.Log().Add(L"Info: Corvel-Starter " + *Starter.Version + L" is installed: " + Starter.File +
+                              L"; the package's " + PRODUCT_VERSION + L" replaces it.");
+            break;
+        case TStarterPlan::Install:
+            break;
+        }
+        return true;
+    case UnpackStarter:
+        return RunStage(UNPACK_STARTER, Unpack(STARTER));
+    case InstallStarter:
+        return RunStage(INSTALL_STARTER, [this] { return InstallTheStarter(); });
+    case FindInstalledStarter:
+        return RunStage(FIND_INSTALLED_STARTER, [&] { return !(StarterFound = StarterAtItsPlace()).empty(); });
+    case UnpackHyperVScript: {
+        const std::wstring NotUnpacked = L"'" + Plan.HyperVScript->File + L"' could not be unpacked.";
+        return RunStage(
+            TInstallationStage{12, L"Unpacking " + Plan.HyperVScript->Type + L" script.", NotUnpacked, NotUnpacked},
+            [&] { return Host.UnpackPayload(Plan.HyperVScript->Resource, UnpackPath + Plan.HyperVScript->File); });
+    }
+    case RunHyperVScript:
+        return RunStage(
+            TInstallationStage{13, L"Running " + Plan.HyperVScript->Type + L" script.",
+                               L"A critical error occurred while running the " + Plan.HyperVScript->Type + L".",
+                               L"The " + Plan.HyperVScript->Type + L" script failed."},
+            [&] { return RunTheHyperVScript(*Plan.HyperVScript); });
+    case RegisterForRemoval:
+        return RegisterTheRemoval();
+    }
+    return false;
+}
 
-    // An appliance imported where it lies is checked and held against changes until the import
-    // ends; a copy is checked as it is made.
-    const bool InPlace = Plan.Source == TApplianceSource::InPlace;
-    if (!InPlace)
-        CompanionHashing.reset();
-    const std::wstring Appliance = InPlace                                  ? Host.CompanionFilePath()
-                                   : Plan.Source == TApplianceSource::Store ? StoreFolder() + APPLIANCE_FILE
-                                                                            : UnpackPath + APPLIANCE_FILE;
-    if (!RunStage(UNPACK_APPLIANCE, [&] {
-            return Plan.Source == TApplianceSource::Store ? KeepInStore()
-                   : InPlace                              ? CheckCompanionInPlace()
-                                                          : UnpackAppliance(Appliance);
-        }))
+std::wstring TInstallationEngine::ImportedAppliance(const TInstallationPlan& Plan)
+{
+    switch (Plan.Appliance.Source) {
+    case TApplianceSource::InPlace:
+        return Host.CompanionFilePath();
+    case TApplianceSource::Store:
+        return StoreFolder() + APPLIANCE_FILE;
+    case TApplianceSource::WorkingCopy:
+        break;
+    }
+    return UnpackPath + APPLIANCE_FILE;
+}
+
+bool TInstallationEngine::InstallTheRuntime()
+{
+    if (!WindowsInstallerFree(L"the VC++ Redistributable installer"))
         return false;
-    if (!HasRoomFor(Appliance, Folder, InPlace)) {
-        const std::wstring Text = L"There is not enough room for Corvel's virtual machines; the log says where.";
-        return RunStage(TInstallationStage{0, L"", Text, Text}, [] { return false; });
+    std::uint32_t ExitCode = 1;
+    Machine.Run(VcRedistCommand(UnpackPath), Machine.Log(), ExitCode);
+    const auto Meaning = VcRedistSuccess(ExitCode);
+    RestartAsked = RestartAsked || ExitCode == RESTART_NEEDED_EXIT_CODE;
+    AnotherInstallation = AnotherInstallation || ExitCode == ANOTHER_INSTALLATION_EXIT_CODE;
+    const std::wstring Ended =
+        L"the VC++ Redistributable installer ended with exit code " + CorvelUtils::DecimalText(ExitCode);
+    // The code is what a support person needs to tell a refused installation from one that never
+    // started.
+    const auto Failure = InstallerExitCodeMeaning(ExitCode);
+    Machine.Log().Add(Meaning ? L"Info: " + Ended + L": " + *Meaning + L"."
+                              : L"Error: " + Ended + (Failure ? L": " + *Failure : L"") + L".");
+    return Meaning.has_value();
+}
+
+bool TInstallationEngine::ListTheMachines(const TMachinesPlan& Whose)
+{
+    if (Whose.Plan == TImportPlan::KeepForEachUser) {
+        Machine.Log().Add(L"Info: Corvel's virtual machines are not imported now: " + Whose.Why + L".");
+        Found.Listing.emplace();
+        return true;
     }
-    if (Plan.LetPersonRead && !Host.LetDesktopUserRead(Appliance)) {
-        Machine.Log().Add(L"Error: the appliance could not be made readable to " + Desktop.UserName + L".");
-        return Stages.Fail(IMPORT_APPLIANCE.FailedText);
+    Machine.Log().Add(L"Info: Corvel's virtual machines are " + Whose.Why + L".");
+    TStringList Output;
+    std::uint32_t ExitCode = 1;
+    try {
+        // A failed listing is searched as it is.
+        Machine.RunAsUser(ListVmsCommand(VBoxManagePath()), Output, ExitCode);
+    } catch (const std::exception& E) {
+        for (std::size_t I = 0; I < Output.Count(); ++I)
+            Machine.Log().Add(Output.Get(I));
+        Machine.Log().Add(L"Info: VBoxManage could not be started as " + Found.Desktop->UserName + L" (" +
+                          Utf8ToWide(E.what()) + L"): Corvel's virtual machines are not imported now.");
+        Found.Listing = TInstallationFound::TListing{.Failed = true};
+        return true;
     }
-    if (Plan.SetUpByStarter)
+    std::wstring MachineList;
+    for (std::size_t I = 0; I < Output.Count(); ++I) {
+        Machine.Log().Add(Output.Get(I));
+        MachineList += (I ? L"\r\n" : L"") + Output.Get(I);
+    }
+    Found.Listing = TInstallationFound::TListing{.Registered = ListsCorvelMachine(MachineList)};
+    return true;
+}
+
+void TInstallationEngine::FindTheMachineFolder()
+{
+    const std::wstring& Person = Found.Desktop->UserName;
+    std::wstring Folder = MachineFolder(), InTheWay;
+    // The folder is the person's to name (a share, a folder of theirs): it is read as them.
+    if (CorvelUtils::IsNetworkPath(Folder))
+        Machine.Log().Add(L"Info: the machine folder " + Folder + L" is on another computer: it is read as " + Person +
+                          L", with their credentials, and never with the installer's own.");
+    if (!Folder.empty() && !Machine.AsDesktopUser([&] { InTheWay = LeftoverMachineFolder(Folder); })) {
+        Machine.Log().Add(L"Info: the machine folder " + Folder + L" is read only as " + Person +
+                          L", and the installer could not act as them: it is not checked for what an earlier "
+                          L"import left, nor for room.");
+        Folder.clear();
+    }
+    Found.MachineFolder = TInstallationFound::TMachineFolder{.Path = Folder, .InTheWay = InTheWay};
+}
+
+bool TInstallationEngine::ImportTheMachines(const TInstallationPlan& Plan)
+{
+    if (Plan.Appliance.SetUpByStarter)
         Machine.Log().Add(SET_UP_BY_STARTER_LINE);
+    const std::wstring Appliance = ImportedAppliance(Plan);
     const bool Imported = RunStage(IMPORT_APPLIANCE, [&] {
         // The import takes minutes: its percentages move the bar as VBoxManage writes them.
         std::uint32_t ExitCode = 1;
         CorvelUtils::TImportProgress Progress;
-        return Machine.RunAsUser(ImportCommand(VBoxManagePath, Appliance), Machine.Log(), ExitCode,
+        return Machine.RunAsUser(ImportCommand(VBoxManagePath(), Appliance), Machine.Log(), ExitCode,
                                  [&](std::string_view Bytes) {
                                      if (Progress.Feed(Bytes))
                                          Machine.ShowStepProgress(IMPORT_APPLIANCE.Step, Progress.Percent());
@@ -262,20 +343,20 @@ bool TInstallationEngine::InstallationBuildInVBox()
     // The appliance beside the installer may change again once VirtualBox has read it.
     CompanionHashing.reset();
     if (Imported) {
-        MachinesOwner = Desktop.UserName;
+        MachinesOwner = Found.Desktop->UserName;
         Machine.Log().Add(L"Info: Corvel's virtual machines are set up for " + MachinesOwner + L".");
     }
     return Imported;
 }
 
-bool TInstallationEngine::IsTooOld(const std::wstring& VBoxManagePath)
+bool TInstallationEngine::IsTooOld(const std::wstring& VBoxManagePath, TImportPlan Whose)
 {
     // Asked as the person at the desktop, as every VBoxManage command is; nothing of VirtualBox's
     // runs with the installer's own rights, so a deployment tool's run (nobody there) reads the
     // version its file carries instead.
     std::wstring Said;
     std::uint32_t ExitCode = 0;
-    if (WhoseMachines(Machine.DesktopFacts()).Plan == TImportPlan::KeepForEachUser) {
+    if (Whose == TImportPlan::KeepForEachUser) {
         Said = Host.ProgramFileVersion(VBoxManagePath);
         Machine.Log().Add(L"Info: the version VBoxManage.exe carries: " + (Said.empty() ? L"none" : Said) + L".");
     } else {
@@ -306,9 +387,9 @@ bool TInstallationEngine::IsTooOld(const std::wstring& VBoxManagePath)
     return Decision.Action == TVirtualBoxAction::InstallOver;
 }
 
-std::wstring TInstallationEngine::RunningMachines(const std::wstring& VBoxManagePath)
+std::wstring TInstallationEngine::RunningMachines(const std::wstring& VBoxManagePath, TImportPlan Whose)
 {
-    if (WhoseMachines(Machine.DesktopFacts()).Plan == TImportPlan::KeepForEachUser)
+    if (Whose == TImportPlan::KeepForEachUser)
         return L"";
     TStringList Output;
     std::uint32_t ExitCode = 1;
@@ -359,7 +440,7 @@ void TInstallationEngine::StartCheckingCompanion(const TDesktopFacts& Desktop)
     }
     Machine.Log().Add(L"Info: the appliance beside the installer is imported where it lies, " + Companion +
                       L"; it is not copied.");
-    CompanionInPlace = true;
+    Found.CompanionInPlace = true;
     try {
         auto Source = std::move(Look.Stream);
         CompanionProblem = CorvelUtils::ApplianceDamage(BESIDE_THE_INSTALLER, L"the build", Record.Size, Record.Sha256,
@@ -580,106 +661,46 @@ bool TInstallationEngine::UnpackAppliance(const std::wstring& Target)
     }
 }
 
-bool TInstallationEngine::InstallationBuildInStarter()
+bool TInstallationEngine::InstallTheStarter()
 {
-    if (Choices.Type != TInstallationType::Full)
-        return true;
-
-    // Installed means at its place in Program Files, or where Windows Installer put the
-    // starter's package: never a file of the same name somewhere on the drive.
-    auto FindStarter = [this] {
-        return FirstExisting(Machine, StarterCandidates(Machine.ProgramFilesFolder(), Host.RegisteredStarterPath()));
-    };
-    std::wstring Installed;
-    if (!RunStage(CHECK_STARTER, [&] { return (Installed = FindStarter()), true; }))
-        return false;
-    const auto Version = Installed.empty() ? std::nullopt : Host.RegisteredStarterVersion();
-    switch (PlanStarter(Installed, Version, PRODUCT_VERSION)) {
-    case TStarterPlan::Keep:
-        Machine.Log().Add(L"Info: Corvel-Starter is already installed: " + Installed +
-                          (Version ? L" (version " + *Version + L")." : L"."));
-        StarterFound = Installed;
-        return true;
-    case TStarterPlan::Upgrade:
-        // The package removes the older version as it installs (its major upgrade).
-        Machine.Log().Add(L"Info: Corvel-Starter " + *Version + L" is installed: " + Installed + L"; the package's " +
-                          PRODUCT_VERSION + L" replaces it.");
-        break;
-    case TStarterPlan::Install:
-        break;
-    }
-    Changed = true;
-    return RunStage(UNPACK_STARTER,
-                    [this] { return Host.UnpackPayload(STARTER.Resource, UnpackPath + STARTER.FileName); }) &&
-           RunStage(
-               INSTALL_STARTER,
-               [this] {
-                   if (!Choices.Unattended)
-                       return RunInstaller(STARTER_PACKAGE_PROGRAM, StarterPackageCommand(UnpackPath));
-                   Machine.Log().Add(L"Info: the starter's package installs without its dialogs; its own log follows "
-                                     L"its output.");
-                   const std::wstring PackageLog = UnpackPath + STARTER.FileName + L".log";
-                   const bool Installed =
-                       RunInstaller(STARTER_PACKAGE_PROGRAM, UnattendedStarterPackageCommand(UnpackPath, PackageLog));
-                   Machine.KeepLogText(PackageLog);
-                   return Installed;
-               }) &&
-           RunStage(FIND_INSTALLED_STARTER, [&] { return !(StarterFound = FindStarter()).empty(); });
+    if (!Choices.Unattended)
+        return RunInstaller(STARTER_PACKAGE_PROGRAM, StarterPackageCommand(UnpackPath));
+    Machine.Log().Add(L"Info: the starter's package installs without its dialogs; its own log follows its output.");
+    const std::wstring PackageLog = UnpackPath + STARTER.FileName + L".log";
+    const bool Installed =
+        RunInstaller(STARTER_PACKAGE_PROGRAM, UnattendedStarterPackageCommand(UnpackPath, PackageLog));
+    Machine.KeepLogText(PackageLog);
+    return Installed;
 }
 
-bool TInstallationEngine::InstallationBuildInHyperV()
+bool TInstallationEngine::RunTheHyperVScript(const THyperVScript& Script)
 {
-    const auto Script =
-        HyperVScriptFor(Choices.HyperV == THyperVChoice::DoNothing, Choices.HyperV == THyperVChoice::Disable);
-    if (!Script)
-        return true;
-
-    Changed = true;
-    const std::wstring NotUnpacked = L"'" + Script->File + L"' could not be unpacked.";
-    const TInstallationStage Unpack{12, L"Unpacking " + Script->Type + L" script.", NotUnpacked, NotUnpacked};
-    const TInstallationStage RunScript{13, L"Running " + Script->Type + L" script.",
-                                       L"A critical error occurred while running the " + Script->Type + L".",
-                                       L"The " + Script->Type + L" script failed."};
-    return RunStage(Unpack, [&] { return Host.UnpackPayload(Script->Resource, UnpackPath + Script->File); }) &&
-           RunStage(RunScript, [&] {
-               // The script's output goes to the log as it comes; its last line says whether it
-               // changed anything.
-               class TWatchedOutput final : public CorvelUtils::TStrings {
-               public:
-                   TWatchedOutput(CorvelUtils::TStrings& Log) : Log(Log) {}
-                   void Add(const std::wstring& S) override
-                   {
-                       Log.Add(S);
-                       Changed = Changed || S == HYPERV_SCRIPT_CHANGED_LINE;
-                   }
-                   std::size_t Count() const override { return Log.Count(); }
-                   std::wstring Get(std::size_t Index) const override { return Log.Get(Index); }
-                   CorvelUtils::TStrings& Log;
-                   bool Changed = false;
-               } Output(Machine.Log());
-               std::uint32_t ExitCode = 1;
-               const bool Ran = Machine.Run(HyperVScriptCommand(UnpackPath, Script->File), Output, ExitCode);
-               HyperVChanged = Output.Changed;
-               if (Ran && !Output.Changed)
-                   Machine.Log().Add(L"Info: the " + Script->Type +
-                                     L" script changed nothing on this Windows; it needs no restart for it.");
-               return Ran;
-           });
+    // The script's output goes to the log as it comes; its last line says whether it changed
+    // anything.
+    class TWatchedOutput final : public CorvelUtils::TStrings {
+    public:
+        TWatchedOutput(CorvelUtils::TStrings& Log) : Log(Log) {}
+        void Add(const std::wstring& S) override
+        {
+            Log.Add(S);
+            Changed = Changed || S == HYPERV_SCRIPT_CHANGED_LINE;
+        }
+        std::size_t Count() const override { return Log.Count(); }
+        std::wstring Get(std::size_t Index) const override { return Log.Get(Index); }
+        CorvelUtils::TStrings& Log;
+        bool Changed = false;
+    } Output(Machine.Log());
+    std::uint32_t ExitCode = 1;
+    const bool Ran = Machine.Run(HyperVScriptCommand(UnpackPath, Script.File), Output, ExitCode);
+    HyperVChanged = Output.Changed;
+    if (Ran && !Output.Changed)
+        Machine.Log().Add(L"Info: the " + Script.Type +
+                          L" script changed nothing on this Windows; it needs no restart for it.");
+    return Ran;
 }
 
-bool TInstallationEngine::InstallationBuildIn()
+bool TInstallationEngine::RegisterTheRemoval()
 {
-    if (!InstallationBuildInVBox() || !InstallationBuildInStarter() || !InstallationBuildInHyperV() ||
-        !RegisterForRemoval())
-        return false;
-    Machine.SetNextStatus(MAX_STEPS, L"Installation completed!");
-    return true;
-}
-
-bool TInstallationEngine::RegisterForRemoval()
-{
-    if (Choices.Type == TInstallationType::None)
-        return true;
     const std::wstring Text = L"Corvel could not be added to Windows' installed apps.";
     return RunStage(TInstallationStage{0, L"", Text, Text}, [this] {
         const std::wstring Corvel = CorvelFolder(Machine);

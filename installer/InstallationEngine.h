@@ -5,7 +5,7 @@
 #include "ApplianceStore.h"
 #include "CorvelStream.h"
 #include "ExecuteCore.h"
-#include "InstallationChoices.h"
+#include "InstallationPlan.h"
 #include "MachineHost.h"
 #include "PathText.h"
 #include "StageRunner.h"
@@ -21,18 +21,6 @@
 #include <vector>
 
 namespace CorvelInstaller {
-
-// The user's choices, read once when the run starts.
-struct TInstallationChoices {
-    TInstallationType Type = TInstallationType::Full;
-    THyperVChoice HyperV = THyperVChoice::DoNothing;
-    // An unattended run: the starter's package installs without its dialogs, logging into the
-    // working folder, and its log is kept in the run's own log.
-    bool Unattended = false;
-    // Keep the verified appliance in the store for the PC's other users even when the machines
-    // are imported now (a PC that several people share).
-    bool KeepAppliance = false;
-};
 
 // A SHA-256 digest of the bytes given to Update, in lower-case hex when finished.
 class TDigest {
@@ -146,12 +134,8 @@ public:
     {
     }
 
-    // The three steps: each true when done or when the choices give it nothing to do; false
-    // after it has reported its failure and enabled Cancel.
-    bool InstallationBuildInVBox();
-    bool InstallationBuildInStarter();
-    bool InstallationBuildInHyperV();
-    // The steps in order and the completion line; true when the run completed.
+    // The plan's stages in order and the completion line; true when the run completed, false
+    // after a stage has reported its failure and enabled Cancel.
     bool InstallationBuildIn();
     // InstallationBuildIn, with anything that still escapes it reported as a failed stage.
     bool Run();
@@ -179,6 +163,22 @@ private:
     {
         return Stages.RunStage(Stage, std::forward<TAction>(Action));
     }
+    // One stage of the plan: true when it is done, false after it has reported its failure.
+    bool Apply(TInstallationAction Action, const TInstallationPlan& Plan);
+    // VBoxManage as found, or as installed by this run.
+    std::wstring VBoxManagePath() const;
+    // The file the machines are imported from, by the plan's source.
+    std::wstring ImportedAppliance(const TInstallationPlan& Plan);
+    bool InstallTheRuntime();
+    // Step 6: whether the person's VirtualBox lists Corvel's machines (Found.Listing).
+    bool ListTheMachines(const TMachinesPlan& Whose);
+    // The person's machine folder and what an interrupted import left there (Found.MachineFolder).
+    void FindTheMachineFolder();
+    bool ImportTheMachines(const TInstallationPlan& Plan);
+    bool InstallTheStarter();
+    bool RunTheHyperVScript(const THyperVScript& Script);
+    // Leaves the removal program below Program Files and Corvel's entry in the installed apps.
+    bool RegisterTheRemoval();
     // Copies the appliance to Target, checking it against the build's record; its SHA-256 goes
     // to ApplianceSha256.
     bool UnpackAppliance(const std::wstring& Target);
@@ -197,21 +197,20 @@ private:
     // What an interrupted import left in the machine folder, VirtualBox not knowing it: the
     // folder in the way, or empty.
     std::wstring LeftoverMachineFolder(const std::wstring& Folder);
-    // Whether the machine folder's drive has room for the appliance's disks; the log says why not.
     // Whether the VirtualBox found is older than Corvel's machines need, from VBoxManage --version
-    // and the build's record; the log says both versions and the decision.
-    bool IsTooOld(const std::wstring& VBoxManagePath);
+    // (or, with nobody at the desktop, the version its file carries) and the build's record; the
+    // log says both versions and the decision.
+    bool IsTooOld(const std::wstring& VBoxManagePath, TImportPlan Whose);
     // The desktop user's running machines, named for the log; empty when none (or nobody there).
-    std::wstring RunningMachines(const std::wstring& VBoxManagePath);
+    std::wstring RunningMachines(const std::wstring& VBoxManagePath, TImportPlan Whose);
+    // Whether the machine folder's drive has room for the appliance's disks; the log says why not.
     // AsUser: the appliance is read as the desktop user (one beside the installer, in place).
     bool HasRoomFor(const std::wstring& Appliance, const std::wstring& Folder, bool AsUser);
-    // Runs a Windows Installer based program, whose "done, restart needed" is a success too.
-    // Program names the installer in the log when it fails.
     // Windows Installer runs no other installation, after a bounded wait; else the run is told so.
+    // Program names the installer in the log when it fails.
     bool WindowsInstallerFree(const std::wstring& Program);
+    // Runs a Windows Installer based program, whose "done, restart needed" is a success too.
     bool RunInstaller(const std::wstring& Program, const std::wstring& CommandLine);
-    // Leaves the removal program below Program Files and Corvel's entry in the installed apps.
-    bool RegisterForRemoval();
 
     TMachineHost& Machine;
     TInstallationHost& Host;
@@ -225,10 +224,10 @@ private:
     std::string ApplianceSha256;
     std::uint64_t ApplianceSize = 0;
     bool Changed = false; // something was installed, imported or run
+    TInstallationFound Found;
     std::wstring MachinesOwner;
     std::wstring StarterFound;
     std::unique_ptr<THashing> CompanionHashing; // holds the appliance beside the installer
-    bool CompanionInPlace = false;              // it is to be imported where it lies
     std::wstring CompanionProblem;              // why it cannot be, once it was opened
     std::string CompanionSha256;                // as the build recorded it
 };

@@ -1,5 +1,6 @@
 #include "InstallationPlan.h"
 
+#include "ApplianceStore.h"
 #include "IniFile.h"
 #include "MachineHost.h"
 #include "PathText.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <initializer_list>
 
 namespace CorvelInstaller {
 
@@ -191,6 +193,105 @@ TAppliancePlan PlanAppliance(const TApplianceFacts& Facts)
                   : Facts.CompanionInPlace ? TApplianceSource::InPlace
                                            : TApplianceSource::WorkingCopy;
     Plan.LetPersonRead = Facts.Whose == TImportPlan::AsOtherDesktopUser && Plan.Source == TApplianceSource::WorkingCopy;
+    return Plan;
+}
+
+bool ChangesThePc(TInstallationAction Action)
+{
+    using enum TInstallationAction;
+    switch (Action) {
+    case LookAtCompanion:
+    case FindVirtualBox:
+    case AskRunningMachines:
+    case FindInstalledVirtualBox:
+    case ListMachines:
+    case FindStarter:
+    case FindInstalledStarter:
+    // The removal's entry is written again by every run; alone it installs nothing.
+    case RegisterForRemoval:
+        return false;
+    default:
+        return true;
+    }
+}
+
+TInstallationPlan PlanInstallation(const TInstallationChoices& Choices, const TInstallationFound& Found)
+{
+    using enum TInstallationAction;
+    TInstallationPlan Plan;
+    auto& Stages = Plan.Stages;
+    const auto Then = [&Stages](std::initializer_list<TInstallationAction> Next) { Stages.insert(Stages.end(), Next); };
+    // Each return below ends the plan at the stage that finds what decides the rest.
+    if (Choices.Type != TInstallationType::None) {
+        Then({LookAtCompanion});
+        if (!Found.Desktop)
+            return Plan;
+        // The machines belong to the person at the desktop, never to the installer's own account.
+        Plan.Whose = WhoseMachines(*Found.Desktop);
+        Then({FindVirtualBox});
+        if (!Found.VBoxManage)
+            return Plan;
+        const bool Present = !Found.VBoxManage->empty();
+        if (Present && Found.VirtualBoxTooOld) {
+            // Its installer upgrades VirtualBox in place, but not under a machine that runs.
+            Then({AskRunningMachines});
+            if (!Found.RunningMachines)
+                return Plan;
+        }
+        Plan.VirtualBox = PlanVirtualBox(Present, Found.VirtualBoxTooOld, Found.RunningMachines.value_or(L""));
+        switch (Plan.VirtualBox) {
+        case TVirtualBoxPlan::Keep:
+            break;
+        case TVirtualBoxPlan::RefuseUpdate:
+            Then({RefuseVirtualBoxUpdate});
+            return Plan;
+        case TVirtualBoxPlan::Install:
+            Then({UnpackRuntime, InstallRuntime});
+            [[fallthrough]];
+        case TVirtualBoxPlan::Update:
+            Then({UnpackVirtualBox, InstallVirtualBox, FindInstalledVirtualBox});
+            break;
+        }
+        Then({ListMachines});
+        if (!Found.Listing)
+            return Plan;
+        Plan.Appliance = PlanAppliance(TApplianceFacts{.Whose = Plan.Whose.Plan,
+                                                       .ListingFailed = Found.Listing->Failed,
+                                                       .MachinesRegistered = Found.Listing->Registered,
+                                                       .KeepAppliance = Choices.KeepAppliance,
+                                                       .CompanionInPlace = Found.CompanionInPlace});
+        if (!Plan.Appliance.Import) {
+            if (Plan.Appliance.KeepInStore)
+                Then({StoreForEachUser});
+        } else {
+            Then({FindLeftovers});
+            if (!Found.MachineFolder)
+                return Plan;
+            // Nothing of the person's is deleted: they are told what to do.
+            if (!Found.MachineFolder->InTheWay.empty()) {
+                Then({RefuseLeftovers});
+                return Plan;
+            }
+            Then({ReadyAppliance, CheckRoom});
+            if (Plan.Appliance.LetPersonRead)
+                Then({LetPersonRead});
+            Then({ImportMachines});
+        }
+    }
+    if (Choices.Type == TInstallationType::Full) {
+        Then({FindStarter});
+        if (!Found.Starter)
+            return Plan;
+        Plan.Starter = PlanStarter(Found.Starter->File, Found.Starter->Version, PRODUCT_VERSION);
+        if (Plan.Starter != TStarterPlan::Keep)
+            Then({UnpackStarter, InstallStarter, FindInstalledStarter});
+    }
+    Plan.HyperVScript =
+        HyperVScriptFor(Choices.HyperV == THyperVChoice::DoNothing, Choices.HyperV == THyperVChoice::Disable);
+    if (Plan.HyperVScript)
+        Then({UnpackHyperVScript, RunHyperVScript});
+    if (Choices.Type != TInstallationType::None)
+        Then({RegisterForRemoval});
     return Plan;
 }
 

@@ -2,8 +2,10 @@
 // What the three installation steps run and decide, without running anything: command
 // lines, status texts, the machine-name search, the runtime installer's exit codes and the
 // Hyper-V script choice.
+#include "InstallationChoices.h"
 #include "MachineList.h"
 #include "MachineOwner.h"
+#include "VirtualBoxVersion.h"
 #include "VBoxManageCommands.h"
 
 #include <cstdint>
@@ -91,6 +93,93 @@ struct TAppliancePlan {
     bool SetUpByStarter = false; // each user sets the machines up from the starter: the log says so
 };
 TAppliancePlan PlanAppliance(const TApplianceFacts& Facts);
+
+// The user's choices, read once when the run starts.
+struct TInstallationChoices {
+    TInstallationType Type = TInstallationType::Full;
+    THyperVChoice HyperV = THyperVChoice::DoNothing;
+    // An unattended run: the starter's package installs without its dialogs, logging into the
+    // working folder, and its log is kept in the run's own log.
+    bool Unattended = false;
+    // Keep the verified appliance in the store for the PC's other users even when the machines
+    // are imported now (a PC that several people share).
+    bool KeepAppliance = false;
+};
+
+// What an installation run has found on the PC so far. Each fact is filled in by the stage that
+// looks for it; what has not been looked for yet is empty.
+struct TInstallationFound {
+    std::optional<TDesktopFacts> Desktop = {}; // the person at the desktop and their shell
+    bool CompanionInPlace = false;             // the appliance beside the installer may be imported where it lies
+    // VBoxManage where only administrators put it (empty text: VirtualBox is not installed), and
+    // whether that VirtualBox is older than Corvel's machines need.
+    std::optional<std::wstring> VBoxManage = {};
+    bool VirtualBoxTooOld = false;
+    std::optional<std::wstring> RunningMachines = {}; // the person's machines running in it (asked only when too old)
+    std::wstring InstalledVBoxManage = {};            // VBoxManage found again once the carried VirtualBox is in
+    struct TListing {
+        bool Failed = false;     // VBoxManage could not be started as the person at the desktop
+        bool Registered = false; // their VirtualBox already lists a Corvel machine
+    };
+    std::optional<TListing> Listing = {};
+    struct TMachineFolder {
+        std::wstring Path = {};     // the person's machine folder; empty when it could not be read
+        std::wstring InTheWay = {}; // what an interrupted import left there, VirtualBox not knowing it
+    };
+    std::optional<TMachineFolder> MachineFolder = {};
+    struct TStarter {
+        std::wstring File = {};                   // the installed starter; empty: none
+        std::optional<std::wstring> Version = {}; // its package's version, as Windows Installer registered it
+    };
+    std::optional<TStarter> Starter = {};
+};
+
+// The installation's stages, in the order they run. A stage whose name begins with Find, Ask,
+// List or Look only learns something for the plan; the rest act (or refuse to).
+enum class TInstallationAction {
+    LookAtCompanion, // the person at the desktop; whether the appliance beside the installer is read in place
+    FindVirtualBox,  // step 1
+    AskRunningMachines,
+    RefuseVirtualBoxUpdate, // too old, but a machine of the person's runs in it
+    UnpackRuntime,          // steps 2 and 3: the C++ runtime, for a PC without VirtualBox
+    InstallRuntime,
+    UnpackVirtualBox, // steps 4 and 5
+    InstallVirtualBox,
+    FindInstalledVirtualBox,
+    ListMachines,     // step 6
+    StoreForEachUser, // step 7 without an import: the appliance kept for each user's starter
+    FindLeftovers,
+    RefuseLeftovers, // an interrupted import's folder is in the way
+    ReadyAppliance,  // step 7: from the store, checked where it lies, or copied out
+    CheckRoom,
+    LetPersonRead,
+    ImportMachines, // step 8
+    FindStarter,    // step 9
+    UnpackStarter,  // steps 10 and 11
+    InstallStarter,
+    FindInstalledStarter,
+    UnpackHyperVScript, // steps 12 and 13
+    RunHyperVScript,
+    RegisterForRemoval,
+};
+// Whether the stage changes the PC (or refuses to): a run of none but the others found
+// everything already installed.
+bool ChangesThePc(TInstallationAction Action);
+
+struct TInstallationPlan {
+    // What runs, in order, as far as the facts found so far decide; it ends at the stage that
+    // finds the next fact the plan needs, or at the last stage.
+    std::vector<TInstallationAction> Stages;
+    TMachinesPlan Whose{TImportPlan::AsDesktopUser, L""}; // once the desktop is known
+    TVirtualBoxPlan VirtualBox = TVirtualBoxPlan::Keep;   // once VirtualBox was looked for
+    TAppliancePlan Appliance;                             // once the machines were listed
+    TStarterPlan Starter = TStarterPlan::Keep;            // once the starter was looked for
+    std::optional<THyperVScript> HyperVScript;
+};
+// The plan for Choices on what has been found. Facts only ever fill in, so each plan begins with
+// the stages of the plan before it: a run applies the stages one by one, planning again after
+// each.
+TInstallationPlan PlanInstallation(const TInstallationChoices& Choices, const TInstallationFound& Found);
 
 // The line both Hyper-V scripts end with once they have changed Windows' settings; a script that
 // stops before (a Windows older than 10, which needs no change) changes nothing and needs no restart.

@@ -207,6 +207,177 @@ TEST(InstallationRun, TheAppliancesPlanFollowsWhoseMachinesAndWhatTheirVirtualBo
     }
 }
 
+// The whole run's plan, walked as a run walks it: from nothing found, each finding stage fills in
+// its fact and the plan is made again. Every plan must begin with the one before it (the stages
+// already done), and the last is the run's whole order of stages.
+TEST(InstallationPlan, WhatIsFoundDecidesTheStagesInOrder)
+{
+    using enum TInstallationAction;
+    using F = TInstallationFound;
+    const TDesktopFacts Admin{.ShellFound = true, .SameAccount = true, .UserName = L"PC\\me"};
+    const TDesktopFacts Student{.ShellFound = true, .UserName = L"PC\\student"};
+    const TDesktopFacts System{.RunsAsSystem = true, .InSessionZero = true};
+    const F::TStarter Current{.File = L"C:\\Program Files\\Corvel\\CorvelStarter.exe", .Version = PRODUCT_VERSION};
+    const F::TStarter Older{.File = Current.File, .Version = L"0.0.1"};
+    const F::TStarter ByHand{.File = Current.File};
+    const F::TMachineFolder Clear{.Path = L"C:\\Users\\me\\VirtualBox VMs"};
+    F Fresh{.Desktop = Admin,
+            .VBoxManage = L"",
+            .Listing = F::TListing{},
+            .MachineFolder = Clear,
+            .Starter = F::TStarter{}};
+    const auto With = [](F Found, auto Change) { return Change(Found), Found; };
+    F Present = With(Fresh, [&](F& X) {
+        X.VBoxManage = L"C:\\Program Files\\Oracle\\VirtualBox\\VBoxManage.exe";
+        X.Listing = F::TListing{.Registered = true};
+        X.Starter = Current;
+    });
+    const std::vector<TInstallationAction> Import = {FindLeftovers, ReadyAppliance, CheckRoom, ImportMachines};
+    const std::vector<TInstallationAction> Starter = {FindStarter, UnpackStarter, InstallStarter, FindInstalledStarter};
+    const auto Join = [](std::initializer_list<std::vector<TInstallationAction>> Parts) {
+        std::vector<TInstallationAction> All;
+        for (const auto& Part : Parts)
+            All.insert(All.end(), Part.begin(), Part.end());
+        return All;
+    };
+    const std::vector<TInstallationAction> VirtualBox = {UnpackVirtualBox, InstallVirtualBox, FindInstalledVirtualBox};
+    struct TCase {
+        const char* What;
+        TInstallationChoices Choices;
+        F Found;
+        std::vector<TInstallationAction> Stages;
+        bool Changes;
+    };
+    const TInstallationChoices Full{}, Minimal{.Type = TInstallationType::Minimal},
+        None{.Type = TInstallationType::None};
+    const TCase Cases[] = {
+        {"a PC without VirtualBox", Full, Fresh,
+         Join({{LookAtCompanion, FindVirtualBox, UnpackRuntime, InstallRuntime},
+               VirtualBox,
+               {ListMachines},
+               Import,
+               Starter,
+               {RegisterForRemoval}}),
+         true},
+        {"everything there already",
+         Full,
+         Present,
+         {LookAtCompanion, FindVirtualBox, ListMachines, FindStarter, RegisterForRemoval},
+         false},
+        {"everything there, a Hyper-V script chosen",
+         TInstallationChoices{.HyperV = THyperVChoice::Disable},
+         Present,
+         {LookAtCompanion, FindVirtualBox, ListMachines, FindStarter, UnpackHyperVScript, RunHyperVScript,
+          RegisterForRemoval},
+         true},
+        {"minimal: no starter",
+         Minimal,
+         With(Present, [](F& X) { X.Starter.reset(); }),
+         {LookAtCompanion, FindVirtualBox, ListMachines, RegisterForRemoval},
+         false},
+        {"none: only the script",
+         TInstallationChoices{.Type = TInstallationType::None, .HyperV = THyperVChoice::ReEnable},
+         F{},
+         {UnpackHyperVScript, RunHyperVScript},
+         true},
+        {"none, nothing to do", None, F{}, {}, false},
+        {"VirtualBox too old, nothing runs in it: updated, no runtime", Minimal,
+         With(Present,
+              [](F& X) {
+                  X.VirtualBoxTooOld = true;
+                  X.RunningMachines = L"";
+                  X.Listing = F::TListing{};
+              }),
+         Join({{LookAtCompanion, FindVirtualBox, AskRunningMachines},
+               VirtualBox,
+               {ListMachines},
+               Import,
+               {RegisterForRemoval}}),
+         true},
+        {"VirtualBox too old under a running machine: refused, the rest not planned",
+         Full,
+         With(Present,
+              [](F& X) {
+                  X.VirtualBoxTooOld = true;
+                  X.RunningMachines = L"Corvel-Workstation";
+              }),
+         {LookAtCompanion, FindVirtualBox, AskRunningMachines, RefuseVirtualBoxUpdate},
+         true},
+        {"a standard user's machines from a working copy: made readable to them", Minimal,
+         With(Fresh, [&](F& X) { X.Desktop = Student; }),
+         Join({{LookAtCompanion, FindVirtualBox, UnpackRuntime, InstallRuntime},
+               VirtualBox,
+               {ListMachines, FindLeftovers, ReadyAppliance, CheckRoom, LetPersonRead, ImportMachines},
+               {RegisterForRemoval}}),
+         true},
+        {"a standard user's machines from the file beside the installer", Minimal,
+         With(Present,
+              [&](F& X) {
+                  X.Desktop = Student;
+                  X.CompanionInPlace = true;
+                  X.Listing = F::TListing{};
+              }),
+         Join({{LookAtCompanion, FindVirtualBox, ListMachines}, Import, {RegisterForRemoval}}), true},
+        {"nobody at the desktop: kept for each user",
+         Full,
+         With(Present, [&](F& X) { X.Desktop = System; }),
+         {LookAtCompanion, FindVirtualBox, ListMachines, StoreForEachUser, FindStarter, RegisterForRemoval},
+         true},
+        {"VBoxManage would not start as the person: kept for each user",
+         Minimal,
+         With(Present, [](F& X) { X.Listing = F::TListing{.Failed = true}; }),
+         {LookAtCompanion, FindVirtualBox, ListMachines, StoreForEachUser, RegisterForRemoval},
+         true},
+        {"an interrupted import's folder in the way: refused", Full,
+         With(Fresh, [](F& X) { X.MachineFolder->InTheWay = L"C:\\Users\\me\\VirtualBox VMs\\Corvel-Gateway"; }),
+         Join({{LookAtCompanion, FindVirtualBox, UnpackRuntime, InstallRuntime},
+               VirtualBox,
+               {ListMachines, FindLeftovers, RefuseLeftovers}}),
+         true},
+        {"an older starter upgraded", Full, With(Present, [&](F& X) { X.Starter = Older; }),
+         Join({{LookAtCompanion, FindVirtualBox, ListMachines}, Starter, {RegisterForRemoval}}), true},
+        {"a starter put there by hand is kept",
+         Full,
+         With(Present, [&](F& X) { X.Starter = ByHand; }),
+         {LookAtCompanion, FindVirtualBox, ListMachines, FindStarter, RegisterForRemoval},
+         false},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.What);
+        F Found;
+        std::vector<TInstallationAction> Before;
+        TInstallationPlan Plan;
+        for (int Round = 0; Round < 16; ++Round) {
+            Plan = PlanInstallation(C.Choices, Found);
+            ASSERT_GE(Plan.Stages.size(), Before.size());
+            EXPECT_TRUE(std::equal(Before.begin(), Before.end(), Plan.Stages.begin()))
+                << "a plan begins with the stages of the plan before it";
+            Before = Plan.Stages;
+            // The stage that finds the fact the plan still lacks fills it in from the case.
+            const auto Last = Plan.Stages.empty() ? RegisterForRemoval : Plan.Stages.back();
+            if (Last == LookAtCompanion && !Found.Desktop) {
+                Found.Desktop = C.Found.Desktop;
+                Found.CompanionInPlace = C.Found.CompanionInPlace;
+            } else if (Last == FindVirtualBox && !Found.VBoxManage) {
+                Found.VBoxManage = C.Found.VBoxManage;
+                Found.VirtualBoxTooOld = C.Found.VirtualBoxTooOld;
+            } else if (Last == AskRunningMachines && !Found.RunningMachines)
+                Found.RunningMachines = C.Found.RunningMachines;
+            else if (Last == ListMachines && !Found.Listing)
+                Found.Listing = C.Found.Listing;
+            else if (Last == FindLeftovers && !Found.MachineFolder)
+                Found.MachineFolder = C.Found.MachineFolder;
+            else if (Last == FindStarter && !Found.Starter)
+                Found.Starter = C.Found.Starter;
+            else
+                break;
+        }
+        EXPECT_EQ(Plan.Stages, C.Stages);
+        EXPECT_EQ(std::any_of(Plan.Stages.begin(), Plan.Stages.end(), ChangesThePc), C.Changes)
+            << "a run that only finds says it found everything installed";
+    }
+}
+
 // A Hyper-V script asks for a restart only when it changed Windows' settings: on a Windows older
 // than 10 it stops at its version check, and the run ends as one that needs no restart.
 TEST(InstallationRun, OnlyAHyperVScriptThatChangedSomethingAsksForARestart)

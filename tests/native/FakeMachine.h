@@ -1,7 +1,8 @@
 #pragma once
-// The fake machine the installation's and the removal's tests run against: what each command
-// line it is given does, the files, registry values and questions it keeps, and the machine
-// after a full installation.
+// The fakes the removal's and the installation's tests apply their plans against: the machine
+// host both programs share (what each command line it is given does, the files, registry values
+// and questions it keeps, and the machine after a full installation), and beside it the
+// installation's own operations (its payloads, the appliance's files, the store, the entry).
 #include "CommandLineOptions.h"
 #include "InstallationEngine.h"
 #include "InstallationPlan.h"
@@ -70,20 +71,11 @@ struct TReply {
     bool CannotStart = false;
 };
 
-class TFakeMachine final : public TMachineHost, public TInstallationHost {
+// What both elevated programs reach of the machine: the removal's tests need no more.
+class TFakeMachineHost : public TMachineHost {
 public:
-    TFakeMachine()
-    {
-        for (const auto& P : CARRIED_PAYLOADS)
-            Payloads[P.Resource] = "payload " + CorvelUtils::WideToUtf8(P.Resource);
-        Payloads[UNINSTALLER.Resource] = "payload UNINSTALLER";
-        Payloads[OVAINFO.Resource] = OvaInfoText(static_cast<std::int64_t>(APPLIANCE.size()), Sha256Hex(APPLIANCE));
-        InstallerFile = IMAGE + APPLIANCE;
-    }
-
     // The machine, as the test sets it up.
-    std::set<std::wstring> Programs;              // program files that exist
-    std::map<std::wstring, std::string> Payloads; // what the installer carries
+    std::set<std::wstring> Programs; // program files that exist
     // How each program ends; VirtualBox names the user's machine folder.
     std::map<TProgram, TReply> Replies{
         {TProgram::SystemProperties, {0, L"Default machine folder:          " + MACHINE_FOLDER + L"\r\n", false}},
@@ -94,53 +86,26 @@ public:
     std::set<std::wstring> Folders;                 // folders that exist
     std::vector<std::wstring> KeptLogs;             // logs of programs added to the run's log
     std::vector<std::pair<int, int>> Progress;      // step, percent, as the run reported them
-    std::string InstallerFile;                      // the installer's own file
-    std::optional<std::string> CompanionFile;       // the file beside it, when there is one
-    bool CompanionReadableToUser = true;            // the desktop user may read it where it lies
-    // Where it lies, as its handle tells: a plain file on this PC's own drive unless a case says.
-    std::function<TCompanionLook()> CompanionWhere = [] {
-        TCompanionLook Look;
-        Look.DiskFile = Look.LocalVolume = true;
-        Look.FinalPath = COMPANION_PATH;
-        return Look;
-    };
-    bool InstallerFileUnreadable = false;
     std::wstring ProgramFiles = L"C:\\Program Files";
-    std::optional<std::wstring> InstallDir;        // recorded by VirtualBox's installer
-    std::optional<std::wstring> RegisteredStarter; // registered by Windows Installer
-    std::optional<std::wstring> StarterVersion;    // the registered package's version
-    std::set<std::wstring> Unwritable;             // files that cannot be written whole
+    std::optional<std::wstring> InstallDir; // recorded by VirtualBox's installer
     bool VirtualBoxInstallerPlacesVBoxManage = true;
     bool PackagePlacesStarter = true;
     // An administrator installing for themself, with plenty of room, unless a test says otherwise.
     TDesktopFacts Desktop{.ShellFound = true, .SameAccount = true, .UserName = L"PC\\me"};
     bool UserStartFails = false;  // Secondary Logon off: nothing starts as the desktop user
     bool CannotActAsUser = false; // the desktop user's token cannot be taken on
-    std::optional<std::uint64_t> FreeBytes = 1ull << 40;
-    bool StoreUsable = true;
-
     // What the run did.
     std::vector<std::pair<int, std::wstring>> Statuses;
     TStringList StatusLog;
     std::vector<std::wstring> Commands;
     std::vector<std::wstring> AsUser; // the commands run as the desktop user
     std::map<std::wstring, std::string> Files;
-    std::vector<std::wstring> Deleted;
     bool CancelEnabled = false;
-    std::vector<std::wstring> ReadableToUser; // files given an access entry for the desktop user
-    std::vector<std::wstring> StoresPrepared;
-    std::optional<TStoreRecord> StoreRecord;
-    std::vector<std::wstring> FreeSpaceAsked;
-    int CompanionsOpen = 0;            // companion streams alive now
-    std::vector<bool> ReadTriedAsUser; // whether each try to read the companion was made as the user
-    std::optional<bool> CompanionHeldAtImport;
     // What the run read of the user's machine folder, and whether it acted as the user then.
     std::vector<std::pair<std::wstring, bool>> MachineFolderReads;
     bool ActingAsUser = false;
     std::vector<TEntryValue> Entry; // Corvel's entry in the installed apps
-    bool EntryUnwritable = false;
-    std::vector<std::wstring> PendingDeletes; // what Windows deletes when it restarts
-    bool PendingDeletesUnreadable = false;
+    std::optional<TStoreRecord> StoreRecord;
     bool WindowsInstallerBusy = false; // another installation holds Windows Installer throughout
     std::optional<std::wstring> StarterProductCode;
     std::wstring RunningProgram; // the removal program that runs, which Windows removes at restart
@@ -162,8 +127,6 @@ public:
 
     std::wstring ProgramFilesFolder() override { return ProgramFiles; }
     std::optional<std::wstring> VirtualBoxInstallDir() override { return InstallDir; }
-    std::optional<std::wstring> RegisteredStarterPath() override { return RegisteredStarter; }
-    std::optional<std::wstring> RegisteredStarterVersion() override { return StarterVersion; }
     bool FileExists(const std::wstring& Path) override { return Seen(Path), Programs.count(Path) > 0; }
     bool FolderExists(const std::wstring& Path) override { return Seen(Path), Folders.count(Path) > 0; }
     bool AsDesktopUser(const std::function<void()>& Look) override
@@ -174,24 +137,6 @@ public:
         Look();
         ActingAsUser = false;
         return true;
-    }
-
-    bool UnpackPayload(const std::wstring& ResourceName, const std::wstring& FileName) override
-    {
-        const auto It = Payloads.find(ResourceName);
-        if (It == Payloads.end()) {
-            StatusLog.Add(L"Error: could not find resource " + ResourceName);
-            throw std::runtime_error("Resource not found");
-        }
-        return Write(FileName, It->second);
-    }
-
-    std::string PayloadText(const std::wstring& ResourceName) override
-    {
-        const auto It = Payloads.find(ResourceName);
-        if (It == Payloads.end())
-            throw std::runtime_error("Resource not found");
-        return It->second;
     }
 
     TDesktopFacts DesktopFacts() override { return Desktop; }
@@ -207,7 +152,7 @@ public:
         }
         AsUser.push_back(CommandLine);
         if (ProgramOf(CommandLine) == TProgram::Import)
-            CompanionHeldAtImport = CompanionsOpen > 0;
+            ImportStarts();
         // The output as a pipe would deliver it: in pieces of a few bytes.
         const std::string Bytes = CorvelUtils::WideToUtf8(Replies[ProgramOf(CommandLine)].Output);
         for (std::size_t At = 0; OutputSeen && At < Bytes.size(); At += 7)
@@ -216,55 +161,8 @@ public:
     }
 
     void KeepLogText(const std::wstring& FileName) override { KeptLogs.push_back(FileName); }
-    std::unique_ptr<CorvelUtils::TStream> OpenWrittenFile(const std::wstring& FileName) override
-    {
-        const std::string& Bytes = Files.at(FileName);
-        return std::make_unique<CorvelUtils::TMemoryStream>(std::vector<std::uint8_t>(Bytes.begin(), Bytes.end()));
-    }
-    std::optional<std::uint64_t> FreeBytesAt(const std::wstring& Folder) override
-    {
-        FreeSpaceAsked.push_back(Folder);
-        Seen(Folder);
-        return FreeBytes;
-    }
-    bool LetDesktopUserRead(const std::wstring& FileName) override
-    {
-        ReadableToUser.push_back(FileName);
-        return true;
-    }
-    bool PrepareStore(const std::wstring& Folder) override
-    {
-        StoresPrepared.push_back(Folder);
-        StoreRecord.reset();
-        Files.erase(Folder + L"corvel.ova");
-        return StoreUsable;
-    }
-    bool WriteStoreRecord(const TStoreRecord& Record) override
-    {
-        StoreRecord = Record;
-        return true;
-    }
-    bool MakeCorvelFolder(const std::wstring& Folder) override { return Folders.insert(Folder), true; }
-    std::uint64_t FileBytes(const std::wstring& Path) override
-    {
-        const auto It = Files.find(Path);
-        return It == Files.end() ? 0 : It->second.size();
-    }
-    bool WriteUninstallEntry(const std::vector<TEntryValue>& Values) override
-    {
-        if (EntryUnwritable)
-            return false;
-        Entry = Values;
-        return true;
-    }
     bool RemoveUninstallEntry() override { return Entry.clear(), true; }
     bool WaitForWindowsInstaller() override { return !WindowsInstallerBusy; }
-    std::optional<std::size_t> CancelPendingDeletes(const std::wstring& Folder) override
-    {
-        if (PendingDeletesUnreadable)
-            return std::nullopt;
-        return std::erase_if(PendingDeletes, [&](const std::wstring& P) { return P.rfind(Folder, 0) == 0; });
-    }
     std::optional<std::wstring> RegisteredStarterProductCode() override { return StarterProductCode; }
     bool RemoveStore(const std::wstring& Folder) override
     {
@@ -306,6 +204,184 @@ public:
         return ExitCode == 0;
     }
 
+    // The desktop user's VirtualBox home and its settings, which name the machine folder.
+    std::optional<TVirtualBoxHome> VirtualBoxHome = TVirtualBoxHome{L"", L"C:\\Users\\u"};
+    CorvelUtils::TSettingsRead VirtualBoxSettings{CorvelUtils::TSettingsRead::TState::Read,
+                                                  "<VirtualBox><Global><SystemProperties defaultMachineFolder=\"" +
+                                                      CorvelUtils::WideToUtf8(MACHINE_FOLDER) +
+                                                      "\"/></Global></VirtualBox>"};
+    std::vector<std::pair<std::wstring, bool>> SettingsReads; // each read of the settings, and whether as the user
+    std::optional<TVirtualBoxHome> DesktopUsersVirtualBoxHome() override
+    {
+        return Desktop.ShellFound ? VirtualBoxHome : std::nullopt;
+    }
+    CorvelUtils::TSettingsRead ReadVirtualBoxSettings(const std::wstring& Path) override
+    {
+        SettingsReads.emplace_back(Path, ActingAsUser);
+        return VirtualBoxSettings;
+    }
+    // Status steps in order, -1 for an error line.
+    std::vector<int> Steps() const
+    {
+        std::vector<int> S;
+        for (const auto& [Step, Text] : Statuses)
+            S.push_back(Step);
+        return S;
+    }
+    std::wstring LastStatus() const
+    {
+        return Statuses.empty() ? L"" : Format(Statuses.back().first, Statuses.back().second);
+    }
+    bool Ran(TProgram Program) const
+    {
+        return std::any_of(Commands.begin(), Commands.end(), [&](const auto& C) { return ProgramOf(C) == Program; });
+    }
+    bool Logged(const std::wstring& Line) const
+    {
+        const auto& All = StatusLog.All();
+        return std::find(All.begin(), All.end(), Line) != All.end();
+    }
+
+    static TProgram ProgramOf(const std::wstring& CommandLine)
+    {
+        const std::pair<const wchar_t*, TProgram> Marks[] = {
+            {L"msiexec /x", TProgram::RemovePackage},
+            {L" list runningvms", TProgram::RunningVms},
+            {L" controlvm ", TProgram::PowerOff},
+            {L" unregistervm ", TProgram::DeleteMachine},
+            {L"vcredist.exe", TProgram::VcRedist},
+            {L"vbox.exe", TProgram::VBoxInstaller},
+            {L" list vms", TProgram::ListVms},
+            {L" import ", TProgram::Import},
+            {L" list systemproperties", TProgram::SystemProperties},
+            {L" --version", TProgram::Version},
+            {L"msiexec", TProgram::Msiexec},
+            {L".bat", TProgram::Script},
+        };
+        for (const auto& [Mark, Program] : Marks)
+            if (CommandLine.find(Mark) != std::wstring::npos)
+                return Program;
+        throw std::logic_error("a command line the fake machine does not know");
+    }
+
+    // Notes a read of the user's machine folder (the programs' paths are the machine's own).
+    void Seen(const std::wstring& Path)
+    {
+        if (Path.rfind(MACHINE_FOLDER, 0) == 0)
+            MachineFolderReads.emplace_back(Path, ActingAsUser);
+    }
+
+protected:
+    virtual void ImportStarts() {}
+};
+
+// The installation's fake: the machine host and the installation's own operations.
+class TFakeMachine final : public TFakeMachineHost, public TInstallationHost {
+public:
+    TFakeMachine()
+    {
+        for (const auto& P : CARRIED_PAYLOADS)
+            Payloads[P.Resource] = "payload " + CorvelUtils::WideToUtf8(P.Resource);
+        Payloads[UNINSTALLER.Resource] = "payload UNINSTALLER";
+        Payloads[OVAINFO.Resource] = OvaInfoText(static_cast<std::int64_t>(APPLIANCE.size()), Sha256Hex(APPLIANCE));
+        InstallerFile = IMAGE + APPLIANCE;
+    }
+
+    std::map<std::wstring, std::string> Payloads; // what the installer carries
+    std::string InstallerFile;                    // the installer's own file
+    std::optional<std::string> CompanionFile;     // the file beside it, when there is one
+    bool CompanionReadableToUser = true;          // the desktop user may read it where it lies
+    // Where it lies, as its handle tells: a plain file on this PC's own drive unless a case says.
+    std::function<TCompanionLook()> CompanionWhere = [] {
+        TCompanionLook Look;
+        Look.DiskFile = Look.LocalVolume = true;
+        Look.FinalPath = COMPANION_PATH;
+        return Look;
+    };
+    bool InstallerFileUnreadable = false;
+    std::optional<std::wstring> RegisteredStarter; // registered by Windows Installer
+    std::optional<std::wstring> StarterVersion;    // the registered package's version
+    std::set<std::wstring> Unwritable;             // files that cannot be written whole
+    std::optional<std::uint64_t> FreeBytes = 1ull << 40;
+    bool StoreUsable = true;
+
+    std::vector<std::wstring> Deleted;
+    std::vector<std::wstring> ReadableToUser; // files given an access entry for the desktop user
+    std::vector<std::wstring> StoresPrepared;
+    std::vector<std::wstring> FreeSpaceAsked;
+    int CompanionsOpen = 0;            // companion streams alive now
+    std::vector<bool> ReadTriedAsUser; // whether each try to read the companion was made as the user
+    std::optional<bool> CompanionHeldAtImport;
+    bool EntryUnwritable = false;
+    std::vector<std::wstring> PendingDeletes; // what Windows deletes when it restarts
+    bool PendingDeletesUnreadable = false;
+    std::optional<std::wstring> RegisteredStarterPath() override { return RegisteredStarter; }
+    std::optional<std::wstring> RegisteredStarterVersion() override { return StarterVersion; }
+    bool UnpackPayload(const std::wstring& ResourceName, const std::wstring& FileName) override
+    {
+        const auto It = Payloads.find(ResourceName);
+        if (It == Payloads.end()) {
+            StatusLog.Add(L"Error: could not find resource " + ResourceName);
+            throw std::runtime_error("Resource not found");
+        }
+        return Write(FileName, It->second);
+    }
+
+    std::string PayloadText(const std::wstring& ResourceName) override
+    {
+        const auto It = Payloads.find(ResourceName);
+        if (It == Payloads.end())
+            throw std::runtime_error("Resource not found");
+        return It->second;
+    }
+
+    std::unique_ptr<CorvelUtils::TStream> OpenWrittenFile(const std::wstring& FileName) override
+    {
+        const std::string& Bytes = Files.at(FileName);
+        return std::make_unique<CorvelUtils::TMemoryStream>(std::vector<std::uint8_t>(Bytes.begin(), Bytes.end()));
+    }
+    std::optional<std::uint64_t> FreeBytesAt(const std::wstring& Folder) override
+    {
+        FreeSpaceAsked.push_back(Folder);
+        Seen(Folder);
+        return FreeBytes;
+    }
+    bool LetDesktopUserRead(const std::wstring& FileName) override
+    {
+        ReadableToUser.push_back(FileName);
+        return true;
+    }
+    bool PrepareStore(const std::wstring& Folder) override
+    {
+        StoresPrepared.push_back(Folder);
+        StoreRecord.reset();
+        Files.erase(Folder + L"corvel.ova");
+        return StoreUsable;
+    }
+    bool WriteStoreRecord(const TStoreRecord& Record) override
+    {
+        StoreRecord = Record;
+        return true;
+    }
+    bool MakeCorvelFolder(const std::wstring& Folder) override { return Folders.insert(Folder), true; }
+    std::uint64_t FileBytes(const std::wstring& Path) override
+    {
+        const auto It = Files.find(Path);
+        return It == Files.end() ? 0 : It->second.size();
+    }
+    bool WriteUninstallEntry(const std::vector<TEntryValue>& Values) override
+    {
+        if (EntryUnwritable)
+            return false;
+        Entry = Values;
+        return true;
+    }
+    std::optional<std::size_t> CancelPendingDeletes(const std::wstring& Folder) override
+    {
+        if (PendingDeletesUnreadable)
+            return std::nullopt;
+        return std::erase_if(PendingDeletes, [&](const std::wstring& P) { return P.rfind(Folder, 0) == 0; });
+    }
     std::unique_ptr<CorvelUtils::TStream> OpenInstallerFile() override
     {
         if (InstallerFileUnreadable)
@@ -339,22 +415,6 @@ public:
         return std::make_unique<THeldCompanion>(*CompanionFile, CompanionsOpen);
     }
     std::wstring CompanionFilePath() override { return COMPANION_PATH; }
-    // The desktop user's VirtualBox home and its settings, which name the machine folder.
-    std::optional<TVirtualBoxHome> VirtualBoxHome = TVirtualBoxHome{L"", L"C:\\Users\\u"};
-    CorvelUtils::TSettingsRead VirtualBoxSettings{CorvelUtils::TSettingsRead::TState::Read,
-                                                  "<VirtualBox><Global><SystemProperties defaultMachineFolder=\"" +
-                                                      CorvelUtils::WideToUtf8(MACHINE_FOLDER) +
-                                                      "\"/></Global></VirtualBox>"};
-    std::vector<std::pair<std::wstring, bool>> SettingsReads; // each read of the settings, and whether as the user
-    std::optional<TVirtualBoxHome> DesktopUsersVirtualBoxHome() override
-    {
-        return Desktop.ShellFound ? VirtualBoxHome : std::nullopt;
-    }
-    CorvelUtils::TSettingsRead ReadVirtualBoxSettings(const std::wstring& Path) override
-    {
-        SettingsReads.emplace_back(Path, ActingAsUser);
-        return VirtualBoxSettings;
-    }
     std::wstring VBoxManageFileVersion = L"7.1.4"; // what VBoxManage.exe's version resource says
     std::wstring ProgramFileVersion(const std::wstring& Path) override
     {
@@ -425,59 +485,11 @@ public:
         return true;
     }
 
-    // Status steps in order, -1 for an error line.
-    std::vector<int> Steps() const
-    {
-        std::vector<int> S;
-        for (const auto& [Step, Text] : Statuses)
-            S.push_back(Step);
-        return S;
-    }
-    std::wstring LastStatus() const
-    {
-        return Statuses.empty() ? L"" : Format(Statuses.back().first, Statuses.back().second);
-    }
-    bool Ran(TProgram Program) const
-    {
-        return std::any_of(Commands.begin(), Commands.end(), [&](const auto& C) { return ProgramOf(C) == Program; });
-    }
-    bool Logged(const std::wstring& Line) const
-    {
-        const auto& All = StatusLog.All();
-        return std::find(All.begin(), All.end(), Line) != All.end();
-    }
-
-    static TProgram ProgramOf(const std::wstring& CommandLine)
-    {
-        const std::pair<const wchar_t*, TProgram> Marks[] = {
-            {L"msiexec /x", TProgram::RemovePackage},
-            {L" list runningvms", TProgram::RunningVms},
-            {L" controlvm ", TProgram::PowerOff},
-            {L" unregistervm ", TProgram::DeleteMachine},
-            {L"vcredist.exe", TProgram::VcRedist},
-            {L"vbox.exe", TProgram::VBoxInstaller},
-            {L" list vms", TProgram::ListVms},
-            {L" import ", TProgram::Import},
-            {L" list systemproperties", TProgram::SystemProperties},
-            {L" --version", TProgram::Version},
-            {L"msiexec", TProgram::Msiexec},
-            {L".bat", TProgram::Script},
-        };
-        for (const auto& [Mark, Program] : Marks)
-            if (CommandLine.find(Mark) != std::wstring::npos)
-                return Program;
-        throw std::logic_error("a command line the fake machine does not know");
-    }
-
-    // Notes a read of the user's machine folder (the programs' paths are the machine's own).
-    void Seen(const std::wstring& Path)
-    {
-        if (Path.rfind(MACHINE_FOLDER, 0) == 0)
-            MachineFolderReads.emplace_back(Path, ActingAsUser);
-    }
+private:
+    void ImportStarts() override { CompanionHeldAtImport = CompanionsOpen > 0; }
 };
 
-TProgram ProgramKind(const std::wstring& CommandLine) { return TFakeMachine::ProgramOf(CommandLine); }
+TProgram ProgramKind(const std::wstring& CommandLine) { return TFakeMachineHost::ProgramOf(CommandLine); }
 
 bool RunInstallation(TFakeMachine& Machine, TInstallationType Type, THyperVChoice HyperV)
 {
@@ -493,9 +505,9 @@ const std::wstring CORVEL = L"C:\\Program Files\\Corvel\\";
 const std::wstring STARTER_CODE = L"{11111111-2222-3333-4444-555555555555}";
 
 // A PC after a full installation: VirtualBox, the starter's package, the store, the entry.
-TFakeMachine InstalledMachine()
+TFakeMachineHost InstalledMachine()
 {
-    TFakeMachine M;
+    TFakeMachineHost M;
     M.Format = RemovalStatusLine;
     M.Programs = {DEFAULT_VBOXMANAGE_PATH, DEFAULT_CORVEL_STARTER_PATH};
     M.StarterProductCode = STARTER_CODE;

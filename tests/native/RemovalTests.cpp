@@ -101,7 +101,7 @@ TEST(Removal, ThePlanFollowsTheBoxTheStarterAndTheMachines)
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
-        TFakeMachine M = InstalledMachine();
+        TFakeMachineHost M = InstalledMachine();
         if (!C.StarterInstalled)
             M.StarterProductCode.reset();
         if (C.Running)
@@ -134,18 +134,18 @@ TEST(Removal, ThePlanFollowsTheBoxTheStarterAndTheMachines)
 // The window's last line: what stays, a restart only when one is pending, and the log.
 TEST(Removal, TheLastLineSaysWhetherARestartFinishesItAndWhereTheLogIs)
 {
-    TFakeMachine InUse = InstalledMachine();
+    TFakeMachineHost InUse = InstalledMachine();
     TRemovalEngine Removal(InUse, {}, UNPACK);
     ASSERT_TRUE(Removal.Run());
     EXPECT_TRUE(Removal.RestartPending()) << "the removal program is in use";
 
-    TFakeMachine Free = InstalledMachine();
+    TFakeMachineHost Free = InstalledMachine();
     Free.RunningProgram.clear();
     TRemovalEngine Clean(Free, {}, UNPACK);
     ASSERT_TRUE(Clean.Run());
     EXPECT_FALSE(Clean.RestartPending());
 
-    TFakeMachine PackageAsks = InstalledMachine();
+    TFakeMachineHost PackageAsks = InstalledMachine();
     PackageAsks.RunningProgram.clear();
     PackageAsks.Replies[TProgram::RemovePackage].ExitCode = 3010;
     TRemovalEngine Asked(PackageAsks, {}, UNPACK);
@@ -170,7 +170,7 @@ TEST(Removal, TheLastLineSaysWhetherARestartFinishesItAndWhereTheLogIs)
 // anything else.
 TEST(Removal, ALockedMachineIsAskedAgain)
 {
-    TFakeMachine M = InstalledMachine();
+    TFakeMachineHost M = InstalledMachine();
     const TReply Locked{1,
                         L"VBoxManage: error: Cannot unregister the machine 'Corvel-Workstation-Xfce' while it is "
                         L"locked\r\nVBoxManage: error: Details: code VBOX_E_INVALID_OBJECT_STATE (0x80bb0007)",
@@ -185,7 +185,7 @@ TEST(Removal, ALockedMachineIsAskedAgain)
     EXPECT_TRUE(Removal.Run());
     EXPECT_EQ(M.PausedMs, 2000u);
 
-    TFakeMachine Refused = InstalledMachine();
+    TFakeMachineHost Refused = InstalledMachine();
     Refused.Replies[TProgram::DeleteMachine] = {1, L"VBoxManage: error: Could not find a registered machine", false};
     TRemovalEngine Again(Refused, {.DeleteMachines = true, .Unattended = true}, UNPACK);
     EXPECT_FALSE(Again.Run());
@@ -217,7 +217,7 @@ TEST(Removal, ARunningMachineIsTurnedOffOnlyWhenThatWasAskedFor)
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
-        TFakeMachine M = InstalledMachine();
+        TFakeMachineHost M = InstalledMachine();
         M.Replies[TProgram::RunningVms].Output = M.Replies[TProgram::ListVms].Output;
         std::vector<std::wstring> Asked;
         TRemovalChoices Choices{.DeleteMachines = true, .Unattended = !C.Answer};
@@ -247,7 +247,7 @@ TEST(Removal, ARunningMachineIsTurnedOffOnlyWhenThatWasAskedFor)
 // rest of Corvel goes, and the run ends as failed, naming the machines left.
 TEST(Removal, AsSystemTheRestGoesAndTheMachinesLeftAreNamed)
 {
-    TFakeMachine M = InstalledMachine();
+    TFakeMachineHost M = InstalledMachine();
     M.Desktop = TDesktopFacts{};
     TRemovalEngine Removal(M, {.DeleteMachines = true, .Unattended = true}, UNPACK);
     EXPECT_FALSE(Removal.Run());
@@ -264,7 +264,7 @@ TEST(Removal, APartWayFailureSaysWhatIsLeft)
 {
     struct TCase {
         const char* Name;
-        std::function<void(TFakeMachine&)> Arrange;
+        std::function<void(TFakeMachineHost&)> Arrange;
         bool DeleteMachines;
         std::wstring Error, Left;
         int ExitCode; // unattended
@@ -273,22 +273,22 @@ TEST(Removal, APartWayFailureSaysWhatIsLeft)
     const std::wstring StarterLeft = L"Error: left on this PC: Corvel Starter, the stored appliance, Corvel's entry in "
                                      L"the installed apps. Run the removal again to finish it.";
     const TCase Cases[] = {
-        {"the package refuses", [](TFakeMachine& M) { M.Replies[TProgram::RemovePackage].ExitCode = 1603; }, false,
+        {"the package refuses", [](TFakeMachineHost& M) { M.Replies[TProgram::RemovePackage].ExitCode = 1603; }, false,
          L"Error : Corvel Starter could not be removed.", StarterLeft, 1603},
         // Another installation: deployment tools try 1618 again later by themselves.
-        {"Windows Installer stays busy", [](TFakeMachine& M) { M.WindowsInstallerBusy = true; }, false,
+        {"Windows Installer stays busy", [](TFakeMachineHost& M) { M.WindowsInstallerBusy = true; }, false,
          L"Error : Corvel Starter could not be removed.", StarterLeft, 1618,
          L"Error: Windows Installer is busy with another installation (Windows Update, often), so the starter's "
          L"package was not removed; run the removal again later."},
         {"the package meets another installation",
-         [](TFakeMachine& M) { M.Replies[TProgram::RemovePackage].ExitCode = 1618; }, false,
+         [](TFakeMachineHost& M) { M.Replies[TProgram::RemovePackage].ExitCode = 1618; }, false,
          L"Error : Corvel Starter could not be removed.", StarterLeft, 1618,
          L"Error: the starter's package was not removed: msiexec ended with exit code 1618: another installation is "
          L"in progress; finish it, then run the removal again."},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
-        TFakeMachine M = InstalledMachine();
+        TFakeMachineHost M = InstalledMachine();
         C.Arrange(M);
         TRemovalEngine Removal(M, {.DeleteMachines = C.DeleteMachines, .Unattended = true}, UNPACK);
         EXPECT_FALSE(Removal.Run());

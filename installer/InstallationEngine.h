@@ -1,7 +1,7 @@
 #pragma once
-// The installation run without the window: the three installation steps, decided from the
-// user's choices and carried out through a small host that reaches the machine. The window
-// supplies the real host; tests supply a fake one.
+// The installation run without the window: the stages PlanInstallation orders from the user's
+// choices and what the run finds, carried out one by one through the two small hosts that reach
+// the machine. The window supplies the real hosts; tests supply a fake one.
 #include "ApplianceStore.h"
 #include "CorvelStream.h"
 #include "ExecuteCore.h"

@@ -205,6 +205,7 @@ bool ChangesThePc(TInstallationAction Action)
     case AskRunningMachines:
     case FindInstalledVirtualBox:
     case ListMachines:
+    case FindLeftovers:
     case FindStarter:
     case FindInstalledStarter:
     // The removal's entry is written again by every run; alone it installs nothing.

@@ -1,7 +1,7 @@
 #pragma once
-// What the three installation steps run and decide, without running anything: command
-// lines, status texts, the machine-name search, the runtime installer's exit codes and the
-// Hyper-V script choice.
+// What the installation runs and decides, without running anything: the order of its stages
+// from what the run has found, command lines, status texts, the machine-name search, the runtime
+// installer's exit codes and the Hyper-V script choice.
 #include "InstallationChoices.h"
 #include "MachineList.h"
 #include "MachineOwner.h"

@@ -36,6 +36,15 @@ std::wstring TrustedVBoxManage(TMachineHost& Host)
     return FirstExisting(Host, VBoxManageCandidates(Host.ProgramFilesFolder(), Host.VirtualBoxInstallDir()));
 }
 
+bool WindowsInstallerFree(TMachineHost& Host, const std::wstring& NotDone, const std::wstring& Again)
+{
+    if (Host.WaitForWindowsInstaller())
+        return true;
+    Host.Log().Add(L"Error: Windows Installer is busy with another installation (Windows Update, often), so " +
+                   NotDone + L"; run " + Again + L" again later.");
+    return false;
+}
+
 std::wstring CorvelFolder(TMachineHost& Host)
 {
     return CorvelUtils::IncludeTrailingPathDelimiter(Host.ProgramFilesFolder()) + CORVEL_IN_PROGRAM_FILES;

@@ -84,6 +84,11 @@ std::vector<std::wstring> VBoxManageCandidates(const std::wstring& ProgramFiles,
 // installer recorded); empty when it is in neither.
 std::wstring TrustedVBoxManage(TMachineHost& Host);
 
+// Whether Windows Installer runs no other installation, after the host's bounded wait. When it
+// still does, the log says that NotDone ("the starter's package was not removed") and which run
+// to try again later (Again: "the removal").
+bool WindowsInstallerFree(TMachineHost& Host, const std::wstring& NotDone, const std::wstring& Again);
+
 // Windows Installer's "installed, a restart is needed", which the VC++ runtime's installer
 // returns too.
 inline constexpr std::uint32_t RESTART_NEEDED_EXIT_CODE = 3010;

@@ -486,11 +486,9 @@ bool TInstallationEngine::CheckCompanionInPlace()
 
 bool TInstallationEngine::WindowsInstallerFree(const std::wstring& Program)
 {
-    if (Machine.WaitForWindowsInstaller())
+    if (CorvelInstaller::WindowsInstallerFree(Machine, Program + L" was not started", L"the installer"))
         return true;
     AnotherInstallation = true;
-    Machine.Log().Add(L"Error: Windows Installer is busy with another installation (Windows Update, often), so " +
-                      Program + L" was not started; run the installer again later.");
     return false;
 }
 

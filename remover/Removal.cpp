@@ -149,10 +149,8 @@ bool TRemovalEngine::Run()
 bool TRemovalEngine::RemoveStarter(const std::wstring& ProductCode)
 {
     // Removed while Windows Installer is busy with another package, it would end with 1618 at once.
-    if (!Host.WaitForWindowsInstaller()) {
+    if (!WindowsInstallerFree(Host, L"the starter's package was not removed", L"the removal")) {
         AnotherInstallation = true;
-        Host.Log().Add(L"Error: Windows Installer is busy with another installation (Windows Update, often), so the "
-                       L"starter's package was not removed; run the removal again later.");
         return false;
     }
     const std::wstring PackageLog = UnpackPath + L"CorvelStarter-removal.log";

@@ -126,7 +126,7 @@ bool TInstallationEngine::Apply(TInstallationAction Action, const TInstallationP
             return true;
         });
     case AskRunningMachines:
-        Found.RunningMachines = RunningMachines(*Found.VBoxManage, Plan.Whose.Plan);
+        Found.RunningMachines = RunningMachines(*Found.VBoxManage);
         return true;
     case RefuseVirtualBoxUpdate:
         // The person's work: the installer never stops a machine.
@@ -387,10 +387,8 @@ bool TInstallationEngine::IsTooOld(const std::wstring& VBoxManagePath, TImportPl
     return Decision.Action == TVirtualBoxAction::InstallOver;
 }
 
-std::wstring TInstallationEngine::RunningMachines(const std::wstring& VBoxManagePath, TImportPlan Whose)
+std::wstring TInstallationEngine::RunningMachines(const std::wstring& VBoxManagePath)
 {
-    if (Whose == TImportPlan::KeepForEachUser)
-        return L"";
     TStringList Output;
     std::uint32_t ExitCode = 1;
     Machine.RunAsUser(RunningVmsCommand(VBoxManagePath), Output, ExitCode);

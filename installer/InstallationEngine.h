@@ -201,8 +201,8 @@ private:
     // (or, with nobody at the desktop, the version its file carries) and the build's record; the
     // log says both versions and the decision.
     bool IsTooOld(const std::wstring& VBoxManagePath, TImportPlan Whose);
-    // The desktop user's running machines, named for the log; empty when none (or nobody there).
-    std::wstring RunningMachines(const std::wstring& VBoxManagePath, TImportPlan Whose);
+    // The desktop user's running machines, named for the log; empty when none.
+    std::wstring RunningMachines(const std::wstring& VBoxManagePath);
     // Whether the machine folder's drive has room for the appliance's disks; the log says why not.
     // AsUser: the appliance is read as the desktop user (one beside the installer, in place).
     bool HasRoomFor(const std::wstring& Appliance, const std::wstring& Folder, bool AsUser);

@@ -233,8 +233,9 @@ TInstallationPlan PlanInstallation(const TInstallationChoices& Choices, const TI
         if (!Found.VBoxManage)
             return Plan;
         const bool Present = !Found.VBoxManage->empty();
-        if (Present && Found.VirtualBoxTooOld) {
-            // Its installer upgrades VirtualBox in place, but not under a machine that runs.
+        if (Present && Found.VirtualBoxTooOld && Plan.Whose.Plan != TImportPlan::KeepForEachUser) {
+            // Its installer upgrades VirtualBox in place, but not under a machine that runs. They
+            // are asked as the person at the desktop: with nobody there, nobody can be asked.
             Then({AskRunningMachines});
             if (!Found.RunningMachines)
                 return Plan;

@@ -323,6 +323,14 @@ TEST(InstallationPlan, WhatIsFoundDecidesTheStagesInOrder)
          With(Present, [&](F& X) { X.Desktop = System; }),
          {LookAtCompanion, FindVirtualBox, ListMachines, StoreForEachUser, FindStarter, RegisterForRemoval},
          true},
+        {"nobody at the desktop, VirtualBox too old: updated, nobody's machines asked for", Minimal,
+         With(Present,
+              [&](F& X) {
+                  X.Desktop = System;
+                  X.VirtualBoxTooOld = true;
+              }),
+         Join({{LookAtCompanion, FindVirtualBox}, VirtualBox, {ListMachines, StoreForEachUser, RegisterForRemoval}}),
+         true},
         {"VBoxManage would not start as the person: kept for each user",
          Minimal,
          With(Present, [](F& X) { X.Listing = F::TListing{.Failed = true}; }),
